@@ -1,0 +1,35 @@
+# Front door: `make run` tries the program on a copy of the sample file,
+# `make test` builds and runs every test.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+CMAKE ?= cmake
+GENERATOR ?= Ninja
+
+.PHONY: all build run test test-sanitize clean
+
+all: build
+
+$(BUILD)/build.ninja:
+	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR)
+
+build: $(BUILD)/build.ninja
+	$(CMAKE) --build $(BUILD)
+
+run: build
+	rm -rf $(BUILD)/scratch && mkdir -p $(BUILD)/scratch
+	cp samples/SAMPLE.SCH $(BUILD)/scratch/SAMPLE.SCH
+	@echo "A fresh copy of samples/SAMPLE.SCH is in $(BUILD)/scratch; type SAMPLE.SCH at the prompt."
+	cd $(BUILD)/scratch && ../tovek
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
+
+$(SANITIZE_BUILD)/build.ninja:
+	$(CMAKE) -S . -B $(SANITIZE_BUILD) -G $(GENERATOR) -DTOVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+test-sanitize: $(SANITIZE_BUILD)/build.ninja
+	$(CMAKE) --build $(SANITIZE_BUILD)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$$(nproc)
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,0 +1,9 @@
+#include "failure/run_time_error.h"
+
+namespace tovek {
+
+void RaiseRunTimeError(int number) { throw RunTimeError{NumberedErrorKey(number), std::nullopt}; }
+
+void RaiseMessage(MessageKey key) { throw RunTimeError{key, std::nullopt}; }
+
+}  // namespace tovek

@@ -1,0 +1,94 @@
+// An in-memory disk for tests: files, directories and devices by path, every
+// call logged, and any call made to fail with any errno.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/disk_interface.h"
+
+namespace tovek {
+
+class FakeDisk : public DiskInterface {
+ public:
+  enum class Op { kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory };
+
+  struct Node {
+    FileKind kind = FileKind::kRegular;
+    std::string bytes;
+    bool readable = true;
+    bool writable = true;
+  };
+
+  FakeDisk();
+
+  // Set-up. Paths are absolute; parents must have been added first (the root
+  // "/" exists from the start).
+  void AddDirectory(const std::string& path);
+  void AddFile(const std::string& path, std::string bytes, bool writable = true, bool readable = true);
+  void AddDevice(const std::string& path, FileKind kind);
+  void Remove(const std::string& path);
+  void SetCurrentDirectory(std::string path) { cwd_ = std::move(path); }
+  void SetCurrentDirectoryUnreadable() { cwd_readable_ = false; }
+  // The lock is held by some other process.
+  void LockElsewhere(const std::string& path) { locked_elsewhere_.insert(path); }
+
+  // The `occurrence`-th call (1-based, counted from now on) of `op` fails
+  // with `error` and has no effect.
+  void FailCall(Op op, int occurrence, int error);
+  // The `occurrence`-th write moves only `bytes` bytes.
+  void ShortWrite(int occurrence, size_t bytes);
+
+  bool Exists(const std::string& path) const { return nodes_.count(path) != 0; }
+  const std::string& Bytes(const std::string& path) const { return nodes_.at(path).bytes; }
+  const std::vector<Op>& calls() const { return calls_; }
+  int CallCount(Op op) const;
+  int OpenDescriptors() const { return static_cast<int>(descriptors_.size()); }
+  // The paths named in the open and create calls, as they reached the disk.
+  const std::vector<std::string>& opened_paths() const { return opened_paths_; }
+
+  // DiskInterface
+  int Open(const std::string& path, Access access, bool nonblocking) override;
+  int Create(const std::string& path) override;
+  int Close(int fd) override;
+  int Status(int fd, FileStatus* status) override;
+  int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) override;
+  int64_t WriteAt(int fd, const void* buffer, size_t size, int64_t offset) override;
+  int Lock(int fd) override;
+  int Sync(int fd) override;
+  std::optional<std::string> CurrentDirectory() override;
+  int PathStatus(const std::string& path, FileStatus* status) override;
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+
+ private:
+  struct Descriptor {
+    std::string path;
+    Access access;
+  };
+  struct Fault {
+    Op op;
+    int at_call;
+    int error;
+  };
+
+  std::string Absolute(const std::string& path) const;
+  // Logs the call; the injected errno (> 0) when this call is to fail.
+  int Enter(Op op);
+  int ParentError(const std::string& path) const;
+
+  std::map<std::string, Node> nodes_;
+  std::map<int, Descriptor> descriptors_;
+  std::set<std::string> locked_elsewhere_;
+  std::set<std::string> locked_here_;
+  std::vector<Fault> faults_;
+  std::map<int, size_t> short_writes_;
+  std::vector<Op> calls_;
+  std::vector<std::string> opened_paths_;
+  std::string cwd_ = "/";
+  bool cwd_readable_ = true;
+  int next_fd_ = 3;
+};
+
+}  // namespace tovek

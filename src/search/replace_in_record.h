@@ -1,0 +1,22 @@
+// The core edit: every occurrence of the search text in one record, ignoring
+// the case of the ASCII letters, is overwritten in place with the replacement.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tovek {
+
+// Maps exactly 'a'..'z' to 'A'..'Z'; every other byte, 80h..FFh included, stays.
+inline char UpperCaseByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+std::string UpperCase(std::string_view text);
+
+// `replacement` is already padded with blanks to at least the search text's
+// length. A longer replacement overwrites the bytes after the match and is
+// cut at the record's end. The search resumes just after each written
+// replacement. An empty search text matches nothing. Returns the number of
+// replacements made; the record's length never changes.
+int64_t ReplaceInRecord(std::string& record, std::string_view search, std::string_view replacement);
+
+}  // namespace tovek

@@ -1,0 +1,73 @@
+#include "search/replace_in_record.h"
+
+#include <gtest/gtest.h>
+
+namespace tovek {
+namespace {
+
+struct ReplaceCase {
+  const char* name;
+  std::string record;
+  std::string search;
+  std::string replacement;  // as the main procedure hands it over: padded
+  std::string expected;
+  int64_t count;
+};
+
+std::string Pad(std::string text, size_t length) {
+  text.resize(std::max(text.size(), length), ' ');
+  return text;
+}
+
+class ReplaceInRecordTable : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceInRecordTable, EditsRecordInPlace) {
+  const ReplaceCase& c = GetParam();
+  std::string record = c.record;
+  EXPECT_EQ(ReplaceInRecord(record, c.search, c.replacement), c.count);
+  EXPECT_EQ(record, c.expected);
+  EXPECT_EQ(record.size(), c.record.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceInRecordTable,
+    testing::Values(
+        ReplaceCase{"AnyLetterCaseMatches", "ABC abc aBc", "abc", "xyz", "xyz xyz xyz", 3},
+        ReplaceCase{"ReplacementKeepsTypedCase", "Monday MONDAY", "MONDAY", "Friday", "Friday Friday", 2},
+        ReplaceCase{"NoOccurrenceLeavesRecord", "nothing here", "xyz", "abc", "nothing here", 0},
+        ReplaceCase{"NonOverlappingAfterReplacement", "aaaa", "aa", "bb", "bbbb", 2},
+        ReplaceCase{"OddRunLeavesLastByte", "aaa", "aa", "bb", "bba", 1},
+        ReplaceCase{"ShortReplacementArrivesPadded", "CAT!", "cat", Pad("DO", 3), "DO !", 1},
+        ReplaceCase{"LongerReplacementOverwritesFollowingBytes", "ABCDEFB", "B", "XYZ", "AXYZEFX", 2},
+        ReplaceCase{"ReplacementCutAtRecordEnd", "xxxxAB", "ab", "1234", "xxxx12", 1},
+        ReplaceCase{"OccurrenceEndingAtLastColumn", "....end", "END", "fin", "....fin", 1},
+        ReplaceCase{"SearchLongerThanRecord", "abc", "abcd", "wxyz", "abc", 0},
+        ReplaceCase{"SearchResumesAfterWrittenReplacement", "xxabxxab", "ab", "abab", "xxababab", 2},
+        ReplaceCase{"ReplacementNeverSearchedAgain", "xxabxx", "ab", "abab", "xxabab", 1},
+        ReplaceCase{"OverlapWithReplacedTextNotFound", "abcbc", "bc", "bcb", "abcbc", 1},
+        ReplaceCase{"EmptySearchMatchesNothing", "abc", "", "", "abc", 0},
+        ReplaceCase{"AccentedBytesMatchOnlyThemselves", "\x82t\x90T\x82T", "\x82t", "ee", "ee\x90Tee", 2},
+        ReplaceCase{"BoxDrawingByteIsNotALetter", "\xC4\xE4", "\xE4", "-", "\xC4-", 1},
+        ReplaceCase{"OnlyAsciiLettersFold", "[{", "[", "(", "({", 1},
+        ReplaceCase{"NulBytesAreOrdinary", std::string("a\0b\0b", 5), std::string("\0B", 2), "XY",
+                    std::string("aXYXY", 5), 2}),
+    [](const testing::TestParamInfo<ReplaceCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(UpperCase, FoldsOnlyAsciiLowerCase) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string upper = UpperCase(all);
+  for (int b = 0; b < 256; ++b) {
+    const int expected = (b >= 'a' && b <= 'z') ? b - 32 : b;
+    EXPECT_EQ(static_cast<unsigned char>(upper[static_cast<size_t>(b)]), expected) << "byte " << b;
+  }
+}
+
+TEST(ReplaceInRecord, FullRecordOfMatchesWithCutLastReplacement) {
+  std::string record(430, 'q');
+  EXPECT_EQ(ReplaceInRecord(record, "QQQ", "wwwwwww"), 62);  // 61 whole, one cut to 3 bytes
+  EXPECT_EQ(record, std::string(430, 'w'));
+}
+
+}  // namespace
+}  // namespace tovek
