@@ -1,0 +1,19 @@
+// Turns the name the operator typed into the path that is opened.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/disk_interface.h"
+
+namespace tovek {
+
+// For the open: the named-device test and the full path; raises the
+// name's RunTimeError when it is refused.
+std::string MakeFullPath(std::string_view typed, DiskInterface& disk);
+
+// For the existence probe: the same file as MakeFullPath would name, without
+// its refusals (those come from the open). Never raises.
+std::string ResolveForProbe(std::string_view typed, DiskInterface& disk);
+
+}  // namespace tovek

@@ -1,0 +1,111 @@
+#include "files/real_disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace tovek {
+
+namespace {
+
+int Flags(Access access) {
+  switch (access) {
+    case Access::kReadWrite: return O_RDWR;
+    case Access::kWriteOnly: return O_WRONLY;
+    case Access::kReadOnly: return O_RDONLY;
+  }
+  return O_RDONLY;
+}
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISCHR(mode)) return FileKind::kCharacterDevice;
+  if (S_ISBLK(mode)) return FileKind::kBlockDevice;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  return FileKind::kOther;
+}
+
+// Calls `call` again while a signal interrupts it.
+template <typename Call>
+auto Retrying(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result >= 0 ? result : static_cast<decltype(result)>(-errno);
+  }
+}
+
+}  // namespace
+
+int RealDisk::Open(const std::string& path, Access access, bool nonblocking) {
+  const int flags = Flags(access) | O_CLOEXEC | O_NOCTTY | (nonblocking ? O_NONBLOCK : 0);
+  return Retrying([&] { return ::open(path.c_str(), flags); });
+}
+
+int RealDisk::Create(const std::string& path) {
+  return Retrying([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
+}
+
+int RealDisk::Close(int fd) {
+  // Never retried: on Linux the descriptor is released even when close fails,
+  // and a second close could hit a descriptor opened since.
+  return ::close(fd) == 0 ? 0 : -errno;
+}
+
+int RealDisk::Status(int fd, FileStatus* status) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -errno;
+  *status = FileStatus{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), ::isatty(fd) == 1};
+  return 0;
+}
+
+int64_t RealDisk::ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
+  if (offset < 0) return Retrying([&] { return ::read(fd, buffer, size); });
+  return Retrying([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
+}
+
+int64_t RealDisk::WriteAt(int fd, const void* buffer, size_t size, int64_t offset) {
+  if (offset < 0) return Retrying([&] { return ::write(fd, buffer, size); });
+  return Retrying([&] { return ::pwrite(fd, buffer, size, static_cast<off_t>(offset)); });
+}
+
+int RealDisk::Lock(int fd) {
+  return Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+}
+
+int RealDisk::Sync(int fd) {
+  return Retrying([&] { return ::fsync(fd); });
+}
+
+std::optional<std::string> RealDisk::CurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
+  return std::string(buffer);
+}
+
+int RealDisk::PathStatus(const std::string& path, FileStatus* status) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -errno;
+  *status = FileStatus{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), false};
+  return 0;
+}
+
+std::optional<std::vector<std::string>> RealDisk::ListDirectory(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace tovek
