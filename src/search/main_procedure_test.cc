@@ -129,7 +129,6 @@ TEST_F(MainProcedureTest, ShortWriteClosesFileBeforeTheReport) {
 TEST_F(MainProcedureTest, VanishedFileIsCreatedEmptyByTheOpen) {
   disk.AddFile("/w/F.SCH", kOriginal);
   FakeStandardStreams streams(kInput);
-  RedirectedConsole console(streams);
   RecordFiles files(disk);
   // The probe sees the file; it is gone before the open.
   class VanishingConsole : public RedirectedConsole {
