@@ -1,0 +1,321 @@
+// Every file call of a run, made to fail with every errno the program gives a
+// meaning to, one at a time: the report and exit code the operator gets, and
+// what is left of the file. The calls are taken from a clean run, so a new
+// call in the program joins the matrix without a new row here.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "console/fake_standard_streams.h"
+#include "console/redirected_console.h"
+#include "failure/run_ending.h"
+#include "files/fake_disk.h"
+#include "search/main_procedure.h"
+
+namespace tovek {
+namespace {
+
+using Op = FakeDisk::Op;
+
+const std::vector<std::string> kTexts = {"head abc", "one abc", "two abc", "three abc"};
+const std::string kInput = "F.SCH\rabc\rXYZ\rY";
+const std::string kPath = "/w/F.SCH";
+
+std::string Records(std::vector<std::string> texts) {
+  std::string file;
+  for (std::string& text : texts) {
+    text.resize(210, '.');
+    file += text;
+  }
+  return file;
+}
+
+// The original file with records 2 .. rewritten + 1 edited.
+std::string RewrittenUpTo(int rewritten) {
+  std::vector<std::string> texts = kTexts;
+  for (size_t i = 1; i <= static_cast<size_t>(rewritten); ++i) texts[i].replace(texts[i].find("abc"), 3, "XYZ");
+  return Records(texts);
+}
+
+// The schedule file is there for the probe, and gone (or not) by the open.
+enum class Scenario { kFileStays, kFileVanishes };
+
+// A console whose confirmation also takes the file away: the moment between
+// the probe and the open.
+class VanishingConsole : public RedirectedConsole {
+ public:
+  VanishingConsole(StandardStreams& streams, FakeDisk& disk, bool vanish)
+      : RedirectedConsole(streams), disk_(disk), vanish_(vanish) {}
+  std::optional<std::string> WaitKey() override {
+    if (vanish_) disk_.Remove(kPath);
+    return RedirectedConsole::WaitKey();
+  }
+
+ private:
+  FakeDisk& disk_;
+  bool vanish_;
+};
+
+struct Outcome {
+  std::string output;
+  int exit_code = -1;
+};
+
+// One run of the whole procedure on a fresh fake disk; `prepare` injects the
+// fault once the file is in place.
+Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(FakeDisk&)>& prepare) {
+  disk.AddDirectory("/w");
+  disk.SetCurrentDirectory("/w");
+  disk.AddFile(kPath, Records(kTexts));
+  prepare(disk);
+  FakeStandardStreams streams(kInput);
+  VanishingConsole console(streams, disk, scenario == Scenario::kFileVanishes);
+  RecordFiles files(disk);
+  const int exit_code =
+      RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); });
+  return Outcome{streams.output(), exit_code};
+}
+
+// What a call is for in the run, which decides what its failure means.
+enum class Role { kProbe, kOpen, kCreate, kCreatedClose, kReopen, kLock, kOpenStatus, kLength, kRead, kWrite, kSync, kFinalClose };
+
+struct Call {
+  Op op;
+  int occurrence;  // 1-based among the calls of the same op
+  Role role;
+  int record;      // for reads and writes: the 1-based index among them
+};
+
+// The calls of a clean run in their order, each with its role.
+std::vector<Call> CallsOfCleanRun(Scenario scenario) {
+  FakeDisk disk;
+  RunOnce(disk, scenario, [](FakeDisk&) {});
+  std::vector<Call> calls;
+  std::map<Op, int> seen;
+  bool created = false;
+  for (const Op op : disk.calls()) {
+    const int n = ++seen[op];
+    Role role = Role::kProbe;
+    switch (op) {
+      case Op::kOpen: role = n == 1 ? Role::kProbe : created ? Role::kReopen : Role::kOpen; break;
+      case Op::kCreate: role = Role::kCreate; created = true; break;
+      case Op::kClose:
+        role = n == 1 ? Role::kProbe : (created && n == 2) ? Role::kCreatedClose : Role::kFinalClose;
+        break;
+      case Op::kStatus: role = n == 1 ? Role::kProbe : n == 2 ? Role::kOpenStatus : Role::kLength; break;
+      case Op::kLock: role = Role::kLock; break;
+      case Op::kRead: role = Role::kRead; break;
+      case Op::kWrite: role = Role::kWrite; break;
+      case Op::kSync: role = Role::kSync; break;
+      default: ADD_FAILURE() << "a call the matrix does not know: " << static_cast<int>(op);
+    }
+    calls.push_back(Call{op, n, role, n});
+  }
+  return calls;
+}
+
+// Every errno the program gives a meaning of its own, and two it does not.
+const std::vector<int> kErrnos = {EACCES, EPERM,  EROFS,  ENOENT, ENOTDIR,   EISDIR,      EMFILE,
+                                  ENFILE, ENAMETOOLONG, ENOSPC, EDQUOT, EFBIG, EIO,   ENXIO,
+                                  ENODEV, ENOMEDIUM, EMEDIUMTYPE, EWOULDBLOCK, EEXIST, EBADF, EINVAL};
+
+// What the operator is told after "Are you sure? " and how much of the file
+// was rewritten.
+struct Expected {
+  std::string tail;
+  int exit_code;
+  int rewritten;
+  bool file_exists = true;
+};
+
+std::string Report(const std::string& message, const std::string& address) {
+  return "\r\n\r\n" + message + " in module TOVEK    at address " + address + "\r\n";
+}
+
+const char* kOpenAt = "0001:00C8";
+const char* kWalkAt = "0001:00DE";
+const char* kCloseAt = "0001:00F1";
+
+// A read, write, lock, sync or close refused with this errno, by its meaning.
+const char* TransferMessage(int e) {
+  switch (e) {
+    case EIO: return "Device I/O error";
+    case ENOSPC: case EDQUOT: case EFBIG: return "Disk full";
+    case EROFS: return "Permission denied";
+    case ENXIO: case ENODEV: return "Device unavailable";
+    case ENOMEDIUM: return "Disk not ready";
+    case EMEDIUMTYPE: return "Disk-media error";
+    default: return "Path/File access error";
+  }
+}
+
+// An open refused for good with this errno.
+const char* OpenMessage(int e) {
+  switch (e) {
+    case ENOTDIR: return "Path not found";
+    case EMFILE: case ENFILE: return "Too many files";
+    case ENAMETOOLONG: return "Bad file name";
+    default: return "Path/File access error";
+  }
+}
+
+bool StepsDown(int e) { return e == EACCES || e == EPERM || e == EROFS; }
+
+Expected Done(int count, int rewritten) {
+  return Expected{"\r\nDone.\r\n " + std::to_string(count) + " strings were replaced.\r\n", 0, rewritten};
+}
+
+Expected Failed(const std::string& message, const char* address, int rewritten) {
+  return Expected{Report(message, address), 255, rewritten};
+}
+
+// The run where the file stays in place.
+Expected ExpectedWhenFileStays(const Call& call, int e) {
+  switch (call.role) {
+    // The probe only needs the open to succeed: its status and close count for nothing.
+    case Role::kProbe:
+      if (call.op == Op::kOpen) return Expected{"", 0, 0};
+      return Done(3, 3);
+    case Role::kOpen:
+      // Opened write-only one step down, so the first read is refused.
+      if (StepsDown(e)) return Failed("Path/File access error", kWalkAt, 0);
+      // Missing at the open, there again at the create: opened as it is.
+      if (e == ENOENT) return Done(3, 3);
+      return Failed(OpenMessage(e), kOpenAt, 0);
+    case Role::kLock:
+      if (e == EWOULDBLOCK) return Failed("Permission denied", kOpenAt, 0);
+      return Failed(TransferMessage(e), kOpenAt, 0);
+    case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
+    case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
+    case Role::kRead:
+    case Role::kWrite: return Failed(TransferMessage(e), kWalkAt, call.record - 1);
+    case Role::kSync:
+    case Role::kFinalClose: return Failed(TransferMessage(e), kCloseAt, 3);
+    default: break;
+  }
+  ADD_FAILURE() << "no expectation for role " << static_cast<int>(call.role);
+  return {};
+}
+
+// The run where the file is gone by the open: it is created empty, so there
+// is nothing to read, write or sync.
+Expected ExpectedWhenFileVanishes(const Call& call, int e) {
+  Expected expected = [&]() -> Expected {
+    switch (call.role) {
+      case Role::kProbe: return call.op == Op::kOpen ? Expected{"", 0, 0} : Done(0, 0);
+      case Role::kOpen:
+        if (StepsDown(e) || e == ENOENT) return Done(0, 0);
+        return Failed(OpenMessage(e), kOpenAt, 0);
+      case Role::kCreate:
+        switch (e) {
+          case ENOENT: case ENOTDIR: return Failed("Path not found", kOpenAt, 0);
+          case ENOSPC: case EDQUOT: case EMFILE: case ENFILE: return Failed("Too many files", kOpenAt, 0);
+          case ENAMETOOLONG: return Failed("Bad file name", kOpenAt, 0);
+          // Someone else made it: opened again, and it is not there after all.
+          case EEXIST: return Failed("File not found", kOpenAt, 0);
+          default: return Failed("Path/File access error", kOpenAt, 0);
+        }
+      // The new file's first handle is closed at once; nothing was written through it.
+      case Role::kCreatedClose: return Done(0, 0);
+      case Role::kReopen:
+        if (StepsDown(e)) return Done(0, 0);
+        if (e == ENOENT) return Failed("File not found", kOpenAt, 0);
+        return Failed(OpenMessage(e), kOpenAt, 0);
+      case Role::kLock:
+        if (e == EWOULDBLOCK) return Failed("Permission denied", kOpenAt, 0);
+        return Failed(TransferMessage(e), kOpenAt, 0);
+      case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
+      case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
+      case Role::kFinalClose: return Failed(TransferMessage(e), kCloseAt, 0);
+      default: break;
+    }
+    ADD_FAILURE() << "no expectation for role " << static_cast<int>(call.role);
+    return {};
+  }();
+  // Refused before the create, or by it: no new file is left behind.
+  const bool refused_first = call.role == Role::kOpen && expected.exit_code != 0;
+  expected.file_exists = call.role != Role::kCreate && !refused_first;
+  return expected;
+}
+
+struct FaultCase {
+  Scenario scenario;
+  Call call;
+  int error;
+};
+
+std::string OpName(Op op) {
+  switch (op) {
+    case Op::kOpen: return "Open";
+    case Op::kCreate: return "Create";
+    case Op::kClose: return "Close";
+    case Op::kStatus: return "Status";
+    case Op::kRead: return "Read";
+    case Op::kWrite: return "Write";
+    case Op::kLock: return "Lock";
+    case Op::kSync: return "Sync";
+    default: return "Other";
+  }
+}
+
+std::string CaseName(const testing::TestParamInfo<FaultCase>& info) {
+  const FaultCase& c = info.param;
+  std::string name = (c.scenario == Scenario::kFileStays ? "Stays_" : "Vanishes_") + OpName(c.call.op) +
+                     std::to_string(c.call.occurrence) + "_" + strerrorname_np(c.error);
+  return name;
+}
+
+std::vector<FaultCase> AllCases() {
+  std::vector<FaultCase> cases;
+  for (const Scenario scenario : {Scenario::kFileStays, Scenario::kFileVanishes}) {
+    for (const Call& call : CallsOfCleanRun(scenario)) {
+      for (const int e : kErrnos) cases.push_back(FaultCase{scenario, call, e});
+    }
+  }
+  return cases;
+}
+
+class EveryFileCall : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(EveryFileCall, ReportsByMeaningAndKeepsWholeRecords) {
+  const FaultCase& c = GetParam();
+  FakeDisk disk;
+  const Outcome outcome =
+      RunOnce(disk, c.scenario, [&](FakeDisk& d) { d.FailCall(c.call.op, c.call.occurrence, c.error); });
+  const Expected expected = c.scenario == Scenario::kFileStays ? ExpectedWhenFileStays(c.call, c.error)
+                                                                : ExpectedWhenFileVanishes(c.call, c.error);
+
+  if (c.call.role == Role::kProbe && c.call.op == Op::kOpen) {
+    EXPECT_NE(outcome.output.find(": F.SCH\r\n** File not found!\r\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("Search for"), std::string::npos) << "nothing asked after the probe said no";
+  } else {
+    const size_t question = outcome.output.rfind("Are you sure? ");
+    ASSERT_NE(question, std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.substr(question + 14), expected.tail);
+  }
+  EXPECT_EQ(outcome.exit_code, expected.exit_code);
+  EXPECT_EQ(disk.OpenDescriptors(), 0) << "every ending closes the file";
+  const bool probe_said_no = c.call.role == Role::kProbe && c.call.op == Op::kOpen;
+  if (probe_said_no) {
+    EXPECT_EQ(disk.Bytes(kPath), Records(kTexts)) << "the file is never opened for writing";
+    return;
+  }
+  ASSERT_EQ(disk.Exists(kPath), expected.file_exists);
+  if (!expected.file_exists) return;
+  if (c.scenario == Scenario::kFileVanishes) {
+    EXPECT_EQ(disk.Bytes(kPath), "") << "a file made by the open stays, empty";
+    return;
+  }
+  EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(expected.rewritten))
+      << "exactly the records before the failing call are rewritten, and the length holds";
+  if (expected.rewritten > 0) {
+    EXPECT_GE(disk.CallCount(Op::kSync), 1) << "written records are made durable";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAtATime, EveryFileCall, testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
+}  // namespace tovek
