@@ -129,7 +129,7 @@ void RecordFiles::ReadAt(int number, int64_t position, std::string& text) {
   if (entry.tracked_position > kLastPosition) RaiseRunTimeError(error::kBadRecordNumber);
 }
 
-void RecordFiles::WriteAt(int number, int64_t position, const std::string& text) {
+void RecordFiles::WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced) {
   if (position < 1) RaiseRunTimeError(error::kBadRecordNumber);
   OpenFileEntry& entry = Require(number);
   if (text.empty()) return;
@@ -140,7 +140,11 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text)
   if (moved < 0) FailTransfer(entry, static_cast<int>(-moved), /*writing=*/true);
   entry.tracked_position = (entry.character_device ? entry.tracked_position : offset) + moved;
   if (static_cast<size_t>(moved) < text.size()) {
-    // What was written stays written; the file is closed before the report.
+    // The room the disk did give holds the part just written, so the old
+    // bytes fit back in it; then the file is closed before the report.
+    if (!entry.character_device && moved > 0 && replaced.size() >= static_cast<size_t>(moved)) {
+      disk_.WriteAt(entry.fd, replaced.data(), static_cast<size_t>(moved), offset);
+    }
     const bool device = entry.character_device;
     CloseEntry(entry);
     Release(number);

@@ -25,7 +25,10 @@ class RecordFiles {
   // Fills all of `text` from the 1-based byte position; bytes past the end
   // of the file read as 00h.
   void ReadAt(int number, int64_t position, std::string& text);
-  void WriteAt(int number, int64_t position, const std::string& text);
+  // `replaced` holds the bytes that `text` overwrites, as they were: when
+  // the disk takes only part of the text, that part is put back from them,
+  // so no record is left half edited.
+  void WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced = {});
   // Makes written records durable and closes every open file.
   void CloseAll();
   // The same, for the ending after a failure: nothing more is raised.

@@ -203,6 +203,15 @@ TEST_F(RecordFilesTest, ShortWriteClosesFileThenReportsDiskFull) {
   EXPECT_EQ(disk.Bytes("/work/A.SCH"), "Xbcdef") << "what was written stays written";
 }
 
+TEST_F(RecordFilesTest, ShortWritePutsBackWhatItOverwrote) {
+  disk.AddFile("/work/A.SCH", "abcdef");
+  files.OpenRecordFile("A.SCH", 1);
+  disk.ShortWrite(1, 2);
+  EXPECT_EQ(RaisedNumber([&] { files.WriteAt(1, 2, "XYZ", "bcd"); }), 61);
+  EXPECT_EQ(disk.Bytes("/work/A.SCH"), "abcdef") << "no text is left half written";
+  EXPECT_EQ(disk.OpenDescriptors(), 0);
+}
+
 TEST_F(RecordFilesTest, CharacterDeviceHasNoPositions) {
   disk.AddDirectory("/dev");
   disk.AddDevice("/dev/null", FileKind::kCharacterDevice);

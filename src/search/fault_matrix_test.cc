@@ -317,5 +317,28 @@ TEST_P(EveryFileCall, ReportsByMeaningAndKeepsWholeRecords) {
 
 INSTANTIATE_TEST_SUITE_P(OneAtATime, EveryFileCall, testing::ValuesIn(AllCases()), CaseName);
 
+// The disk takes only part of a record: the record is put back as it was, so
+// no record is ever left half edited, and the report is "Disk full".
+struct ShortWriteCase {
+  int write;     // which write of the walk comes up short
+  size_t taken;  // how many of its bytes the disk took
+};
+
+class ShortWrites : public testing::TestWithParam<ShortWriteCase> {};
+
+TEST_P(ShortWrites, LeaveNoRecordHalfEdited) {
+  const ShortWriteCase& c = GetParam();
+  FakeDisk disk;
+  const Outcome outcome = RunOnce(disk, Scenario::kFileStays, [&](FakeDisk& d) { d.ShortWrite(c.write, c.taken); });
+  EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Report("Disk full", kWalkAt));
+  EXPECT_EQ(outcome.exit_code, 255);
+  EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(c.write - 1));
+  EXPECT_EQ(disk.OpenDescriptors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, ShortWrites,
+                         testing::Values(ShortWriteCase{1, 0}, ShortWriteCase{1, 5}, ShortWriteCase{2, 1},
+                                         ShortWriteCase{3, 100}, ShortWriteCase{3, 209}));
+
 }  // namespace
 }  // namespace tovek

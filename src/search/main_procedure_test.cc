@@ -120,8 +120,8 @@ TEST_F(MainProcedureTest, ShortWriteClosesFileBeforeTheReport) {
   disk.ShortWrite(2, 5);
   const Outcome outcome = Run(kInput);
   EXPECT_EQ(Tail(outcome.output), Report("Disk full", "0001:00DE"));
-  EXPECT_EQ(disk.Bytes("/w/F.SCH"), Records({"head abc", "one XYZ", "two Xbc", "three abc"}))
-      << "what the disk took stays; nothing is undone and the length holds";
+  EXPECT_EQ(disk.Bytes("/w/F.SCH"), Records({"head abc", "one XYZ", "two abc", "three abc"}))
+      << "the half-written record is put back; earlier ones stay rewritten and the length holds";
   EXPECT_EQ(disk.OpenDescriptors(), 0);
   EXPECT_EQ(disk.CallCount(Op::kSync), 1) << "what was written is made durable before the close";
 }
