@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,30 +20,48 @@ std::string TovekBinary() {
   return TOVEK_BINARY;
 }
 
+std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
+}
+
+void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment) {
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string binary = TovekBinary();
+  // The program starts with the signal handling any program gets, not the test's.
+  for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::dup2(input, STDIN_FILENO);
+  ::dup2(output, STDOUT_FILENO);
+  if (::chdir(options.workdir.c_str()) != 0) ::_exit(120);
+  if (options.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(121);
+  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+  ::execve(binary.c_str(), argv, envp.data());
+  ::_exit(122);
+}
+
+void RecordStatus(int status, RunResult& result) {
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.killed_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 RunResult RunTovek(const RunOptions& options) {
   ScratchDir input_dir;
   input_dir.Write("input", options.input);
   const int input = ::open(input_dir.Join("input").c_str(), O_RDONLY);
   int output[2];
   if (input < 0 || ::pipe(output) != 0) throw std::runtime_error("cannot set up the streams");
-
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
-  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string binary = TovekBinary();
+  std::vector<std::string> environment = RunEnvironment(options.environment);
 
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(output[1], STDOUT_FILENO);
     ::close(output[0]);
-    if (::chdir(options.workdir.c_str()) != 0) ::_exit(120);
-    if (options.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(121);
-    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-    ::execve(binary.c_str(), argv, envp.data());
-    ::_exit(122);
+    ExecTovek(input, output[1], options, std::move(environment));
   }
   ::close(output[1]);
   RunResult result;
@@ -51,7 +70,7 @@ RunResult RunTovek(const RunOptions& options) {
   ::close(output[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  RecordStatus(status, result);
   // The child shared this open file description, so its offset is the child's.
   result.input_consumed = ::lseek(input, 0, SEEK_CUR);
   ::close(input);

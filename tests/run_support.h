@@ -22,10 +22,20 @@ struct RunResult {
   int exit_code = -1;
   // How far into the input file the program read.
   long input_consumed = 0;
+  // The signal that killed the program, 0 when it exited by itself.
+  int killed_by = 0;
 };
 
 std::string TovekBinary();
 RunResult RunTovek(const RunOptions& options);
+
+// The minimal environment of a run, with `extra` entries added.
+std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra);
+// In a forked child: standard input and output from the given descriptors,
+// the work directory, the user; then the program. Never returns.
+[[noreturn]] void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment);
+// The exit code and killing signal of a finished child.
+void RecordStatus(int status, RunResult& result);
 
 // A fresh directory under /tmp, removed with everything in it at the end.
 class ScratchDir {

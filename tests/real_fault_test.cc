@@ -1,0 +1,198 @@
+// Faults a real machine gives, set up here for real: a disk that fills in
+// the middle of the walk, a read-only file system, a file another tovek is
+// editing, things that are not files named as the file, and a file that
+// goes away while the operator is still typing.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "live_run_support.h"
+#include "mount_support.h"
+#include "run_support.h"
+
+namespace tovek::testing_support {
+namespace {
+
+const std::string kBanner =
+    "ZEB Schedule File Search and Replace Utility\r\n\r\n"
+    "Make SURE you have made a backup copy of your file!\r\n\r\n"
+    "Enter name of schedule file (include .SCH): ";
+
+std::string Dialogue(const std::string& name, const std::string& search, const std::string& replacement) {
+  return kBanner + name + "\r\nSearch for  : " + search + "\r\nReplace with: " + replacement +
+         "\r\n\r\nAre you sure? \r\n";
+}
+
+std::string Report(const std::string& message, const std::string& address) {
+  return "\r\n" + message + " in module TOVEK    at address " + address + "\r\n";
+}
+
+std::string Done(long count) { return "Done.\r\n " + std::to_string(count) + " strings were replaced.\r\n"; }
+
+void WriteAt(const std::string& path, off_t offset, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+std::string ReadAll(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
+  if (fd >= 0) ::close(fd);
+  return bytes;
+}
+
+// The disk fills while record 20 is written: that record straddles the last
+// page the file system could give and a hole of the sparse file, and its
+// match sits just before the hole, so half of its replacement lands and half
+// does not. The record must end up as it was, never half edited.
+TEST(RealFault, DiskThatFillsDuringTheWalkLeavesWholeRecords) {
+  TmpfsMount disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const std::string path = disk.Join("FULL.SCH");
+  constexpr off_t kRecord = 430;
+  constexpr off_t kPage = 4096;
+  WriteAt(path, 0, "HEADER abc");
+  WriteAt(path, kRecord, "abc first");
+  WriteAt(path, 2 * kPage - 3, "abc");  // in record 20, which runs on into page 3
+  ASSERT_EQ(::truncate(path.c_str(), 100 * kRecord), 0);
+  const std::string original = ReadAll(path);
+  disk.FillLeaving(0);
+  const int probe = ::open(disk.Join("probe").c_str(), O_WRONLY | O_CREAT, 0666);
+  ASSERT_LT(::write(probe, "x", 1), 1) << "the file system should be full now";
+  ::close(probe);
+
+  const RunResult run = RunTovek(RunOptions{"FULL.SCH\rabc\rQRSXYZW\rY", disk.path(), {}, false});
+  EXPECT_EQ(run.output, Dialogue("FULL.SCH", "abc", "QRSXYZW") + Report("Disk full", "0001:00DE"));
+  EXPECT_EQ(run.exit_code, 255);
+  std::string expected = original;
+  expected.replace(kRecord, 7, "QRSXYZW");
+  const std::string after = ReadAll(path);
+  ASSERT_EQ(after.size(), original.size()) << "the file keeps its length";
+  EXPECT_EQ(after.substr(19 * kRecord, kRecord), original.substr(19 * kRecord, kRecord))
+      << "the record the disk could not hold is as it was";
+  EXPECT_TRUE(after == expected) << "only the records before the full disk are rewritten";
+}
+
+TEST(RealFault, ReadOnlyFileSystemRefusesTheFirstWrite) {
+  TmpfsMount disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  const std::string file = ScheduleFile({"HEAD", "one abc", "two abc"});
+  WriteAt(disk.Join("RO.SCH"), 0, file);
+  if (!disk.MakeReadOnly()) GTEST_SKIP() << disk.why_not();
+  const RunResult run = RunTovek(RunOptions{"RO.SCH\rabc\rxyz\rY", disk.path(), {}, false});
+  EXPECT_EQ(run.output, Dialogue("RO.SCH", "abc", "xyz") + Report("Permission denied", "0001:00DE"));
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(ReadAll(disk.Join("RO.SCH")), file);
+}
+
+// The largest file the walk takes: long enough to catch the first editor in
+// the middle of it.
+std::string LargestFile() {
+  std::string file(32767 * 430, '.');
+  for (size_t at = 0; at < file.size(); at += 430) file.replace(at, 3, "abc");
+  return file;
+}
+
+TEST(RealFault, FileInTheHandsOfAnotherTovekIsRefused) {
+  ScratchDir dir;
+  const std::string file = LargestFile();
+  dir.Write("BIG.SCH", file);
+  LiveRun first(RunOptions{"", dir.path(), {}, false});
+  first.Send("BIG.SCH\rabc\rxyz\rY");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!HoldsLock(first.pid(), dir.Join("BIG.SCH")) && std::chrono::steady_clock::now() < deadline) {
+  }
+  first.Signal(SIGSTOP);
+  ASSERT_TRUE(HoldsLock(first.pid(), dir.Join("BIG.SCH"))) << "the first editor should be in its walk";
+
+  const RunResult second = RunTovek(RunOptions{"BIG.SCH\rabc\rxyz\rY", dir.path(), {}, false});
+  EXPECT_EQ(second.output, Dialogue("BIG.SCH", "abc", "xyz") + Report("Permission denied", "0001:00C8"));
+  EXPECT_EQ(second.exit_code, 255);
+
+  first.Signal(SIGCONT);
+  const RunResult done = first.Finish();
+  EXPECT_EQ(done.output, Dialogue("BIG.SCH", "abc", "xyz") + Done(32766));
+  EXPECT_EQ(done.exit_code, 0);
+  std::string expected = file;
+  for (size_t at = 430; at < expected.size(); at += 430) expected.replace(at, 3, "xyz");
+  EXPECT_TRUE(dir.Read("BIG.SCH") == expected) << "the first editor's walk is whole, the second touched nothing";
+}
+
+// Devices and FIFOs have no records: the run ends at once with nothing
+// replaced, never hangs, and takes no byte from a FIFO.
+TEST(RealFault, NonFilesNamedAsTheFileHoldNoRecords) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.Join("EMPTY.FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo(dir.Join("FED.FIFO").c_str(), 0666), 0);
+  // Both ends held here, with bytes waiting in it.
+  const int fed = ::open(dir.Join("FED.FIFO").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_EQ(::write(fed, "waiting", 7), 7);
+  for (const std::string name : {"/dev/null", "/dev/zero", "/dev/full", "EMPTY.FIFO", "FED.FIFO"}) {
+    const RunResult run = RunTovek(RunOptions{name + "\rabc\rxyz\rY", dir.path(), {}, false});
+    EXPECT_EQ(run.output, Dialogue(name, "abc", "xyz") + Done(0)) << name;
+    EXPECT_EQ(run.exit_code, 0) << name;
+  }
+  char left[16] = {};
+  EXPECT_EQ(::read(fed, left, sizeof left), 7) << "the FIFO's bytes are still there";
+  ::close(fed);
+}
+
+// The file goes while the operator types the search text: after the probe
+// said it is there and before the open.
+TEST(RealFault, FileThatGoesAfterTheProbe) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::function<void(const ScratchDir&)> take_away;
+    std::string ending;
+    int exit_code;
+  };
+  const std::vector<Case> table = {
+      {"Deleted: made anew, empty", "A.SCH", [](const ScratchDir& d) { ::unlink(d.Join("A.SCH").c_str()); },
+       Done(0), 0},
+      {"A directory in its place", "A.SCH",
+       [](const ScratchDir& d) {
+         ::unlink(d.Join("A.SCH").c_str());
+         ::mkdir(d.Join("A.SCH").c_str(), 0777);
+       },
+       Report("Path/File access error", "0001:00C8"), 255},
+      {"Its directory gone", "SUB/A.SCH",
+       [](const ScratchDir& d) {
+         ::unlink(d.Join("SUB/A.SCH").c_str());
+         ::rmdir(d.Join("SUB").c_str());
+       },
+       Report("Path not found", "0001:00C8"), 255},
+  };
+  for (const Case& c : table) {
+    ScratchDir dir;
+    ::mkdir(dir.Join("SUB").c_str(), 0777);
+    dir.Write(c.typed, ScheduleFile({"HEAD", "one abc"}));
+    LiveRun run(RunOptions{"", dir.path(), {}, false});
+    run.Send(c.typed + "\r");
+    ASSERT_TRUE(run.WaitForOutput("Search for  : ")) << c.name << ": " << run.output();
+    c.take_away(dir);
+    run.Send("abc\rxyz\rY");
+    const RunResult result = run.Finish();
+    EXPECT_EQ(result.output, Dialogue(c.typed, "abc", "xyz") + c.ending) << c.name;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
+    if (c.exit_code == 0) {
+      struct stat st {};
+      EXPECT_EQ(::stat(dir.Join(c.typed).c_str(), &st), 0) << c.name;
+      EXPECT_EQ(st.st_size, 0) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovek::testing_support
