@@ -10,6 +10,7 @@ namespace tovek {
 
 int RealStandardStreams::ReadByte() {
   for (;;) {
+    WaitUntilReadable(STDIN_FILENO);
     unsigned char byte = 0;
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got == 1) return byte;

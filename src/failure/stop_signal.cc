@@ -1,5 +1,8 @@
 #include "failure/stop_signal.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <csignal>
 #include <initializer_list>
 
@@ -14,6 +17,8 @@ void RecordStop(int signal) {
   if (g_stop_signal == 0) g_stop_signal = signal;
 }
 
+constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGHUP, SIGQUIT};
+
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -26,7 +31,7 @@ void Handle(int signal, void (*handler)(int)) {
 }  // namespace
 
 void InstallStopSignals() {
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) Handle(signal, RecordStop);
+  for (int signal : kStopSignals) Handle(signal, RecordStop);
   Handle(SIGINT, SIG_IGN);
   Handle(SIGPIPE, SIG_IGN);
 }
@@ -35,6 +40,28 @@ int PendingStopSignal() { return g_stop_signal; }
 
 void ThrowIfStopRequested() {
   if (const int signal = g_stop_signal) throw StopBySignal{signal};
+}
+
+void WaitUntilReadable(int fd) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int signal : kStopSignals) sigaddset(&stops, signal);
+  sigset_t before;
+  for (;;) {
+    // Held back while the flag is checked; let in again only inside the wait.
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    if (g_stop_signal != 0) {
+      sigprocmask(SIG_SETMASK, &before, nullptr);
+      ThrowIfStopRequested();
+    }
+    pollfd input{fd, POLLIN, 0};
+    const int ready = ppoll(&input, 1, nullptr, &before);
+    const int error = errno;
+    // One that came as the wait ended is let in here, and seen.
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    ThrowIfStopRequested();
+    if (ready >= 0 || error != EINTR) return;
+  }
 }
 
 }  // namespace tovek

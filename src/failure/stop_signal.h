@@ -18,4 +18,10 @@ int PendingStopSignal();
 
 void ThrowIfStopRequested();
 
+// Waits until `fd` has a byte to read, or its end. A stop signal that came
+// before the wait, or comes during it, throws StopBySignal: there is no gap
+// between the check and the wait where one could arrive unseen and leave the
+// program blocked.
+void WaitUntilReadable(int fd);
+
 }  // namespace tovek
