@@ -1,0 +1,158 @@
+// Signals from outside while the program runs with redirected input: a stop
+// signal ends the run between whole records, Ctrl-C's signal ends nothing,
+// and a closed output pipe stops nothing half-way.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "live_run_support.h"
+#include "run_support.h"
+
+namespace tovek::testing_support {
+namespace {
+
+const std::string kBanner =
+    "ZEB Schedule File Search and Replace Utility\r\n\r\n"
+    "Make SURE you have made a backup copy of your file!\r\n\r\n"
+    "Enter name of schedule file (include .SCH): ";
+
+std::string Dialogue(const std::string& name, const std::string& search, const std::string& replacement) {
+  return kBanner + name + "\r\nSearch for  : " + search + "\r\nReplace with: " + replacement +
+         "\r\n\r\nAre you sure? \r\n";
+}
+
+constexpr size_t kRecord = 430;
+constexpr size_t kRecords = 32767;
+
+// The largest file the walk takes, each record beginning with "abc".
+std::string LargestFile() {
+  std::string file(kRecords * kRecord, '.');
+  for (size_t at = 0; at < file.size(); at += kRecord) file.replace(at, 3, "abc");
+  return file;
+}
+
+// Waits until the walk has rewritten record 2, then freezes the program so
+// that what the test does next lands in the middle of the walk.
+void FreezeInTheWalk(const LiveRun& run, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  char start[3] = {};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::pread(fd, start, 3, kRecord) == 3 && std::string(start, 3) == "xyz") break;
+  }
+  run.Signal(SIGSTOP);
+  ::close(fd);
+  ASSERT_EQ(std::string(start, 3), "xyz") << "the walk never began";
+}
+
+// How many records from the second on were replaced; fails unless they are
+// whole, in file order, and the rest is as it was.
+size_t ReplacedPrefix(const std::string& after) {
+  size_t replaced = 0;
+  bool walk_ended = false;
+  for (size_t index = 1; index < kRecords; ++index) {
+    const std::string record = after.substr(index * kRecord, kRecord);
+    const bool edited = record.starts_with("xyz");
+    EXPECT_TRUE(record.substr(3) == std::string(kRecord - 3, '.')) << "record " << index + 1 << " is torn";
+    EXPECT_TRUE(edited || record.starts_with("abc")) << "record " << index + 1;
+    if (edited && walk_ended) ADD_FAILURE() << "record " << index + 1 << " rewritten after an original one";
+    if (!edited) walk_ended = true;
+    if (edited) ++replaced;
+  }
+  return replaced;
+}
+
+TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    ScratchDir dir;
+    const std::string file = LargestFile();
+    dir.Write("BIG.SCH", file);
+    LiveRun run(RunOptions{"", dir.path(), {}, false});
+    run.Send("BIG.SCH\rabc\rxyz\rY");
+    FreezeInTheWalk(run, dir.Join("BIG.SCH"));
+    run.Signal(signal);
+    run.Signal(SIGCONT);
+    const RunResult result = run.Finish();
+    EXPECT_EQ(result.killed_by, 0) << strsignal(signal) << ": the program ends itself";
+    EXPECT_EQ(result.exit_code, 128 + signal) << strsignal(signal);
+    EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz")) << strsignal(signal);
+    const std::string after = dir.Read("BIG.SCH");
+    ASSERT_EQ(after.size(), file.size()) << strsignal(signal) << ": the file keeps its length";
+    EXPECT_EQ(after.substr(0, kRecord), file.substr(0, kRecord));
+    const size_t replaced = ReplacedPrefix(after);
+    EXPECT_GE(replaced, 1u) << strsignal(signal);
+    EXPECT_LT(replaced, kRecords - 1) << strsignal(signal) << ": the walk went on to the end";
+  }
+}
+
+TEST(SignalRun, StopSignalWhileAReplyIsAwaitedTouchesNothing) {
+  struct Case {
+    int signal;
+    std::string sent;       // what the program has read when the signal comes
+    std::string waited_for;  // the output that shows it is waiting
+  };
+  const std::vector<Case> table = {
+      {SIGTERM, "", "(include .SCH): "},
+      {SIGHUP, "A.SCH\r", "Search for  : "},
+      {SIGQUIT, "A.SCH\rabc\rxyz\r", "Are you sure? "},
+  };
+  for (const Case& c : table) {
+    ScratchDir dir;
+    const std::string file = ScheduleFile({"HEAD", "one abc"});
+    dir.Write("A.SCH", file);
+    LiveRun run(RunOptions{"", dir.path(), {}, false});
+    run.Send(c.sent);
+    ASSERT_TRUE(run.WaitForOutput(c.waited_for)) << run.output();
+    run.Signal(c.signal);
+    const RunResult result = run.Finish();
+    EXPECT_EQ(result.killed_by, 0) << strsignal(c.signal);
+    EXPECT_EQ(result.exit_code, 128 + c.signal) << strsignal(c.signal);
+    EXPECT_TRUE(result.output.ends_with(c.waited_for)) << strsignal(c.signal) << ": nothing more is written\n" << result.output;
+    EXPECT_EQ(dir.Read("A.SCH"), file) << strsignal(c.signal);
+  }
+}
+
+// Ctrl-C is a key of the reply editor; its signal from outside, at any point
+// of the run, ends nothing.
+TEST(SignalRun, InterruptSignalNeverEndsTheRun) {
+  ScratchDir dir;
+  const std::string file = LargestFile();
+  dir.Write("BIG.SCH", file);
+  LiveRun run(RunOptions{"", dir.path(), {}, false});
+  for (const auto& [reply, prompt] : std::vector<std::pair<std::string, std::string>>{
+           {"BIG.SCH\r", "(include .SCH): "}, {"abc\r", "Search for  : "}, {"xyz\r", "Replace with: "},
+           {"Y", "Are you sure? "}}) {
+    ASSERT_TRUE(run.WaitForOutput(prompt)) << run.output();
+    run.Signal(SIGINT);
+    run.Send(reply);
+  }
+  FreezeInTheWalk(run, dir.Join("BIG.SCH"));
+  run.Signal(SIGINT);
+  run.Signal(SIGCONT);
+  const RunResult result = run.Finish();
+  EXPECT_EQ(result.killed_by, 0);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz") + "Done.\r\n 32766 strings were replaced.\r\n");
+  EXPECT_EQ(ReplacedPrefix(dir.Read("BIG.SCH")), kRecords - 1);
+}
+
+// Nobody reads the output: every write meets a closed pipe, and the edit is
+// still made whole.
+TEST(SignalRun, ClosedOutputPipeEndsNothingHalfDone) {
+  ScratchDir dir;
+  dir.Write("A.SCH", ScheduleFile({"HEAD abc", "one abc", "two ABC"}));
+  LiveRun run(RunOptions{"", dir.path(), {}, false});
+  run.CloseOutput();
+  run.Send("A.SCH\rabc\rxyz\rY");
+  const RunResult result = run.Finish();
+  EXPECT_EQ(result.killed_by, 0) << "a closed pipe does not kill the program";
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(dir.Read("A.SCH"), ScheduleFile({"HEAD abc", "one xyz", "two xyz"}));
+}
+
+}  // namespace
+}  // namespace tovek::testing_support
