@@ -39,7 +39,9 @@ bool IsRefusedByte(char c) {
   return static_cast<unsigned char>(c) < 0x20 || kRefused.find(c) != std::string_view::npos;
 }
 
-bool HasRefusedByte(std::string_view component) { return std::any_of(component.begin(), component.end(), IsRefusedByte); }
+bool HasRefusedByte(std::string_view component) {
+  return std::any_of(component.begin(), component.end(), IsRefusedByte);
+}
 
 bool IsWildcard(std::string_view component) { return component.find_first_of("*?") != std::string_view::npos; }
 
