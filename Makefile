@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 CMAKE ?= cmake
 GENERATOR ?= Ninja
 
-.PHONY: all build run test test-sanitize clean
+.PHONY: all build run test test-sanitize install package clean
 
 all: build
 
@@ -30,6 +30,13 @@ $(SANITIZE_BUILD)/build.ninja:
 test-sanitize: $(SANITIZE_BUILD)/build.ninja
 	$(CMAKE) --build $(SANITIZE_BUILD)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$$(nproc)
+
+PREFIX ?= /usr/local
+install: build
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
