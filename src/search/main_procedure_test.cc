@@ -56,7 +56,11 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   disk.AddFile("/w/F.SCH", kOriginal);
   const Outcome outcome = Run(kInput);
   EXPECT_EQ(Tail(outcome.output), "\r\nDone.\r\n 3 strings were replaced.\r\n");
-  const std::vector<Op> expected = {Op::kOpen,  Op::kStatus, Op::kClose,                  // probe
+  // Each name preparation asks for the working directory and looks the
+  // typed name up; it never opens anything itself.
+  const std::vector<Op> expected = {Op::kCurrentDirectory, Op::kPathStatus,                // probe's name
+                                    Op::kOpen,  Op::kStatus, Op::kClose,                  // probe
+                                    Op::kCurrentDirectory, Op::kPathStatus,                // open's name
                                     Op::kOpen,  Op::kLock,   Op::kStatus, Op::kStatus,    // open, length
                                     Op::kRead,  Op::kWrite,  Op::kRead,   Op::kWrite,  Op::kRead, Op::kWrite,
                                     Op::kSync,  Op::kClose};
