@@ -79,7 +79,7 @@ Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(Fake
 }
 
 // What a call is for in the run, which decides what its failure means.
-enum class Role { kProbe, kOpen, kCreate, kCreatedClose, kReopen, kLock, kOpenStatus, kLength, kRead, kWrite, kSync, kFinalClose };
+enum class Role { kProbe, kNameLookup, kOpenDirectory, kOpen, kCreate, kCreatedClose, kReopen, kLock, kOpenStatus, kLength, kRead, kWrite, kSync, kFinalClose };
 
 struct Call {
   Op op;
@@ -109,6 +109,11 @@ std::vector<Call> CallsOfCleanRun(Scenario scenario) {
       case Op::kRead: role = Role::kRead; break;
       case Op::kWrite: role = Role::kWrite; break;
       case Op::kSync: role = Role::kSync; break;
+      // The name is looked for as typed, then among the directory's entries.
+      case Op::kPathStatus:
+      case Op::kListDirectory: role = Role::kNameLookup; break;
+      // The probe's and then the open's preparation of the name.
+      case Op::kCurrentDirectory: role = n == 1 ? Role::kProbe : Role::kOpenDirectory; break;
       default: ADD_FAILURE() << "a call the matrix does not know: " << static_cast<int>(op);
     }
     calls.push_back(Call{op, n, role, n});
@@ -178,6 +183,10 @@ Expected ExpectedWhenFileStays(const Call& call, int e) {
     case Role::kProbe:
       if (call.op == Op::kOpen) return Expected{"", 0, 0};
       return Done(3, 3);
+    // A look-up that fails leaves the name as typed, which names the file all the same.
+    case Role::kNameLookup: return Done(3, 3);
+    // No working directory to prepare the name in.
+    case Role::kOpenDirectory: return Failed("Device unavailable", kOpenAt, 0);
     case Role::kOpen:
       // Opened write-only one step down, so the first read is refused.
       if (StepsDown(e)) return Failed("Path/File access error", kWalkAt, 0);
@@ -205,6 +214,8 @@ Expected ExpectedWhenFileVanishes(const Call& call, int e) {
   Expected expected = [&]() -> Expected {
     switch (call.role) {
       case Role::kProbe: return call.op == Op::kOpen ? Expected{"", 0, 0} : Done(0, 0);
+      case Role::kNameLookup: return Done(0, 0);
+      case Role::kOpenDirectory: return Failed("Device unavailable", kOpenAt, 0);
       case Role::kOpen:
         if (StepsDown(e) || e == ENOENT) return Done(0, 0);
         return Failed(OpenMessage(e), kOpenAt, 0);
@@ -235,7 +246,8 @@ Expected ExpectedWhenFileVanishes(const Call& call, int e) {
     return {};
   }();
   // Refused before the create, or by it: no new file is left behind.
-  const bool refused_first = call.role == Role::kOpen && expected.exit_code != 0;
+  const bool refused_first =
+      (call.role == Role::kOpen || call.role == Role::kOpenDirectory) && expected.exit_code != 0;
   expected.file_exists = call.role != Role::kCreate && !refused_first;
   return expected;
 }
@@ -256,6 +268,9 @@ std::string OpName(Op op) {
     case Op::kWrite: return "Write";
     case Op::kLock: return "Lock";
     case Op::kSync: return "Sync";
+    case Op::kCurrentDirectory: return "CurrentDirectory";
+    case Op::kPathStatus: return "PathStatus";
+    case Op::kListDirectory: return "ListDirectory";
     default: return "Other";
   }
 }
