@@ -2,10 +2,14 @@
 # `make test` builds and runs every test.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX ?= clang++
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(dir $(wildcard fuzz/*/*_fuzzer.cc))))
 CMAKE ?= cmake
 GENERATOR ?= Ninja
 
-.PHONY: all build run test test-sanitize install package clean
+.PHONY: all build run test test-sanitize fuzz install package clean
 
 all: build
 
@@ -31,6 +35,17 @@ test-sanitize: $(SANITIZE_BUILD)/build.ninja
 	$(CMAKE) --build $(SANITIZE_BUILD)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$$(nproc)
 
+# Every fuzz target for FUZZ_SECONDS each, built by clang in its own tree;
+# what they find is kept in $(FUZZ_BUILD)/work/<target>.
+$(FUZZ_BUILD)/build.ninja:
+	$(CMAKE) -S fuzz -B $(FUZZ_BUILD) -G $(GENERATOR) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+
+fuzz: $(FUZZ_BUILD)/build.ninja
+	$(CMAKE) --build $(FUZZ_BUILD)
+	for target in $(FUZZ_TARGETS); do \
+	  fuzz/run_fuzzer.sh $(FUZZ_BUILD)/$${target}_fuzzer fuzz/$$target/seeds $(FUZZ_BUILD)/work/$$target $(FUZZ_SECONDS) || exit 1; \
+	done
+
 PREFIX ?= /usr/local
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
@@ -39,4 +54,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
