@@ -1,0 +1,122 @@
+// A whole run on a fake disk, with any file, any search and replacement
+// texts, any answer to the confirmation, and one file call made to fail or
+// one write come up short: whatever happens, the run ends with 0 or 255,
+// leaves nothing open, keeps the file's length, leaves record 1 alone, and
+// leaves every other record either as it was or wholly edited, the edited
+// ones first.
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/fake_standard_streams.h"
+#include "console/redirected_console.h"
+#include "failure/run_ending.h"
+#include "files/fake_disk.h"
+#include "search/main_procedure.h"
+#include "search/replace_in_record.h"
+
+namespace {
+
+using Op = tovek::FakeDisk::Op;
+
+constexpr Op kOps[] = {Op::kOpen,  Op::kCreate, Op::kClose, Op::kStatus,           Op::kRead,       Op::kWrite,
+                       Op::kLock,  Op::kSync,   Op::kCurrentDirectory, Op::kPathStatus, Op::kListDirectory};
+constexpr int kErrnos[] = {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, EMFILE, ENFILE, ENAMETOOLONG, ENOSPC,
+                           EDQUOT, EFBIG, EIO, ENXIO, ENODEV, ENOMEDIUM, EMEDIUMTYPE, EWOULDBLOCK, EBADF, EINVAL};
+constexpr size_t kRecordLengths[] = {210, 430, 211};
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+// Bytes of a reply that the editor takes as characters, nothing else.
+std::string AsCharacters(const uint8_t* data, size_t size) {
+  std::string text;
+  for (size_t i = 0; i < size; ++i) text += static_cast<char>(data[i] < 0x20 ? data[i] + 0x20 : data[i]);
+  return text;
+}
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t next = 0;
+  uint8_t Byte() { return next < size ? data[next++] : 0; }
+  std::string Text(size_t length) {
+    const size_t taken = std::min(length, size - next);
+    std::string text = AsCharacters(data + next, taken);
+    next += taken;
+    return text;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Reader in{data, size};
+  const uint8_t fault = in.Byte();
+  const int occurrence = 1 + in.Byte() % 8;
+  const int error = kErrnos[in.Byte() % std::size(kErrnos)];
+  const uint8_t short_write = in.Byte() % 8;
+  const size_t short_bytes = in.Byte();
+  const size_t record_length = kRecordLengths[in.Byte() % std::size(kRecordLengths)];
+  const size_t records = in.Byte() % 8;
+  const std::string texture = in.Text(in.Byte() % 32) + "abc Abc";
+  const std::string search = in.Text(in.Byte() % 8);
+  const std::string typed_replacement = in.Text(in.Byte() % 16);
+  const char answer = static_cast<char>(in.Byte() % 2 ? 'Y' : in.Byte());
+
+  std::string file;
+  for (size_t r = 0; r < records; ++r) {
+    std::string record;
+    for (size_t i = 0; i < record_length; ++i) record += texture[(i + r * 7) % texture.size()];
+    file += record;
+  }
+  tovek::FakeDisk disk;
+  disk.AddDirectory("/w");
+  disk.SetCurrentDirectory("/w");
+  disk.AddFile("/w/F.SCH", file);
+  // One fault at a time: a short write is put right by a second write, which
+  // must not be the one that fails.
+  if (short_write > 0) {
+    disk.ShortWrite(short_write, short_bytes);
+  } else if (fault < std::size(kOps)) {
+    disk.FailCall(kOps[fault], occurrence, error);
+  }
+
+  tovek::FakeStandardStreams streams("F.SCH\r" + search + "\r" + typed_replacement + "\r" + answer);
+  tovek::RedirectedConsole console(streams);
+  tovek::RecordFiles files(disk);
+  const int exit_code = tovek::RunToEnd(console, files, tovek::site::kEndProgram,
+                                        [&] { tovek::RunMainProcedure(console, files, disk); });
+
+  Check(exit_code == 0 || exit_code == 255);
+  Check(disk.OpenDescriptors() == 0);
+  Check(disk.Exists("/w/F.SCH"));
+  const std::string& after = disk.Bytes("/w/F.SCH");
+  Check(after.size() == file.size());
+  const bool done = streams.output().find("\r\nDone.\r\n") != std::string::npos;
+  if (file.size() % record_length != 0 || records < 2) {
+    Check(after == file || (file.empty() && after.empty()));
+    return 0;
+  }
+  std::string replacement = typed_replacement;
+  if (replacement.size() < search.size()) replacement.resize(search.size(), ' ');
+  Check(after.compare(0, record_length, file, 0, record_length) == 0);
+  bool edited_so_far = true;
+  for (size_t r = 1; r < records; ++r) {
+    const std::string original = file.substr(r * record_length, record_length);
+    std::string edited = original;
+    tovek::ReplaceInRecord(edited, search, replacement);
+    const std::string now = after.substr(r * record_length, record_length);
+    const bool is_edited = now == edited;
+    Check(is_edited || now == original);
+    // Once one is left as it was, no later one is edited (unless the edit changes nothing).
+    if (!is_edited) edited_so_far = false;
+    if (is_edited && !edited_so_far) Check(edited == original);
+    if (done) Check(is_edited);
+  }
+  return 0;
+}
