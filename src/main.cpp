@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "console/open_console.h"
+#include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
 #include "failure/run_ending.h"
 #include "failure/stop_signal.h"
@@ -10,6 +11,7 @@
 
 int main() {
   using namespace tovek;
+  KeepStandardDescriptorsOpen();
   InstallStopSignals();
   RealStandardStreams streams;
   const std::unique_ptr<Console> console = OpenConsole(streams);
