@@ -194,5 +194,39 @@ TEST(RealFault, FileThatGoesAfterTheProbe) {
   }
 }
 
+// Started with a standard descriptor closed, the schedule file must not take
+// its number: the report of a failure would be written into record 1.
+TEST(RealFault, ClosedStandardDescriptorsNeverReachTheFile) {
+  const std::string big(32768 * 210, 'a');
+  const std::string small = ScheduleFile({"HEAD abc", "one abc"});
+  const std::string small_edited = ScheduleFile({"HEAD abc", "one xyz"});
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+    const std::string& file;
+    std::string input;
+    int exit_code;
+    const std::string& after;
+  };
+  const std::vector<Case> table = {
+      {"No output, a failure after the open", {1}, big, "A.SCH\ra\rb\rY", 255, big},
+      {"No output, a whole run", {1}, small, "A.SCH\rabc\rxyz\rY", 0, small_edited},
+      {"No error stream, a failure after the open", {2}, big, "A.SCH\ra\rb\rY", 255, big},
+      {"No output and no error stream", {1, 2}, big, "A.SCH\ra\rb\rY", 255, big},
+  };
+  for (const Case& c : table) {
+    ScratchDir dir;
+    dir.Write("A.SCH", c.file);
+    const RunResult run = RunTovekWithout(RunOptions{c.input, dir.path(), {}, false}, c.closed);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    EXPECT_TRUE(dir.Read("A.SCH") == c.after) << c.name << ": " << dir.Read("A.SCH").substr(0, 60);
+  }
+  ScratchDir dir;
+  dir.Write("A.SCH", small);
+  const RunResult run = RunTovekWithout(RunOptions{"", dir.path(), {}, false}, {0});
+  EXPECT_EQ(run.output, kBanner + Report("Input past end of file", "0001:0031")) << "a closed input is an ended one";
+  EXPECT_EQ(run.exit_code, 255);
+}
+
 }  // namespace
 }  // namespace tovek::testing_support

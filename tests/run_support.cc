@@ -26,7 +26,8 @@ std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
   return environment;
 }
 
-void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment) {
+void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment,
+               const std::vector<int>& closed) {
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -39,6 +40,7 @@ void ExecTovek(int input, int output, const RunOptions& options, std::vector<std
   ::dup2(input, STDIN_FILENO);
   ::dup2(output, STDOUT_FILENO);
   if (::chdir(options.workdir.c_str()) != 0) ::_exit(120);
+  for (const int fd : closed) ::close(fd);
   if (options.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(121);
   char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
   ::execve(binary.c_str(), argv, envp.data());
@@ -50,7 +52,9 @@ void RecordStatus(int status, RunResult& result) {
   result.killed_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-RunResult RunTovek(const RunOptions& options) {
+RunResult RunTovek(const RunOptions& options) { return RunTovekWithout(options, {}); }
+
+RunResult RunTovekWithout(const RunOptions& options, const std::vector<int>& closed) {
   ScratchDir input_dir;
   input_dir.Write("input", options.input);
   const int input = ::open(input_dir.Join("input").c_str(), O_RDONLY);
@@ -61,7 +65,7 @@ RunResult RunTovek(const RunOptions& options) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(output[0]);
-    ExecTovek(input, output[1], options, std::move(environment));
+    ExecTovek(input, output[1], options, std::move(environment), closed);
   }
   ::close(output[1]);
   RunResult result;

@@ -28,12 +28,16 @@ struct RunResult {
 
 std::string TovekBinary();
 RunResult RunTovek(const RunOptions& options);
+// The same, with the program started without the standard descriptors
+// `closed` (0, 1 or 2).
+RunResult RunTovekWithout(const RunOptions& options, const std::vector<int>& closed);
 
 // The minimal environment of a run, with `extra` entries added.
 std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra);
 // In a forked child: standard input and output from the given descriptors,
 // the work directory, the user; then the program. Never returns.
-[[noreturn]] void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment);
+[[noreturn]] void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment,
+                            const std::vector<int>& closed = {});
 // The exit code and killing signal of a finished child.
 void RecordStatus(int status, RunResult& result);
 
