@@ -34,6 +34,9 @@ void InstallStopSignals() {
   for (int signal : kStopSignals) Handle(signal, RecordStop);
   Handle(SIGINT, SIG_IGN);
   Handle(SIGPIPE, SIG_IGN);
+  // A write past the size limit for files is then refused with EFBIG and
+  // reported as a full disk, instead of killing the program unannounced.
+  Handle(SIGXFSZ, SIG_IGN);
 }
 
 int PendingStopSignal() { return g_stop_signal; }

@@ -1,7 +1,8 @@
 // SIGTERM, SIGHUP and SIGQUIT end the run only at a safe point: between two
 // records of the walk, or while a key is awaited. SIGINT never ends it (Ctrl-C
-// is a key of the reply editor) and SIGPIPE is ignored (a closed output pipe
-// must not stop the run half-way).
+// is a key of the reply editor), SIGPIPE is ignored (a closed output pipe
+// must not stop the run half-way) and so is SIGXFSZ (a write past the file
+// size limit is reported like a full disk).
 #pragma once
 
 namespace tovek {
