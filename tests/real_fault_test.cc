@@ -4,6 +4,7 @@
 // goes away while the operator is still typing.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,28 @@ TEST(RealFault, FileThatGoesAfterTheProbe) {
       EXPECT_EQ(st.st_size, 0) << c.name;
     }
   }
+}
+
+// A limit on the size of the files a process may write (ulimit -f) that
+// the file already passes: the first write past it is refused like a full
+// disk, never a killed program.
+TEST(RealFault, FileSizeLimitIsAFullDisk) {
+  ScratchDir dir;
+  const std::string file = ScheduleFile({"HEAD abc", "one abc", "two abc", "three abc", "four abc"});
+  dir.Write("A.SCH", file);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  // Records 1 and 2 lie below the limit; record 3 starts on it.
+  rlimit lowered = before;
+  lowered.rlim_cur = 2 * 430;
+  // Inherited by the program; this process writes nothing that large meanwhile.
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  const RunResult run = RunTovek(RunOptions{"A.SCH\rabc\rxyz\rY", dir.path(), {}, false});
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  EXPECT_EQ(run.killed_by, 0);
+  EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + Report("Disk full", "0001:00DE"));
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_EQ(dir.Read("A.SCH"), ScheduleFile({"HEAD abc", "one xyz", "two abc", "three abc", "four abc"}));
 }
 
 // Started with a standard descriptor closed, the schedule file must not take

@@ -33,7 +33,7 @@ void ExecTovek(int input, int output, const RunOptions& options, std::vector<std
   envp.push_back(nullptr);
   const std::string binary = TovekBinary();
   // The program starts with the signal handling any program gets, not the test's.
-  for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, SIG_DFL);
+  for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) ::signal(signal, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
