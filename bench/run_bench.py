@@ -48,7 +48,9 @@ GROWTH_TOLERANCE = 0.15
 MAX_RSS_KIB = 4096
 # A per-record leak of two bytes would already show as 64 KiB.
 RSS_SAME_KIB = 64
-MEMORY_RUNS = 3
+# The peak RSS of one binary varies by some 150 KiB from run to run with the
+# placement of its libraries, whatever the file; medians are compared.
+MEMORY_RUNS = 9
 
 
 def file_name(length, count, density):
@@ -194,7 +196,7 @@ class Bench:
         return {c.label: c for c in commands}
 
     def peak_rss_kib(self, length, count, density):
-        """The largest peak RSS of tovek over a few runs of its own."""
+        """The median and the largest peak RSS of tovek over runs of its own."""
         name, commands = self.prepare(length, count, density)
         tovek = commands[0]
         output_path = os.path.join(self.scratch, name + ".out")
@@ -204,7 +206,7 @@ class Bench:
             self.run_tovek(tovek, name, output_path, (TIME, "-f", "%M", "-o", rss_path))
             with open(rss_path) as f:
                 peaks.append(int(f.read().split()[-1]))
-        return max(peaks)
+        return statistics.median(peaks), max(peaks)
 
     def run_micro(self, quick):
         self.say("In-record replace, one call per record (Google Benchmark, median of 5 repetitions):")
@@ -283,13 +285,14 @@ class Bench:
                     growth = t[-1] / t[-2]
                     self.check(low <= growth <= high,
                                f"{length} {density} growth {steps}; 32,767 vs 8,192 in [{low:.2f}, {high:.2f}]")
-        small = self.peak_rss_kib(210, 1000, "one")
-        big = self.peak_rss_kib(430, 32767, "one")
-        self.check(small < MAX_RSS_KIB and big < MAX_RSS_KIB,
-                   f"peak RSS of tovek: 210 x 1,000 {small} KiB, 430 x 32,767 {big} KiB, both < {MAX_RSS_KIB} KiB")
+        small, small_max = self.peak_rss_kib(210, 1000, "one")
+        big, big_max = self.peak_rss_kib(430, 32767, "one")
+        self.check(small_max < MAX_RSS_KIB and big_max < MAX_RSS_KIB,
+                   f"peak RSS of tovek, largest of {MEMORY_RUNS} runs: 210 x 1,000 {small_max} KiB, "
+                   f"430 x 32,767 {big_max} KiB, both < {MAX_RSS_KIB} KiB")
         self.check(abs(big - small) <= RSS_SAME_KIB,
-                   f"peak RSS the same for the smallest and the largest file: they differ by "
-                   f"{abs(big - small)} KiB <= {RSS_SAME_KIB} KiB")
+                   f"peak RSS the same for the smallest and the largest file: medians {small:.0f} KiB and "
+                   f"{big:.0f} KiB differ by {abs(big - small):.0f} KiB <= {RSS_SAME_KIB} KiB")
 
 
 def main():
