@@ -8,7 +8,7 @@ BENCH_FLAGS ?=
 CMAKE ?= cmake
 GENERATOR ?= Ninja
 
-.PHONY: all build run test test-sanitize bench clean
+.PHONY: all build run test test-sanitize bench install package clean
 
 all: build
 
@@ -41,6 +41,13 @@ $(BENCH_BUILD)/build.ninja:
 bench: $(BENCH_BUILD)/build.ninja
 	$(CMAKE) --build $(BENCH_BUILD)
 	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
+
+PREFIX ?= /usr/local
+install: build
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD)
