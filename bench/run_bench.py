@@ -16,8 +16,9 @@ and on the dense files also
                      byte substitution there.
 Every tovek run must report the number of replacements the generator
 counted. Then: medians and ratios, the growth with the record count, the peak
-resident memory of tovek (/usr/bin/time, in runs of their own), the in-record
-replace microbenchmarks, and a verdict on each target.
+resident memory of tovek (getrusage through bench/peak_memory, in runs of
+their own), the in-record replace microbenchmarks, and a verdict on each
+target.
 
 Usage: run_bench.py --build BUILD_DIR [--runs N] [--quick]
 Exit status 1 when a target is missed.
@@ -37,7 +38,6 @@ COUNTS = (1000, 8192, 32767)
 DENSITIES = ("none", "one", "dense")
 SEARCH_WORDS = {"none": "monday", "one": "monday", "dense": "q"}
 COUNT_CODES = {1000: "1K", 8192: "8K", 32767: "32K"}
-TIME = "/usr/bin/time"
 
 # Targets.
 MAX_ONE_VS_BASELINE = 1.15
@@ -46,11 +46,10 @@ MAX_DENSE_VS_BASELINE = 1.50
 GROWTH_EXPECTED = 32767 / 8192
 GROWTH_TOLERANCE = 0.15
 MAX_RSS_KIB = 4096
-# A per-record leak of two bytes would already show as 64 KiB.
-RSS_SAME_KIB = 64
-# The peak RSS of one binary varies by some 150 KiB from run to run with the
-# placement of its libraries, whatever the file; medians are compared.
 MEMORY_RUNS = 9
+# Two pages: room for the longer name and environment on the stack, far too
+# little for anything that grows with the file (32,767 records).
+RSS_SAME_KIB = 8
 
 
 def file_name(length, count, density):
@@ -90,17 +89,6 @@ def reported_count(output_path):
     return None
 
 
-def ensure_time():
-    """GNU time measures the peak RSS; Debian ships it as package `time`."""
-    if os.access(TIME, os.X_OK):
-        return
-    if os.geteuid() == 0 and shutil.which("apt-get"):
-        print("run_bench: installing GNU time (Debian package `time`)", flush=True)
-        subprocess.run(["apt-get", "install", "-y", "-q", "time"], check=True, stdout=subprocess.DEVNULL)
-    if not os.access(TIME, os.X_OK):
-        sys.exit(f"run_bench: {TIME} is missing; install the Debian package `time`")
-
-
 class Command:
     def __init__(self, label, argv, reply_path=None, expected=None):
         self.label = label
@@ -122,6 +110,7 @@ class Bench:
         self.generator = os.path.join(self.build, "bench", "schedule_generator")
         self.baseline = os.path.join(self.build, "bench", "transfer_baseline")
         self.micro = os.path.join(self.build, "bench", "replace_in_record_bench")
+        self.peak_memory = os.path.join(self.build, "bench", "peak_memory")
         self.failures = []
         self.lines = []  # the markdown summary
 
@@ -136,12 +125,11 @@ class Bench:
         self.lines.append(f"| {what} | {verdict} |")
 
     def require_tools(self):
-        for path in (self.tovek, self.generator, self.baseline, self.micro):
+        for path in (self.tovek, self.generator, self.baseline, self.micro, self.peak_memory):
             if not os.access(path, os.X_OK):
                 sys.exit(f"run_bench: {path} is missing; build with -DTOVEK_BUILD_BENCH=ON first")
         if shutil.which("dd") is None:
             sys.exit("run_bench: dd is missing (Debian package coreutils)")
-        ensure_time()
 
     def reply_file(self, name, tag, search, replacement):
         path = os.path.join(self.scratch, f"{name}.{tag}.in")
@@ -171,12 +159,16 @@ class Bench:
                                     (count - 1) * ((length + 1) // 2)))
         return name, commands
 
-    def run_tovek(self, command, name, output_path, time_argv=()):
-        seconds = timed_run(list(time_argv) + command.argv, self.scratch, command.reply_path, output_path)
+    def run_tovek(self, command, name, output_path):
+        seconds = timed_run(command.argv, self.scratch, command.reply_path, output_path)
+        self.check_count(command, name, output_path)
+        return seconds
+
+    @staticmethod
+    def check_count(command, name, output_path):
         got = reported_count(output_path)
         if got != command.expected:
             raise RuntimeError(f"{command.label} on {name} reported {got} replacements, expected {command.expected}")
-        return seconds
 
     def measure_file(self, length, count, density):
         name, commands = self.prepare(length, count, density)
@@ -195,18 +187,20 @@ class Bench:
             raise RuntimeError(f"{name} changed size")
         return {c.label: c for c in commands}
 
-    def peak_rss_kib(self, length, count, density):
-        """The median and the largest peak RSS of tovek over runs of its own."""
+    def peak_rss_kib(self, length, count, density, fixed_layout):
+        """The peak RSS of tovek in KiB, largest of a few runs of its own."""
         name, commands = self.prepare(length, count, density)
         tovek = commands[0]
         output_path = os.path.join(self.scratch, name + ".out")
-        rss_path = os.path.join(self.scratch, name + ".rss")
+        launcher = [self.peak_memory] + (["--fixed-layout"] if fixed_layout else [])
         peaks = []
         for _ in range(MEMORY_RUNS):
-            self.run_tovek(tovek, name, output_path, (TIME, "-f", "%M", "-o", rss_path))
-            with open(rss_path) as f:
-                peaks.append(int(f.read().split()[-1]))
-        return statistics.median(peaks), max(peaks)
+            with open(tovek.reply_path, "rb") as stdin, open(output_path, "wb") as stdout:
+                run = subprocess.run(launcher + tovek.argv, cwd=self.scratch, stdin=stdin, stdout=stdout,
+                                     stderr=subprocess.PIPE, text=True, check=True)
+            self.check_count(tovek, name, output_path)
+            peaks.append(int(run.stderr.split("peak_rss_kib")[-1]))
+        return max(peaks)
 
     def run_micro(self, quick):
         self.say("In-record replace, one call per record (Google Benchmark, median of 5 repetitions):")
@@ -285,14 +279,19 @@ class Bench:
                     growth = t[-1] / t[-2]
                     self.check(low <= growth <= high,
                                f"{length} {density} growth {steps}; 32,767 vs 8,192 in [{low:.2f}, {high:.2f}]")
-        small, small_max = self.peak_rss_kib(210, 1000, "one")
-        big, big_max = self.peak_rss_kib(430, 32767, "one")
-        self.check(small_max < MAX_RSS_KIB and big_max < MAX_RSS_KIB,
-                   f"peak RSS of tovek, largest of {MEMORY_RUNS} runs: 210 x 1,000 {small_max} KiB, "
-                   f"430 x 32,767 {big_max} KiB, both < {MAX_RSS_KIB} KiB")
+        small = self.peak_rss_kib(210, 1000, "one", fixed_layout=False)
+        big = self.peak_rss_kib(430, 32767, "one", fixed_layout=False)
+        self.check(small < MAX_RSS_KIB and big < MAX_RSS_KIB,
+                   f"peak RSS of tovek, largest of {MEMORY_RUNS} runs: 210 x 1,000 {small} KiB, "
+                   f"430 x 32,767 {big} KiB, both < {MAX_RSS_KIB} KiB")
+        # Where shared libraries land moves the figure by some 100 KiB from run
+        # to run, whatever the file; with the layout fixed it moves only with
+        # what the program itself does.
+        small = self.peak_rss_kib(210, 1000, "one", fixed_layout=True)
+        big = self.peak_rss_kib(430, 32767, "one", fixed_layout=True)
         self.check(abs(big - small) <= RSS_SAME_KIB,
-                   f"peak RSS the same for the smallest and the largest file: medians {small:.0f} KiB and "
-                   f"{big:.0f} KiB differ by {abs(big - small):.0f} KiB <= {RSS_SAME_KIB} KiB")
+                   f"peak RSS the same for the smallest and the largest file, address layout fixed: "
+                   f"{small} KiB and {big} KiB (at most {RSS_SAME_KIB} KiB apart)")
 
 
 def main():
