@@ -297,7 +297,7 @@ class Bench:
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="build directory configured with -DTOVEK_BUILD_BENCH=ON")
-    parser.add_argument("--runs", type=int, default=11, help="timed runs of each command on each file (default 11)")
+    parser.add_argument("--runs", type=int, default=21, help="timed runs of each command on each file (default 21)")
     parser.add_argument("--quick", action="store_true", help="3 runs; 430-byte records; the two large counts")
     args = parser.parse_args()
 
