@@ -1,15 +1,18 @@
 # Front door: `make run` tries the program on a copy of the sample file,
-# `make test` builds and runs every test.
+# `make test` builds and runs every test, `make bench` measures speed and
+# memory in a release build of its own.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(dir $(wildcard fuzz/*/*_fuzzer.cc))))
+BENCH_BUILD ?= build-bench
+BENCH_FLAGS ?=
 CMAKE ?= cmake
 GENERATOR ?= Ninja
 
-.PHONY: all build run test test-sanitize fuzz install package clean
+.PHONY: all build run test test-sanitize fuzz bench install package clean
 
 all: build
 
@@ -46,6 +49,14 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	  fuzz/run_fuzzer.sh $(FUZZ_BUILD)/$${target}_fuzzer fuzz/$$target/seeds $(FUZZ_BUILD)/work/$$target $(FUZZ_SECONDS) || exit 1; \
 	done
 
+$(BENCH_BUILD)/build.ninja:
+	$(CMAKE) -S . -B $(BENCH_BUILD) -G $(GENERATOR) -DTOVEK_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+
+# BENCH_FLAGS passes options to the script, e.g. BENCH_FLAGS=--quick or --runs=21.
+bench: $(BENCH_BUILD)/build.ninja
+	$(CMAKE) --build $(BENCH_BUILD)
+	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
+
 PREFIX ?= /usr/local
 install: build
 	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
@@ -54,4 +65,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
