@@ -23,7 +23,7 @@ struct ReplyEditor {
 
 // What the console must do after a key, besides redrawing the echo.
 struct EditEffect {
-  bool beep = false;
+  int beeps = 0;
   bool toggle_key_labels = false;
   bool enter = false;
   bool brk = false;

@@ -1,0 +1,163 @@
+#include "console/reply_editor.h"
+
+#include <algorithm>
+
+namespace tovek {
+
+namespace {
+
+bool IsWordCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Control bytes that are characters of the reply, shown as their glyphs.
+bool IsCharacterControlByte(uint8_t byte) {
+  switch (byte) {
+    case 0x01: case 0x04: case 0x0F: case 0x10: case 0x11: case 0x13:
+    case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PlaceGroup(ReplyEditor& e, const std::string& group) {
+  const size_t new_length =
+      e.insert_mode ? e.reply.size() + group.size() : std::max(e.reply.size(), e.cursor + group.size());
+  if (new_length > kMaxReplyLength) return false;
+  if (e.insert_mode) {
+    e.reply.insert(e.cursor, group);
+  } else {
+    e.reply.replace(e.cursor, std::min(group.size(), e.reply.size() - e.cursor), group);
+  }
+  e.cursor += group.size();
+  return true;
+}
+
+void Backspace(ReplyEditor& e) {
+  if (e.reply.empty()) return;
+  if (e.cursor == 0) {
+    e.reply.erase(0, 1);
+    return;
+  }
+  e.reply.erase(e.cursor - 1, 1);
+  --e.cursor;
+}
+
+void DeleteUnderCursor(ReplyEditor& e) {
+  if (e.cursor < e.reply.size()) e.reply.erase(e.cursor, 1);
+}
+
+void MoveLeft(ReplyEditor& e) {
+  if (e.cursor > 0) --e.cursor;
+}
+
+// At the end of the reply Right arrow types a blank, as the space bar would.
+bool MoveRight(ReplyEditor& e) {
+  if (e.cursor < e.reply.size()) {
+    ++e.cursor;
+    return true;
+  }
+  return PlaceGroup(e, " ");
+}
+
+void WordLeft(ReplyEditor& e) {
+  while (e.cursor > 0 && !IsWordCharacter(e.reply[e.cursor - 1])) --e.cursor;
+  while (e.cursor > 0 && IsWordCharacter(e.reply[e.cursor - 1])) --e.cursor;
+}
+
+void WordRight(ReplyEditor& e) {
+  while (e.cursor < e.reply.size() && IsWordCharacter(e.reply[e.cursor])) ++e.cursor;
+  while (e.cursor < e.reply.size() && !IsWordCharacter(e.reply[e.cursor])) ++e.cursor;
+}
+
+void DeleteToEnd(ReplyEditor& e) { e.reply.erase(e.cursor); }
+
+void EraseReply(ReplyEditor& e) {
+  e.reply.clear();
+  e.cursor = 0;
+}
+
+// Blanks to the next stop of 8, counted from the start of the reply.
+bool Tab(ReplyEditor& e) { return PlaceGroup(e, std::string(8 - e.cursor % 8, ' ')); }
+
+bool IsSilentFunctionKey(uint8_t code) { return code >= code::kF1 && code <= code::kF12; }
+
+// Acts on one editing code; the pending group has been placed already.
+void ActOnCode(ReplyEditor& e, uint8_t c, EditEffect& effect) {
+  if (IsSilentFunctionKey(c)) return;
+  bool mode_off = true;
+  switch (c) {
+    case code::kEnter: effect.enter = true; break;
+    case code::kBackspace: Backspace(e); mode_off = false; break;
+    case code::kDelete: DeleteUnderCursor(e); mode_off = false; break;
+    case code::kLeft: MoveLeft(e); break;
+    case code::kRight: if (!MoveRight(e)) ++effect.beeps; break;
+    case code::kHome: e.cursor = 0; break;
+    case code::kEnd: e.cursor = e.reply.size(); break;
+    case code::kWordLeft: WordLeft(e); break;
+    case code::kWordRight: WordRight(e); break;
+    case code::kDeleteToEnd: DeleteToEnd(e); break;
+    case code::kErase: EraseReply(e); break;
+    case code::kTab: if (!Tab(e)) ++effect.beeps; mode_off = false; break;
+    case code::kInsert: e.insert_mode = !e.insert_mode; mode_off = false; break;
+    case code::kKeyLabels: effect.toggle_key_labels = true; mode_off = false; break;
+    case code::kBreak: e.cursor = e.reply.size(); effect.brk = true; mode_off = false; break;
+    case code::kCtrlEnter: break;
+    default: ++effect.beeps; mode_off = false; break;
+  }
+  if (mode_off) e.insert_mode = false;
+}
+
+}  // namespace
+
+Key KeyForByte(uint8_t byte) {
+  if (byte >= 0x20) return Key::Character(byte);
+  if (byte == 0x1B) return Key::Code(code::kErase);
+  if (byte == 0x00) return Key::Code(code::kNulByte);
+  if (IsCharacterControlByte(byte)) return Key::Character(byte);
+  return Key::Code(byte);
+}
+
+uint8_t EditingCodeForScanCode(uint8_t scan) {
+  if (scan >= 0x3B && scan <= 0x44) return static_cast<uint8_t>(code::kF1 + (scan - 0x3B));
+  switch (scan) {
+    case 0x85: return code::kF1 + 10;
+    case 0x86: return code::kF12;
+    case 0x73: return code::kWordLeft;
+    case 0x75: return code::kDeleteToEnd;
+    case 0x74: return code::kWordRight;
+    case 0x47: return code::kHome;
+    case 0x77: return code::kCtrlHome;
+    case 0x4F: return code::kEnd;
+    case 0x52: return code::kInsert;
+    case 0x76: return code::kCtrlPgDn;
+    case 0x4D: return code::kRight;
+    case 0x4B: return code::kLeft;
+    case 0x48: return code::kUp;
+    case 0x50: return code::kDown;
+    case 0x53: return code::kDelete;
+    default: return code::kOtherKey;
+  }
+}
+
+bool PlacePendingGroup(ReplyEditor& editor) {
+  if (editor.pending.empty()) return true;
+  const std::string group = std::move(editor.pending);
+  editor.pending.clear();
+  return PlaceGroup(editor, group);
+}
+
+EditEffect ApplyKey(ReplyEditor& editor, Key key) {
+  EditEffect effect;
+  if (key.is_character()) {
+    if (editor.pending.size() >= kMaxPendingGroup && !PlacePendingGroup(editor)) ++effect.beeps;
+    editor.pending.push_back(static_cast<char>(key.value));
+    return effect;
+  }
+  if (!PlacePendingGroup(editor)) ++effect.beeps;
+  ActOnCode(editor, key.value, effect);
+  return effect;
+}
+
+}  // namespace tovek

@@ -1,0 +1,64 @@
+// Byte-addressed access to the schedule file under a file number: open,
+// length, positioned read and write, close. Every failure is raised as a
+// RunTimeError; none is returned.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/disk_interface.h"
+
+namespace tovek {
+
+class RecordFiles {
+ public:
+  explicit RecordFiles(DiskInterface& disk) : disk_(disk) {}
+  RecordFiles(const RecordFiles&) = delete;
+  RecordFiles& operator=(const RecordFiles&) = delete;
+
+  // Opens an existing file unchanged (never truncated), with the most access
+  // it allows, and locks it; a missing file is created empty first.
+  void OpenRecordFile(std::string_view name, int number);
+  int64_t FileLength(int number);
+  // Fills all of `text` from the 1-based byte position; bytes past the end
+  // of the file read as 00h.
+  void ReadAt(int number, int64_t position, std::string& text);
+  void WriteAt(int number, int64_t position, const std::string& text);
+  // Makes written records durable and closes every open file.
+  void CloseAll();
+  // The same, for the ending after a failure: nothing more is raised.
+  void CloseAllQuietly();
+
+  bool IsOpen(int number) const { return Find(number) != nullptr; }
+  std::string FullPath(int number) const;
+
+ private:
+  struct OpenFileEntry {
+    int number = 0;
+    int fd = -1;
+    // A FIFO or a character device: no positions, lengths counted here.
+    bool character_device = false;
+    // Opened read-only because the file system is: writes are refused as
+    // from a write-protected disk.
+    bool write_protected = false;
+    bool written = false;
+    int64_t device_byte_count = 0;
+    int64_t tracked_position = 0;
+    std::string full_path;
+  };
+
+  OpenFileEntry* Find(int number);
+  const OpenFileEntry* Find(int number) const;
+  OpenFileEntry& Require(int number);
+  int OpenWithFallback(const std::string& path, bool& write_protected);
+  void Release(int number);
+  int CloseEntry(const OpenFileEntry& entry);
+  [[noreturn]] void FailTransfer(const OpenFileEntry& entry, int error, bool writing);
+
+  DiskInterface& disk_;
+  std::vector<OpenFileEntry> open_files_;
+};
+
+}  // namespace tovek
