@@ -100,7 +100,7 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x0059,  // 59 Y
     0x005A,  // 5A Z
     0x005B,  // 5B [
-    0x005C,  // 5C \
+    0x005C,  // 5C backslash
     0x005D,  // 5D ]
     0x005E,  // 5E ^
     0x005F,  // 5F _

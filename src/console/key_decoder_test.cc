@@ -29,6 +29,8 @@ std::vector<TerminalKey> DecodeAll(std::vector<std::string> chunks, KeyDecoderOp
 
 class SequenceTest : public testing::TestWithParam<DecodeCase> {};
 
+std::string CaseName(const testing::TestParamInfo<DecodeCase>& case_info) { return case_info.param.name; }
+
 TEST_P(SequenceTest, DecodesToKeys) {
   const DecodeCase& c = GetParam();
   const std::vector<TerminalKey> keys = DecodeAll(c.chunks);
@@ -59,7 +61,7 @@ const DecodeCase kCursorPad[] = {
     {"CtrlUpHasNoEditorForm", {"\x1b[1;5A"}, {kUnknownKey}},
 };
 INSTANTIATE_TEST_SUITE_P(CursorPad, SequenceTest, testing::ValuesIn(kCursorPad),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 const DecodeCase kFunctionKeys[] = {
     {"Ss3F1ToF4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {K::Scan(0x3B), K::Scan(0x3C), K::Scan(0x3D), K::Scan(0x3E)}},
@@ -74,7 +76,7 @@ const DecodeCase kFunctionKeys[] = {
     {"NumbersOutsideTheFunctionRows", {"\x1b[16~\x1b[22~\x1b[25~"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
 };
 INSTANTIATE_TEST_SUITE_P(FunctionKeys, SequenceTest, testing::ValuesIn(kFunctionKeys),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // Whatever a sequence is, none of its bytes may reach the reply.
 const DecodeCase kUnknownSequences[] = {
@@ -94,7 +96,7 @@ const DecodeCase kUnknownSequences[] = {
     {"EscBracketThenPause", {"\x1b[", "a"}, {kUnknownKey, K::Byte('a')}},
 };
 INSTANTIATE_TEST_SUITE_P(UnknownSequences, SequenceTest, testing::ValuesIn(kUnknownSequences),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 const DecodeCase kPlainBytes[] = {
     {"LoneEscByTimeout", {"\x1b", "a"}, {K::Byte(0x1B), K::Byte('a')}},
@@ -113,7 +115,7 @@ const DecodeCase kPlainBytes[] = {
     {"Utf8SplitByAPause", {"\xe2\x98", "\xba"}, {K::Unmappable(), K::Unmappable()}},
 };
 INSTANTIATE_TEST_SUITE_P(PlainBytes, SequenceTest, testing::ValuesIn(kPlainBytes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST(KeyDecoderTest, TheTerminalsEraseCharacterIsBackspace) {
   KeyDecoderOptions options;
