@@ -1,0 +1,41 @@
+// The console when standard input and standard output are both redirected:
+// every character is a byte of the streams, nothing is echoed while typing,
+// and the reply is written out at its Enter.
+#pragma once
+
+#include "console/console.h"
+#include "console/standard_streams.h"
+
+namespace tovek {
+
+class RedirectedConsole : public Console {
+ public:
+  // `width` is used by the item-fit rule: the terminal's width where there
+  // is one, 80 otherwise.
+  explicit RedirectedConsole(StandardStreams& streams, int width = 80) : streams_(streams), width_(width) {}
+
+  bool InputRedirected() const override { return true; }
+  bool OutputRedirected() const override { return true; }
+  void PrintLine(std::string_view text) override;
+  void PrintText(std::string_view text) override;
+  void PrintCount(int64_t count) override;
+  ReplyResult ReadReply(std::string_view prompt) override;
+  std::optional<std::string> WaitKey() override;
+  void WriteFailureText(std::string_view text) override { Put(text); }
+  void DiscardTypeAhead() override {}
+  void WaitForAnyKey() override;
+  void Restore() override {}
+
+ private:
+  // Writes bytes as they are, keeping the output column: back to 1 after a
+  // line end, one more for every other byte.
+  void Put(std::string_view bytes);
+  void LineEnd() { Put("\r\n"); }
+  void PutItem(std::string_view item);
+
+  StandardStreams& streams_;
+  int width_;
+  int64_t output_column_ = 1;
+};
+
+}  // namespace tovek

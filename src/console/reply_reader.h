@@ -1,0 +1,41 @@
+// Runs the reply editor over a source of keys, drawing through an echo, until
+// Enter or a break. Shared by every console.
+#pragma once
+
+#include <optional>
+
+#include "console/console.h"
+#include "console/key.h"
+#include "console/reply_editor.h"
+
+namespace tovek {
+
+class ReplyKeys {
+ public:
+  virtual ~ReplyKeys() = default;
+  // Waits for the next key; nullopt when the input has ended.
+  virtual std::optional<Key> NextKey() = 0;
+  // Whether another key is already waiting. While one is, typed characters
+  // gather into a group; from redirected input groups close only at 16
+  // characters or an editing code, so this is always true there.
+  virtual bool KeyWaiting() = 0;
+};
+
+class ReplyEcho {
+ public:
+  virtual ~ReplyEcho() = default;
+  // The reply has changed (or may have): show it as it now stands.
+  virtual void Refresh(const ReplyEditor& editor) = 0;
+  virtual void Beep() = 0;
+  virtual void ToggleKeyLabels() = 0;
+};
+
+struct EditedReply {
+  ReplyResult::Ending ending;
+  ReplyEditor editor;
+};
+
+// nullopt when the input ends before Enter.
+std::optional<EditedReply> EditReply(ReplyKeys& keys, ReplyEcho& echo);
+
+}  // namespace tovek

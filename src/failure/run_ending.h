@@ -1,0 +1,26 @@
+// The one ending sequence, whichever way the run ends: close every open
+// file, acknowledge a reported failure at the console, give the console
+// back, and hand over the exit code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "console/console.h"
+#include "files/record_file.h"
+
+namespace tovek {
+
+// Thrown when Ctrl-C or Ctrl-Break is typed in a reply.
+struct BreakRequested {};
+
+inline constexpr uint16_t kMainSegment = 0x0001;
+
+// Runs `main_procedure`, then the ending. `ending_site` names the final
+// close in reports of its failure. Returns the exit code: 0 for an ordinary
+// end and after "*Break*", 255 after a failure report, 128 + the signal
+// after a stop signal.
+int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site,
+             const std::function<void()>& main_procedure);
+
+}  // namespace tovek

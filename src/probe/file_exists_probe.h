@@ -1,0 +1,14 @@
+// Tells whether the named file can be opened for reading. Prints nothing,
+// leaves nothing open, and turns every failure into "does not exist".
+#pragma once
+
+#include <string_view>
+
+#include "files/disk_interface.h"
+
+namespace tovek {
+
+// -1 when the file exists and can be read, 0 otherwise.
+int FileExistsProbe(std::string_view name, DiskInterface& disk);
+
+}  // namespace tovek

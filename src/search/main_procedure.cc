@@ -1,0 +1,87 @@
+#include "search/main_procedure.h"
+
+#include <string>
+
+#include "failure/run_ending.h"
+#include "failure/run_time_error.h"
+#include "probe/file_exists_probe.h"
+#include "search/record_walk.h"
+#include "search/replace_in_record.h"
+
+namespace tovek {
+
+namespace {
+
+constexpr int kScheduleFile = 1;
+
+// Runs one call of the procedure, marking a failure with the call's site.
+template <typename Call>
+auto At(uint16_t call_site, Call call) {
+  try {
+    return call();
+  } catch (RunTimeError& e) {
+    if (!e.site) e.site = call_site;
+    throw;
+  }
+}
+
+std::string Ask(Console& console, std::string_view prompt, uint16_t call_site) {
+  ReplyResult reply = At(call_site, [&] { return console.ReadReply(prompt); });
+  if (reply.ending == ReplyResult::Ending::kBreak) throw BreakRequested{};
+  return std::move(reply.text);
+}
+
+// One key, not echoed: only Y or y goes on. The end of the input says no.
+bool Confirmed(Console& console) {
+  console.PrintLine("");
+  console.PrintText("Are you sure? ");
+  const std::optional<std::string> key = At(site::kConfirm, [&] { return console.WaitKey(); });
+  return key && UpperCase(*key) == "Y";
+}
+
+std::string PaddedTo(std::string text, size_t length) {
+  if (text.size() < length) text.resize(length, ' ');
+  return text;
+}
+
+}  // namespace
+
+void PrintNo87Message(Console& console, const char* no87_value) {
+  if (no87_value == nullptr) return;
+  std::string_view value(no87_value);
+  value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+  if (!value.empty()) console.PrintLine(value);
+}
+
+void RunMainProcedure(Console& console, RecordFiles& files, DiskInterface& disk) {
+  console.PrintLine("ZEB Schedule File Search and Replace Utility");
+  console.PrintLine("");
+  console.PrintLine("Make SURE you have made a backup copy of your file!");
+  console.PrintLine("");
+
+  const std::string file_name = Ask(console, "Enter name of schedule file (include .SCH): ", site::kReadFileName);
+  if (!At(site::kProbe, [&] { return FileExistsProbe(file_name, disk); })) {
+    console.PrintLine("** File not found!");
+    return;
+  }
+  const std::string search_text = Ask(console, "Search for  : ", site::kReadSearchText);
+  const std::string typed_replacement = Ask(console, "Replace with: ", site::kReadReplacementText);
+  if (!Confirmed(console)) return;
+  console.PrintLine("");
+
+  // Padded in memory only: nothing touches the file before this point.
+  const std::string replacement_text = PaddedTo(typed_replacement, search_text.size());
+  At(site::kOpenRecordFile, [&] { files.OpenRecordFile(file_name, kScheduleFile); });
+  const std::optional<int64_t> replacement_count =
+      At(site::kWalkRecords, [&] { return WalkRecords(files, kScheduleFile, search_text, replacement_text); });
+  if (!replacement_count) {
+    console.PrintLine("** Source File record length invalid.");
+    return;
+  }
+  At(site::kCloseAll, [&] { files.CloseAll(); });
+  console.PrintLine("Done.");
+  console.PrintCount(*replacement_count);
+  console.PrintLine("strings were replaced.");
+}
+
+}  // namespace tovek

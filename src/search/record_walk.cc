@@ -1,0 +1,30 @@
+#include "search/record_walk.h"
+
+#include <string>
+
+#include "failure/stop_signal.h"
+#include "search/record_layout.h"
+#include "search/replace_in_record.h"
+
+namespace tovek {
+
+std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
+                                   std::string_view replacement) {
+  const std::optional<RecordLayout> layout = ChooseRecordLayout(files.FileLength(number));
+  if (!layout) return std::nullopt;
+  std::string record(static_cast<size_t>(layout->record_length), ' ');
+  int64_t count = 0;
+  // Record 1 is never read nor written.
+  for (int64_t index = 2; index <= layout->record_count; ++index) {
+    const int64_t position = 1 + (index - 1) * layout->record_length;
+    files.ReadAt(number, position, record);
+    count += ReplaceInRecord(record, search, replacement);
+    // Written back even when nothing matched.
+    files.WriteAt(number, position, record);
+    // A stop asked for by a signal takes effect between whole records.
+    ThrowIfStopRequested();
+  }
+  return count;
+}
+
+}  // namespace tovek
