@@ -19,4 +19,8 @@ ReadResult FakeByteSource::ReadByte(int timeout_ms) {
   }
 }
 
+void FakeByteSource::DropAvailable() {
+  if (chunk_ < chunks_.size()) offset_ = chunks_[chunk_].size();
+}
+
 }  // namespace tovek

@@ -16,6 +16,16 @@ class FakeByteSource : public ByteSource {
 
   ReadResult ReadByte(int timeout_ms) override;
 
+  // Drops the bytes that have arrived and not been read: the rest of the
+  // current chunk.
+  void DropAvailable();
+
+  // The bytes that have arrived are all read; a read that may wait would
+  // sit out a pause now.
+  bool AtPause() const {
+    return chunk_ + 1 < chunks_.size() && offset_ >= chunks_[chunk_].size();
+  }
+
   // Times a read waited for a byte that was not yet there.
   int timeouts() const { return timeouts_; }
 
