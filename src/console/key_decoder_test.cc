@@ -27,6 +27,8 @@ std::vector<TerminalKey> DecodeAll(std::vector<std::string> chunks, KeyDecoderOp
   return keys;
 }
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class SequenceTest : public testing::TestWithParam<DecodeCase> {};
 
 std::string CaseName(const testing::TestParamInfo<DecodeCase>& case_info) { return case_info.param.name; }

@@ -167,6 +167,8 @@ struct EditCase {
   std::string shape = "3 q";
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class EchoTest : public TerminalConsoleTest, public testing::WithParamInterface<EditCase> {};
 
 TEST_P(EchoTest, KeysEditTheReplyAndTheEchoShowsIt) {
