@@ -105,7 +105,9 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       << "cd '" << options.workdir << "' || exit 120\n"
       << options.before << "\n"
       << "stty -g > '" << state_dir_ << "/before'\n"
-      << "'" << TovekBinary() << "' " << options.redirection << "\n"
+      // The shell that writes its process id becomes the program.
+      << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' '" << state_dir_ << "/pid' '" << TovekBinary() << "' "
+      << options.redirection << "\n"
       << "code=$?\n"
       << "stty -g > '" << state_dir_ << "/after'\n"
       << "echo $code > '" << state_dir_ << "/exit'\n"
@@ -210,6 +212,23 @@ std::optional<int> TmuxSession::WaitForExit(int deadline_ms) {
       },
       deadline_ms);
   return code;
+}
+
+std::optional<int> TmuxSession::ProgramPid() {
+  std::optional<int> pid;
+  WaitUntil([&] {
+    const std::string written = ReadFile(state_dir_ + "/pid");
+    if (written.empty() || written.back() != '\n') return false;
+    pid = std::stoi(written);
+    return true;
+  });
+  return pid;
+}
+
+std::string TmuxSession::SettingsNow() {
+  std::string tty = Tmux({"display", "-p", "-t", "run", "#{pane_tty}"});
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  return RunCommand({"stty", "-F", tty, "-g"}).output;
 }
 
 std::string TmuxSession::SettingsBefore() const { return ReadFile(state_dir_ + "/before"); }

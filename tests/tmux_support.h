@@ -64,6 +64,11 @@ class TmuxSession {
   // pressed again until the program has taken one and ended.
   std::optional<int> AcknowledgeWith(const std::string& key);
 
+  // The program's process id, once it has started.
+  std::optional<int> ProgramPid();
+  // The pane's terminal settings now (stty -g), read from outside.
+  std::string SettingsNow();
+
   // The terminal's settings (stty -g) just before and just after the run.
   std::string SettingsBefore() const;
   std::string SettingsAfter() const;
