@@ -1,11 +1,14 @@
 # Front door: `make run` tries the program on a copy of the sample file,
-# `make test` builds and runs every test.
+# `make test` builds and runs every test, `make bench` measures speed and
+# memory in a release build of its own.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+BENCH_BUILD ?= build-bench
+BENCH_FLAGS ?=
 CMAKE ?= cmake
 GENERATOR ?= Ninja
 
-.PHONY: all build run test test-sanitize clean
+.PHONY: all build run test test-sanitize bench install package clean
 
 all: build
 
@@ -31,5 +34,20 @@ test-sanitize: $(SANITIZE_BUILD)/build.ninja
 	$(CMAKE) --build $(SANITIZE_BUILD)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$$(nproc)
 
+$(BENCH_BUILD)/build.ninja:
+	$(CMAKE) -S . -B $(BENCH_BUILD) -G $(GENERATOR) -DTOVEK_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+
+# BENCH_FLAGS passes options to the script, e.g. BENCH_FLAGS=--quick or --runs=21.
+bench: $(BENCH_BUILD)/build.ninja
+	$(CMAKE) --build $(BENCH_BUILD)
+	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
+
+PREFIX ?= /usr/local
+install: build
+	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(BENCH_BUILD)

@@ -204,7 +204,7 @@ TEST_F(DialogueRun, DevicesAndFifosHoldNoRecords) {
 
 TEST_F(DialogueRun, NulByteOfInputBeepsAndIsNoCharacter) {
   dir.Write("A.SCH", ScheduleFile(kRecords));
-  const RunResult run = Run(std::string("A.S\0CH\rabc\rxyz\rY", 18));
+  const RunResult run = Run(std::string("A.S\0CH\rabc\rxyz\rY", 16));
   EXPECT_EQ(run.output, kBanner + "\aA.SCH\r\nSearch for  : abc\r\nReplace with: xyz\r\n\r\nAre you sure? \r\n"
                                   "Done.\r\n 3 strings were replaced.\r\n");
 }

@@ -13,7 +13,11 @@
 
 namespace tovek::testing_support {
 
-std::string TovekBinary() { return TOVEK_BINARY; }
+std::string TovekBinary() {
+  // A test of an installed copy names it here.
+  if (const char* installed = std::getenv("TOVEK_BINARY_OVERRIDE")) return installed;
+  return TOVEK_BINARY;
+}
 
 RunResult RunTovek(const RunOptions& options) {
   ScratchDir input_dir;

@@ -2,6 +2,7 @@
 // texts of the failure report.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace tovek {
@@ -23,13 +24,8 @@ inline constexpr MessageKey kOutOfMemoryAtStart = 0x9802;
 
 // The numbered errors this program raises.
 namespace error {
-inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
-inline constexpr int kOutOfMemory = 7;
 inline constexpr int kOutOfStringSpace = 14;
-inline constexpr int kDeviceTimeout = 24;
-inline constexpr int kDeviceFault = 25;
-inline constexpr int kOutOfPaper = 27;
 inline constexpr int kBadFileNameOrNumber = 52;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kBadFileMode = 54;
@@ -47,6 +43,13 @@ inline constexpr int kDiskMediaError = 72;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 inline constexpr int kFeatureRemoved = 80;
+
+// All of the above: the reports an operator can meet.
+inline constexpr std::array kAll = {
+    kOverflow,        kOutOfStringSpace,  kBadFileNameOrNumber, kFileNotFound,  kBadFileMode,
+    kFileAlreadyOpen, kDeviceIoError,     kDiskFull,            kInputPastEnd,  kBadRecordNumber,
+    kBadFileName,     kTooManyFiles,      kDeviceUnavailable,   kPermissionDenied, kDiskNotReady,
+    kDiskMediaError,  kPathFileAccessError, kPathNotFound,      kFeatureRemoved};
 }  // namespace error
 
 }  // namespace tovek

@@ -1,4 +1,11 @@
 // Turns the name the operator typed into the path that is opened.
+//
+// Operators bring names from a file system that ignores letter case and
+// takes "\" between directories, so both separators are accepted and a
+// component that does not exist as typed is found among its directory's
+// entries ignoring ASCII letter case and trailing blanks. Names are never
+// upper-cased or cut to a short form: that would open another file than the
+// one the operator named.
 #pragma once
 
 #include <string>

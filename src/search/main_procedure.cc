@@ -5,6 +5,7 @@
 #include "failure/run_ending.h"
 #include "failure/run_time_error.h"
 #include "probe/file_exists_probe.h"
+#include "search/dialogue_texts.h"
 #include "search/record_walk.h"
 #include "search/replace_in_record.h"
 
@@ -34,7 +35,7 @@ std::string Ask(Console& console, std::string_view prompt, uint16_t call_site) {
 // One key, not echoed: only Y or y goes on. The end of the input says no.
 bool Confirmed(Console& console) {
   console.PrintLine("");
-  console.PrintText("Are you sure? ");
+  console.PrintText(text::kConfirmation);
   const std::optional<std::string> key = At(site::kConfirm, [&] { return console.WaitKey(); });
   return key && UpperCase(*key) == "Y";
 }
@@ -54,18 +55,18 @@ void PrintNo87Message(Console& console, const char* no87_value) {
 }
 
 void RunMainProcedure(Console& console, RecordFiles& files, DiskInterface& disk) {
-  console.PrintLine("ZEB Schedule File Search and Replace Utility");
+  console.PrintLine(text::kBanner);
   console.PrintLine("");
-  console.PrintLine("Make SURE you have made a backup copy of your file!");
+  console.PrintLine(text::kBackupWarning);
   console.PrintLine("");
 
-  const std::string file_name = Ask(console, "Enter name of schedule file (include .SCH): ", site::kReadFileName);
+  const std::string file_name = Ask(console, text::kFileNamePrompt, site::kReadFileName);
   if (!At(site::kProbe, [&] { return FileExistsProbe(file_name, disk); })) {
-    console.PrintLine("** File not found!");
+    console.PrintLine(text::kFileNotFound);
     return;
   }
-  const std::string search_text = Ask(console, "Search for  : ", site::kReadSearchText);
-  const std::string typed_replacement = Ask(console, "Replace with: ", site::kReadReplacementText);
+  const std::string search_text = Ask(console, text::kSearchPrompt, site::kReadSearchText);
+  const std::string typed_replacement = Ask(console, text::kReplacementPrompt, site::kReadReplacementText);
   if (!Confirmed(console)) return;
   console.PrintLine("");
 
@@ -75,13 +76,13 @@ void RunMainProcedure(Console& console, RecordFiles& files, DiskInterface& disk)
   const std::optional<int64_t> replacement_count =
       At(site::kWalkRecords, [&] { return WalkRecords(files, kScheduleFile, search_text, replacement_text); });
   if (!replacement_count) {
-    console.PrintLine("** Source File record length invalid.");
+    console.PrintLine(text::kLengthInvalid);
     return;
   }
   At(site::kCloseAll, [&] { files.CloseAll(); });
-  console.PrintLine("Done.");
+  console.PrintLine(text::kDone);
   console.PrintCount(*replacement_count);
-  console.PrintLine("strings were replaced.");
+  console.PrintLine(text::kReplacedWords);
 }
 
 }  // namespace tovek

@@ -42,11 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"ReplacementCutAtRecordEnd", "xxxxAB", "ab", "1234", "xxxx12", 1},
         ReplaceCase{"OccurrenceEndingAtLastColumn", "....end", "END", "fin", "....fin", 1},
         ReplaceCase{"SearchLongerThanRecord", "abc", "abcd", "wxyz", "abc", 0},
+        ReplaceCase{"NearMissesBeforeMatch", "aAaB", "ab", "XY", "aAXY", 1},
+        ReplaceCase{"FirstLetterInLastColumnIsNoMatch", "xyzA", "ab", "12", "xyzA", 0},
+        ReplaceCase{"NearMissAtRecordEnd", "ab.a", "AB", "cd", "cd.a", 1},
         ReplaceCase{"SearchResumesAfterWrittenReplacement", "xxabxxab", "ab", "abab", "xxababab", 2},
         ReplaceCase{"ReplacementNeverSearchedAgain", "xxabxx", "ab", "abab", "xxabab", 1},
         ReplaceCase{"OverlapWithReplacedTextNotFound", "abcbc", "bc", "bcb", "abcbc", 1},
         ReplaceCase{"EmptySearchMatchesNothing", "abc", "", "", "abc", 0},
         ReplaceCase{"AccentedBytesMatchOnlyThemselves", "\x82t\x90T\x82T", "\x82t", "ee", "ee\x90Tee", 2},
+        ReplaceCase{"OneByteSubstitutionAnyCase", std::string("aAbA\0a", 6), "A", "z", std::string("zzbz\0z", 6), 4},
+        ReplaceCase{"OneByteSubstitutionOfNul", std::string("\0a\0", 3), std::string("\0", 1), "n", "nan", 2},
         ReplaceCase{"BoxDrawingByteIsNotALetter", "\xC4\xE4", "\xE4", "-", "\xC4-", 1},
         ReplaceCase{"OnlyAsciiLettersFold", "[{", "[", "(", "({", 1},
         ReplaceCase{"NulBytesAreOrdinary", std::string("a\0b\0b", 5), std::string("\0B", 2), "XY",
@@ -67,6 +72,21 @@ TEST(ReplaceInRecord, FullRecordOfMatchesWithCutLastReplacement) {
   std::string record(430, 'q');
   EXPECT_EQ(ReplaceInRecord(record, "QQQ", "wwwwwww"), 62);  // 61 whole, one cut to 3 bytes
   EXPECT_EQ(record, std::string(430, 'w'));
+}
+
+// Texts far longer than any record take another path for their upper-cased
+// copies than records do.
+TEST(ReplaceInRecord, TextsLongerThanAnyRecord) {
+  std::string search(520, 'k');
+  search[519] = 'z';
+  std::string record(1000, '.');
+  std::string typed = search;
+  typed[3] = 'K';
+  typed[519] = 'Z';
+  record.replace(300, typed.size(), typed);
+  const std::string replacement(600, 'r');
+  EXPECT_EQ(ReplaceInRecord(record, search, replacement), 1);
+  EXPECT_EQ(record, std::string(300, '.') + std::string(600, 'r') + std::string(100, '.'));
 }
 
 }  // namespace

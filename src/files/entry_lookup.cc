@@ -1,0 +1,52 @@
+#include "files/entry_lookup.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "search/replace_in_record.h"
+
+namespace tovek {
+
+namespace {
+
+std::string_view WithoutTrailingBlanks(std::string_view name) {
+  const size_t last = name.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
+}
+
+bool ExistsAsTyped(const std::string& path, DiskInterface& disk) {
+  FileStatus status;
+  return disk.PathStatus(path, &status) >= 0;
+}
+
+}  // namespace
+
+bool SameNameLoosely(std::string_view typed, std::string_view entry) {
+  const std::string_view a = WithoutTrailingBlanks(typed);
+  const std::string_view b = WithoutTrailingBlanks(entry);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return UpperCaseByte(x) == UpperCaseByte(y); });
+}
+
+std::string JoinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string LookUpEntry(const std::string& directory, const std::string& component, DiskInterface& disk) {
+  if (ExistsAsTyped(JoinPath(directory, component), disk)) return component;
+  const std::optional<std::vector<std::string>> entries = disk.ListDirectory(directory);
+  if (!entries) return component;
+  const std::string* match = nullptr;
+  for (const std::string& entry : *entries) {
+    if (!SameNameLoosely(component, entry)) continue;
+    if (match != nullptr) return component;
+    match = &entry;
+  }
+  return match != nullptr ? *match : component;
+}
+
+}  // namespace tovek
