@@ -26,6 +26,12 @@ class FakeByteSource : public ByteSource {
     return chunk_ + 1 < chunks_.size() && offset_ >= chunks_[chunk_].size();
   }
 
+  // Moves past the pause at which the bytes stand.
+  void SkipPause() {
+    ++chunk_;
+    offset_ = 0;
+  }
+
   // Times a read waited for a byte that was not yet there.
   int timeouts() const { return timeouts_; }
 

@@ -24,9 +24,13 @@ void FakeTerminalIo::ApplySettings(const termios& settings) {
 }
 
 ReadResult FakeTerminalIo::ReadByte(int timeout_ms) {
-  if (timeout_ms != 0 && typed_.AtPause()) {
+  // One snapshot for every pause sat out, even a wait that sits out several.
+  while (typed_.AtPause()) {
+    if (timeout_ms == 0) return ReadResult::Timeout();
     snapshots_.push_back({screen_.Text(), screen_.cursor_row(), screen_.cursor_column(), screen_.cursor_visible(),
                           screen_.cursor_shape()});
+    typed_.SkipPause();
+    if (timeout_ms != kWaitForever) return ReadResult::Timeout();
   }
   return typed_.ReadByte(timeout_ms);
 }

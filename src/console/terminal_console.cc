@@ -9,6 +9,7 @@
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "failure/run_time_error.h"
+#include "failure/stop_signal.h"
 
 namespace tovek {
 
@@ -103,12 +104,17 @@ CursorPosition TerminalConsole::AskCursorPosition(const ScreenSize& size) {
   CursorReportScanner scanner;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options_.cursor_report_timeout_ms);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    const ReadResult r = io_->ReadByte(static_cast<int>(left));
-    if (r.kind != ReadResult::Kind::kByte) break;
-    if (scanner.Feed(r.byte)) break;
+  try {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) break;
+      const ReadResult r = io_->ReadByte(static_cast<int>(left));
+      if (r.kind != ReadResult::Kind::kByte) break;
+      if (scanner.Feed(r.byte)) break;
+    }
+  } catch (const StopBySignal&) {
+    // Still setting up: the stop stays pending and ends the run at the
+    // first key awaited, through the ending that gives the terminal back.
   }
   scanner.Finish();
   // Keys typed before the answer stay queued for the replies.

@@ -219,5 +219,176 @@ TEST_F(TerminalConsoleTest, BeepsGoToStandardOutput) {
   EXPECT_EQ(Output(), "\a\a\a");
 }
 
+TEST_F(TerminalConsoleTest, ALongReplyScrollsTheTextAreaAndIsEditedAfterwards) {
+  Open(5, 10, {Report(4, 1), "abcdefghijklmnop", "\x1b[H\x1b[2~>", "", "\r"});
+  screen().PutText(5, "bottom");
+  EXPECT_EQ(console_->ReadReply("P: ").text, ">abcdefghijklmnop");
+  const std::vector<ScreenSnapshot>& shots = io_->snapshots();
+  ASSERT_GE(shots.size(), 3u);
+  // After typing: the reply ran past the text area's last row, which
+  // scrolled; the bottom row stayed.
+  EXPECT_EQ(shots[1].text, "\n\nP: abcdefg\nhijklmnop\nbottom\n");
+  EXPECT_EQ(shots[1].row, 4);
+  EXPECT_EQ(shots[1].column, 10);
+  // Home and an insertion redraw both rows from where the echo now stands.
+  EXPECT_EQ(shots.back().text, "\n\nP: >abcdef\nghijklmnop\nbottom\n");
+  EXPECT_EQ(shots.back().row, 3);
+  EXPECT_EQ(shots.back().column, 5);
+}
+
+TEST_F(TerminalConsoleTest, AReplyEndingInTheLastColumnWrapsTheCursorAtOnce) {
+  Open(5, 10, {Report(4, 1), "abcdefg", "", "\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, "abcdefg");
+  const ScreenSnapshot& typed = io_->snapshots().back();
+  EXPECT_EQ(typed.text, "\n\nP: abcdefg\n\n\n");
+  EXPECT_EQ(typed.row, 4);
+  EXPECT_EQ(typed.column, 1);
+  console_->PrintText("next");
+  EXPECT_EQ(screen().Text(), "\nP: abcdefg\n\nnext\n\n");
+}
+
+TEST_F(TerminalConsoleTest, APromptEndingInTheLastColumnPutsTheEchoOnTheNextRow) {
+  Open(5, 10, {Report(1, 1), "ab", "", "\r"});
+  EXPECT_EQ(console_->ReadReply("Prompt is:").text, "ab");
+  EXPECT_EQ(io_->snapshots().back().text, "Prompt is:\nab\n\n\n\n");
+  EXPECT_EQ(io_->snapshots().back().row, 2);
+  EXPECT_EQ(io_->snapshots().back().column, 3);
+}
+
+TEST_F(TerminalConsoleTest, CtrlTShowsAndBlanksTheKeyLabelRow) {
+  Open(4, 40, {Report(1, 1), "a\x14", "", "\x14", "", "\r"});
+  console_->ReadReply("P: ");
+  const std::vector<ScreenSnapshot>& shots = io_->snapshots();
+  ASSERT_GE(shots.size(), 4u);
+  EXPECT_EQ(shots[shots.size() - 3].text, "P: a\n\n\n1       2       3       4       5\n");
+  EXPECT_EQ(shots[shots.size() - 3].row, 1);
+  EXPECT_EQ(shots[shots.size() - 3].column, 5);
+  EXPECT_EQ(shots.back().text, "P: a\n\n\n\n");
+  EXPECT_EQ(shots.back().column, 5);
+}
+
+TEST_F(TerminalConsoleTest, KeyLabelsStillShownAreBlankedAtTheEnd) {
+  Open(4, 40, {Report(1, 1), "\x14\r"});
+  console_->ReadReply("P: ");
+  EXPECT_EQ(screen().Row(4), "1       2       3       4       5");
+  console_->Restore();
+  EXPECT_EQ(screen().Row(4), "");
+}
+
+TEST_F(TerminalConsoleTest, BreakLeavesTheCursorAfterTheReplyForTheBreakText) {
+  Open(6, 40, {Report(1, 1), "abc\x1b[D\x1b[D\x03"});
+  const ReplyResult reply = console_->ReadReply("P: ");
+  EXPECT_EQ(reply.ending, ReplyResult::Ending::kBreak);
+  EXPECT_EQ(reply.text, "abc");
+  console_->DiscardTypeAhead();
+  console_->WriteFailureText("*Break*");
+  console_->WaitForAnyKey();
+  EXPECT_EQ(screen().Row(1), "P: abc*Break*");
+  EXPECT_EQ(screen().Row(2), "Hit any key to return to system");
+  console_->Restore();
+  ExpectCursorAt(3, 1);
+}
+
+TEST_F(TerminalConsoleTest, TheAcknowledgementDropsKeysTypedBeforeItsPause) {
+  Open(6, 40, {Report(1, 1) + "early", "k", "after"});
+  console_->WriteFailureText("\r\nReport line\r\n");
+  console_->WaitForAnyKey();
+  EXPECT_EQ(screen().Row(2), "Report line");
+  EXPECT_EQ(screen().Row(3), "");
+  EXPECT_EQ(screen().Row(4), "Hit any key to return to system");
+  EXPECT_GT(io_->paused_ms(), 0);
+  // "early" was dropped, "k" acknowledged, and what came with it dropped.
+  EXPECT_EQ(io_->discards(), 2);
+  EXPECT_EQ(console_->WaitKey(), "a");
+}
+
+TEST_F(TerminalConsoleTest, TheConfirmationTakesOneKeyOfOneOrTwoBytes) {
+  Open(6, 40, {Report(1, 1) + "y", "\x1b[A", "\x1b", "\x03"});
+  console_->PrintText("Are you sure? ");
+  EXPECT_EQ(console_->WaitKey(), "y");
+  EXPECT_EQ(console_->WaitKey(), std::string("\0\x48", 2));
+  EXPECT_EQ(console_->WaitKey(), "\x1b");
+  EXPECT_EQ(console_->WaitKey(), "\x03");
+  EXPECT_EQ(console_->WaitKey(), std::nullopt);
+  EXPECT_EQ(screen().Row(1), "Are you sure?");
+  EXPECT_FALSE(screen().cursor_visible());
+}
+
+TEST_F(TerminalConsoleTest, OutputRedirectedPromptsGoOutAndTheEchoStaysOnTheScreen) {
+  TerminalConsoleOptions options;
+  options.output_redirected = true;
+  Open(6, 40, {Report(3, 1), "ab\x1b[D\x1b[A", "", "\r"}, options);
+  console_->PrintLine("Banner");
+  EXPECT_EQ(console_->ReadReply("P: ").text, "ab");
+  console_->PrintText("Are you sure? ");
+  // The cursor stood on "b" at Enter: the rest from there, then the whole
+  // reply, as redirected output always writes it.
+  EXPECT_EQ(Output(), "Banner\r\nP: \abab\r\nAre you sure? ");
+  EXPECT_EQ(screen().Text(), "\n\nab\n\n\n\n");
+  EXPECT_EQ(io_->snapshots().back().row, 3);
+  EXPECT_EQ(io_->snapshots().back().column, 2);
+  console_->Restore();
+  ExpectCursorAt(4, 1);
+}
+
+TEST_F(TerminalConsoleTest, InputRedirectedKeysAreTheBytesAndTheTerminalKeepsItsSettings) {
+  TerminalConsoleOptions options;
+  options.input_redirected = true;
+  Open(6, 40, {Report(2, 1)}, options, "abc\x1b[Dxy\r\n" + std::string(20, 'z') + "\r");
+  // Only for the answer to the cursor question was the terminal raw.
+  ASSERT_EQ(io_->applied().size(), 2u);
+  EXPECT_TRUE(SameSettings(io_->settings(), SampleCookedSettings()));
+  // Esc erases; "[D" are characters from redirected input.
+  EXPECT_EQ(console_->ReadReply("P: ").text, "[Dxy");
+  EXPECT_EQ(console_->ReadReply("Q: ").text, std::string(20, 'z'));
+  EXPECT_EQ(screen().Row(2), "P: [Dxy");
+  EXPECT_EQ(screen().Row(3), "Q: " + std::string(20, 'z'));
+  EXPECT_EQ(console_->WaitKey(), std::nullopt);
+  EXPECT_EQ(io_->applied().size(), 2u);
+}
+
+TEST_F(TerminalConsoleTest, AfterAStopAndContinueTheScreenStateIsSentAgain) {
+  Open(6, 40, {Report(1, 1), "a", "\r"});
+  io_->MarkContinued();
+  console_->ReadReply("P: ");
+  size_t regions = 0;
+  for (size_t at = io_->written().find("\x1b[1;5r"); at != std::string::npos;
+       at = io_->written().find("\x1b[1;5r", at + 1)) {
+    ++regions;
+  }
+  EXPECT_EQ(regions, 2u);
+  EXPECT_EQ(screen().scroll_bottom(), 5);
+}
+
+TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {
+  TerminalConsoleOptions options;
+  options.linux_console = true;
+  Open(6, 40, {Report(1, 1), "a", "\x1b[2~", "\r"}, options);
+  console_->ReadReply("P: ");
+  const std::vector<ScreenSnapshot>& shots = io_->snapshots();
+  ASSERT_GE(shots.size(), 2u);
+  EXPECT_EQ(shots[shots.size() - 2].cursor_shape, "?2c");
+  EXPECT_EQ(shots.back().cursor_shape, "?4c");
+  console_->Restore();
+  EXPECT_EQ(screen().cursor_shape(), "?0c");
+}
+
+TEST_F(TerminalConsoleTest, TheCursorShapeIsLeftAloneWhenItWasNeverChanged) {
+  Open(6, 40, {Report(1, 1)});
+  console_->PrintLine("x");
+  console_->Restore();
+  EXPECT_EQ(screen().cursor_shape(), "");
+  EXPECT_TRUE(screen().cursor_visible());
+}
+
+TEST_F(TerminalConsoleTest, OutsideUtf8ControlBytesShowAsQuestionMarks) {
+  TerminalConsoleOptions options;
+  options.utf8 = false;
+  Open(6, 40, {Report(1, 1), "\x82\x01\r"}, options);
+  EXPECT_EQ(console_->ReadReply("P: ").text, "\x82\x01");
+  EXPECT_EQ(io_->written().find('\x01'), std::string::npos);
+  EXPECT_NE(io_->written().find("\x82?"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tovek
