@@ -42,7 +42,7 @@ class TerminalStreams : public testing::Test {
 
 TEST_F(TerminalStreams, OutputRedirectedTheTypistSeesOnlyTheEcho) {
   TmuxSession& t = Start("> out.txt");
-  ASSERT_TRUE(t.WaitForCursor({1, 1})) << t.Dump();
+  ASSERT_TRUE(t.WaitForRawMode()) << t.Dump();
   t.Type("WEEK.SCH");
   ASSERT_TRUE(t.WaitForRow(1, "WEEK.SCH")) << t.Dump();
   t.Keys({"Enter"});

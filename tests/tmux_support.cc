@@ -231,6 +231,13 @@ std::string TmuxSession::SettingsNow() {
   return RunCommand({"stty", "-F", tty, "-g"}).output;
 }
 
+bool TmuxSession::WaitForRawMode() {
+  return WaitUntil([&] {
+    const std::string before = SettingsBefore();
+    return !before.empty() && SettingsNow() != before;
+  });
+}
+
 std::string TmuxSession::SettingsBefore() const { return ReadFile(state_dir_ + "/before"); }
 std::string TmuxSession::SettingsAfter() const { return ReadFile(state_dir_ + "/after"); }
 

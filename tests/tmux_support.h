@@ -68,6 +68,9 @@ class TmuxSession {
   std::optional<int> ProgramPid();
   // The pane's terminal settings now (stty -g), read from outside.
   std::string SettingsNow();
+  // Until the program has put the terminal in raw mode: what is typed from
+  // then on goes to it, not to the terminal's own line editing.
+  bool WaitForRawMode();
 
   // The terminal's settings (stty -g) just before and just after the run.
   std::string SettingsBefore() const;
