@@ -173,6 +173,32 @@ TEST_P(TerminalDialogue, StartedOnTheBottomRowTheTextAreaScrollsFirst) {
   EXPECT_EQ(t.Row(25), "");
 }
 
+TEST_P(TerminalDialogue, AtFortyColumnsLongLinesWrap) {
+  TmuxOptions options;
+  options.width = 40;
+  TmuxSession& t = Start(options);
+  ASSERT_TRUE(t.WaitForCursor({8, 5})) << t.Dump();
+  EXPECT_EQ(t.Row(1), "ZEB Schedule File Search and Replace Uti");
+  EXPECT_EQ(t.Row(2), "lity");
+  EXPECT_EQ(t.Row(3), "");
+  EXPECT_EQ(t.Row(4), "Make SURE you have made a backup copy of");
+  EXPECT_EQ(t.Row(5), " your file!");
+  EXPECT_EQ(t.Row(6), "");
+  EXPECT_EQ(t.Row(7), "Enter name of schedule file (include .SC");
+  EXPECT_EQ(t.Row(8), "H):");
+  t.Type("WEEK.SCH");
+  t.Keys({"Enter"});
+  t.Type("abc");
+  t.Keys({"Enter"});
+  t.Type("xyz");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitForRow(12, "Are you sure?")) << t.Dump();
+  t.Type("y");
+  ExpectEndsWith(0);
+  EXPECT_EQ(t.Row(13), "Done.");
+  EXPECT_EQ(t.Row(14), " 2 strings were replaced.");
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalDialogue, testing::Values("xterm-256color", "screen"),
                          [](const testing::TestParamInfo<std::string>& info_) {
                            return info_.param == "screen" ? std::string("Screen") : std::string("Xterm");

@@ -109,6 +109,7 @@ const EditCase kEditCases[] = {
     {"GlyphsTypedAndShown", {T("a☺b♦é")}, "a☺b♦é", 50},
     {"GlyphOfAnEditingCodeOnlyBeeps", {T("a♥b")}, "ab", 47},
     {"ControlCharactersShowAsGlyphs", {K("C-a"), K("C-d"), K("C-z")}, "☺♦→", 48},
+    {"FlowControlKeysAreCharacters", {K("C-s"), K("C-q")}, "‼◄", 47},
     {"LinuxConsoleKeys", {T("abc"), B("\x1b[1~"), B("\x1b[[A"), T("X"), B("\x1b[4~"), T("Y")}, "XbcY", 49},
     {"RxvtKeys", {T("one two"), B("\x1bOd"), T("X"), B("\x1b[7~"), T("Y"), B("\x1b[8^")}, "Y", 46},
     {"RxvtCtrlRight", {T("one two"), B("\x1b[7~"), B("\x1bOc"), T("X")}, "one Xwo", 50},
