@@ -109,6 +109,30 @@ TEST_P(TerminalDialogue, AnAccentedSearchTextMatchesItsCodePage437Byte) {
   EXPECT_EQ(dir_.Read("WEEK.SCH"), ScheduleFile({"HEADER abc", "Mon abc ABC", "Tue tea\x01", "Wed none"}));
 }
 
+TEST_P(TerminalDialogue, OutsideUtf8TypedBytesAreTheirOwnCharacters) {
+  TmuxOptions options;
+  options.locale = "C";
+  TmuxSession& t = Start(options);
+  ASSERT_TRUE(t.WaitForCursor({5, 45})) << t.Dump();
+  t.Type("WEEK.SCH");
+  t.Keys({"Enter"});
+  ASSERT_TRUE(t.WaitForCursor({6, 15})) << t.Dump();
+  t.Type("caf");
+  // tmux itself always speaks UTF-8, so the byte sent back for 82h shows as
+  // no character there; what counts is that it is the reply's byte.
+  t.Bytes("\x82");
+  t.Keys({"Enter"});
+  t.Type("tea");
+  t.Keys({"C-a", "Enter"});
+  ASSERT_TRUE(t.WaitForRow(9, "Are you sure?")) << t.Dump();
+  // A control byte of the reply is shown as "?".
+  EXPECT_EQ(t.Row(7), "Replace with: tea?");
+  t.Type("y");
+  ExpectEndsWith(0);
+  EXPECT_EQ(t.Row(11), " 1 strings were replaced.");
+  EXPECT_EQ(dir_.Read("WEEK.SCH"), ScheduleFile({"HEADER abc", "Mon abc ABC", "Tue tea\x01", "Wed none"}));
+}
+
 TEST_P(TerminalDialogue, CtrlCInAReplyBreaksAfterTheTypedText) {
   TmuxSession& t = Start();
   ASSERT_TRUE(t.WaitForCursor({5, 45})) << t.Dump();

@@ -151,9 +151,8 @@ TerminalKey KeyForSs3(const Sequence& s) {
   switch (s.final_byte) {
     case 'P': case 'Q': case 'R': case 'S':
       return FunctionKeyWith(static_cast<uint8_t>(scan::kF1 + (s.final_byte - 'P')), ModifiersFromParameter(modifier));
-    // rxvt's Ctrl with the arrows.
-    case 'a': return TerminalKey::Scan(scan::kUnknown);
-    case 'b': return TerminalKey::Scan(scan::kUnknown);
+    // rxvt's Ctrl with the arrows (Ctrl-Up and Ctrl-Down, "a" and "b", are
+    // no keys of the editor).
     case 'c': return TerminalKey::Scan(scan::kCtrlRight);
     case 'd': return TerminalKey::Scan(scan::kCtrlLeft);
     // The keypad's Enter in application mode.

@@ -143,12 +143,6 @@ TEST_F(TerminalConsoleTest, ASizeOfZeroMeansTheUsualScreen) {
   EXPECT_EQ(screen().Row(2), "bb");
 }
 
-struct FitCase {
-  const char* name;
-  std::vector<std::string> items;  // printed with PrintText, "\n" for a PrintLine("")
-  std::vector<std::string> rows;
-};
-
 TEST_F(TerminalConsoleTest, ALineOfExactlyTheWidthTakesOneRow) {
   Open(6, 10, {Report(1, 1)});
   console_->PrintLine("0123456789");
