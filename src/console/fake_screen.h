@@ -35,10 +35,6 @@ class FakeScreen {
   // should never lean on.
   int autowraps() const { return autowraps_; }
 
-  void SetCursor(int row, int column) {
-    row_ = row;
-    column_ = column;
-  }
   void PutText(int row, std::string_view text);
 
  private:

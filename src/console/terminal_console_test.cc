@@ -83,6 +83,17 @@ TEST_F(TerminalConsoleTest, TheDialogueOnTheScreen) {
   EXPECT_EQ(Output(), "");
 }
 
+TEST_F(TerminalConsoleTest, EachOperationGoesOutInOneWrite) {
+  Open(5, 10, {Report(4, 1), "abc", "\r"});
+  int writes = io_->writes();
+  console_->PrintLine("a line longer than the width");
+  EXPECT_EQ(io_->writes(), writes + 1);
+  writes = io_->writes();
+  console_->ReadReply("P: ");
+  // The prompt with the first echo, the echo after the typing, the Enter.
+  EXPECT_EQ(io_->writes(), writes + 3);
+}
+
 TEST_F(TerminalConsoleTest, RawModeForTheRunAndSettingsGivenBackAsFound) {
   Open(25, 80, {Report(1, 1)});
   const termios raw = io_->settings();
