@@ -57,7 +57,9 @@ int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site,
   if (ending.reported != 0 && !console.InputRedirected() && !console.OutputRedirected()) {
     try {
       console.WaitForAnyKey();
-    } catch (const StopBySignal&) {
+    } catch (const StopBySignal& stop) {
+      console.Restore();
+      return 128 + stop.signal;
     }
   }
   console.Restore();

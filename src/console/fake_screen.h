@@ -1,0 +1,68 @@
+// A terminal screen for tests: a grid of cells that carries out the bytes the
+// terminal console sends (text as UTF-8, carriage return, line feed, the
+// bell, cursor position, scroll region, cursor visibility and shape), so a
+// test can read the rows and the cursor as an operator would see them. Any
+// other control byte or sequence is recorded as unexpected.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovek {
+
+class FakeScreen {
+ public:
+  FakeScreen(int rows, int width);
+
+  void Receive(std::string_view bytes);
+
+  // Row 1..rows as text, trailing blanks dropped.
+  std::string Row(int row) const;
+  // The whole screen, one line per row, trailing blanks dropped.
+  std::string Text() const;
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  // The last cursor shape asked for ("0 q", "4 q", "?2c", ...), empty if none.
+  const std::string& cursor_shape() const { return cursor_shape_; }
+  int scroll_top() const { return top_; }
+  int scroll_bottom() const { return bottom_; }
+  int bells() const { return bells_; }
+  // Sequences and control bytes the model does not know, in order.
+  const std::vector<std::string>& unexpected() const { return unexpected_; }
+  // Characters that landed by the terminal's own wrapping, which the console
+  // should never lean on.
+  int autowraps() const { return autowraps_; }
+
+  void PutText(int row, std::string_view text);
+
+ private:
+  void Put(char32_t code_point);
+  void LineFeed();
+  void ScrollUp();
+  void Sequence(const std::string& parameters, char final_byte);
+  void Feed(unsigned char byte);
+
+  int rows_;
+  int width_;
+  std::vector<std::u32string> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  bool pending_wrap_ = false;
+  int top_ = 1;
+  int bottom_;
+  bool cursor_visible_ = true;
+  std::string cursor_shape_;
+  int bells_ = 0;
+  int autowraps_ = 0;
+  std::vector<std::string> unexpected_;
+
+  // Parser state.
+  enum class State { kGround, kEscape, kCsi } state_ = State::kGround;
+  std::string parameters_;
+  char32_t code_point_ = 0;
+  int continuation_ = 0;
+};
+
+}  // namespace tovek

@@ -1,0 +1,131 @@
+#include "console/job_control.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace tovek {
+
+namespace {
+
+// What the handlers need, fixed while they are installed.
+struct JobControlRecord {
+  int settings_fd = -1;
+  int screen_fd = -1;
+  termios found{};
+  termios raw{};
+  // "save cursor, scroll region, restore cursor": the region is set again
+  // without losing the cursor's place, as setting it alone homes the cursor.
+  char region[40] = {};
+  size_t region_length = 0;
+  struct sigaction former_stop {};
+  struct sigaction former_continue {};
+  volatile std::sig_atomic_t continued = 0;
+  bool installed = false;
+};
+
+JobControlRecord g_job;
+
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t put = ::write(fd, bytes, length);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    bytes += put;
+    length -= static_cast<size_t>(put);
+  }
+}
+
+void SetAttributes(const termios& settings) {
+  while (::tcsetattr(g_job.settings_fd, TCSADRAIN, &settings) < 0 && errno == EINTR) {
+  }
+}
+
+void OnStop(int);
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a wait for a key returns and redraws
+  ::sigaction(signal, &action, nullptr);
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  SetAttributes(g_job.raw);
+  WriteAll(g_job.screen_fd, g_job.region, g_job.region_length);
+  g_job.continued = 1;
+  errno = saved_errno;
+}
+
+void OnStop(int) {
+  const int saved_errno = errno;
+  static constexpr char kGiveBack[] = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[?25h";
+  WriteAll(g_job.screen_fd, kGiveBack, sizeof kGiveBack - 1);
+  SetAttributes(g_job.found);
+  // Stop for real, with the default action, then come back here.
+  Handle(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  Handle(SIGTSTP, OnStop);
+  errno = saved_errno;
+}
+
+void AppendNumber(char* out, size_t& length, int value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 11);
+  while (n > 0) out[length++] = digits[--n];
+}
+
+void AppendText(char* out, size_t& length, const char* text) {
+  const size_t n = std::strlen(text);
+  std::memcpy(out + length, text, n);
+  length += n;
+}
+
+}  // namespace
+
+void InstallJobControl(int settings_fd, int screen_fd, const termios& found, const termios& raw, int text_bottom) {
+  if (g_job.installed) RemoveJobControl();
+  g_job.settings_fd = settings_fd;
+  g_job.screen_fd = screen_fd;
+  g_job.found = found;
+  g_job.raw = raw;
+  g_job.region_length = 0;
+  AppendText(g_job.region, g_job.region_length, "\x1b" "7" "\x1b[1;");
+  AppendNumber(g_job.region, g_job.region_length, text_bottom);
+  AppendText(g_job.region, g_job.region_length, "r\x1b" "8");
+  g_job.continued = 0;
+  ::sigaction(SIGTSTP, nullptr, &g_job.former_stop);
+  ::sigaction(SIGCONT, nullptr, &g_job.former_continue);
+  Handle(SIGTSTP, OnStop);
+  Handle(SIGCONT, OnContinue);
+  g_job.installed = true;
+}
+
+void RemoveJobControl() {
+  if (!g_job.installed) return;
+  ::sigaction(SIGTSTP, &g_job.former_stop, nullptr);
+  ::sigaction(SIGCONT, &g_job.former_continue, nullptr);
+  g_job.installed = false;
+}
+
+bool JobContinuedPending() { return g_job.continued != 0; }
+
+bool TakeJobContinued() {
+  if (g_job.continued == 0) return false;
+  g_job.continued = 0;
+  return true;
+}
+
+}  // namespace tovek

@@ -1,0 +1,20 @@
+// A run stopped from outside (SIGTSTP) gives the terminal back as it was
+// found while it is stopped, and takes its raw settings and scroll region
+// back when it is continued (SIGCONT). The handlers work on one record set
+// up here, since a signal handler can reach nothing else.
+#pragma once
+
+#include <termios.h>
+
+namespace tovek {
+
+// `settings_fd` is the terminal whose settings the run changed; `screen_fd`
+// the one it draws on.
+void InstallJobControl(int settings_fd, int screen_fd, const termios& found, const termios& raw, int text_bottom);
+void RemoveJobControl();
+
+// The run was continued since the last call that returned true.
+bool JobContinuedPending();
+bool TakeJobContinued();
+
+}  // namespace tovek

@@ -1,0 +1,109 @@
+// Turns the bytes a terminal sends into keys as a PC keyboard would deliver
+// them: a character, or a key without a character known by its scan code.
+// Escape sequences of xterm, the Linux console, rxvt, tmux and screen are
+// read whole, so none of their bytes ever leaks into a reply.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/byte_source.h"
+#include "console/key.h"
+
+namespace tovek {
+
+struct TerminalKey {
+  enum class Kind : uint8_t {
+    kByte,         // a character byte as typed (Backspace arrives as 08h)
+    kGlyph,        // a typed UTF-8 character, as the byte that shows it
+    kUnmappable,   // a typed character that no byte shows
+    kScan,         // a key without a character, by its PC scan code
+    kEnd,          // the terminal has gone away
+  };
+  Kind kind = Kind::kEnd;
+  uint8_t value = 0;
+
+  static constexpr TerminalKey Byte(uint8_t byte) { return {Kind::kByte, byte}; }
+  static constexpr TerminalKey Glyph(uint8_t byte) { return {Kind::kGlyph, byte}; }
+  static constexpr TerminalKey Unmappable() { return {Kind::kUnmappable, 0}; }
+  static constexpr TerminalKey Scan(uint8_t scan) { return {Kind::kScan, scan}; }
+  static constexpr TerminalKey End() { return {Kind::kEnd, 0}; }
+  friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
+};
+
+// PC scan codes of the keys a terminal can send.
+namespace scan {
+inline constexpr uint8_t kF1 = 0x3B;  // F1 to F10 are 3Bh to 44h
+inline constexpr uint8_t kF11 = 0x85;
+inline constexpr uint8_t kF12 = 0x86;
+inline constexpr uint8_t kHome = 0x47;
+inline constexpr uint8_t kUp = 0x48;
+inline constexpr uint8_t kPgUp = 0x49;
+inline constexpr uint8_t kLeft = 0x4B;
+inline constexpr uint8_t kRight = 0x4D;
+inline constexpr uint8_t kEnd = 0x4F;
+inline constexpr uint8_t kDown = 0x50;
+inline constexpr uint8_t kPgDn = 0x51;
+inline constexpr uint8_t kIns = 0x52;
+inline constexpr uint8_t kDel = 0x53;
+inline constexpr uint8_t kCtrlLeft = 0x73;
+inline constexpr uint8_t kCtrlRight = 0x74;
+inline constexpr uint8_t kCtrlEnd = 0x75;
+inline constexpr uint8_t kCtrlPgDn = 0x76;
+inline constexpr uint8_t kCtrlHome = 0x77;
+// Ctrl-2, which a terminal sends as a 00h byte.
+inline constexpr uint8_t kCtrl2 = 0x03;
+// Any sequence this decoder does not know: a key without a character whose
+// editing code is the "other key" one.
+inline constexpr uint8_t kUnknown = 0xFF;
+}  // namespace scan
+
+struct KeyDecoderOptions {
+  // The locale's character set is UTF-8: bytes from 80h on are UTF-8.
+  bool utf8 = true;
+  // The terminal's erase character (VERASE), one more Backspace.
+  uint8_t erase = 0x7F;
+  // How long a lone Esc waits for the rest of a sequence, and how long any
+  // byte of a sequence may lag behind the one before it.
+  int escape_timeout_ms = 75;
+};
+
+class KeyDecoder {
+ public:
+  KeyDecoder(ByteSource& source, KeyDecoderOptions options) : source_(source), options_(options) {}
+
+  // The next key, waiting for it.
+  TerminalKey Next();
+  // A byte is queued or has arrived: the next key would not wait.
+  bool KeyWaiting();
+  // Bytes read before they were wanted (keys typed ahead of the cursor
+  // report): they come back out first, in order.
+  void Queue(std::string_view bytes);
+  // Drops what is queued here; the caller empties the terminal's own queue.
+  void DiscardQueued() { queued_.clear(); }
+
+ private:
+  ReadResult Read(int timeout_ms);
+  void PushBack(uint8_t byte) { queued_.push_front(byte); }
+  TerminalKey DecodeFrom(uint8_t first);
+  TerminalKey DecodeEscape();
+  TerminalKey DecodeControlSequence(uint8_t introducer);
+  TerminalKey DecodeUtf8(uint8_t lead);
+
+  ByteSource& source_;
+  KeyDecoderOptions options_;
+  std::deque<uint8_t> queued_;
+};
+
+// The key the reply editor acts on. A typed glyph of a control byte counts
+// only where that byte is a character of the reply; elsewhere, like a
+// character no byte shows, it is a key that only beeps.
+Key EditorKeyFor(TerminalKey key);
+
+// The confirmation's view of a key: one byte for a key with a character, two
+// (00h and the scan code) for a key without one.
+std::string KeyBytesFor(TerminalKey key);
+
+}  // namespace tovek

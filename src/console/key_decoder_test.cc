@@ -1,0 +1,207 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/fake_byte_source.h"
+#include "console/reply_editor.h"
+
+namespace tovek {
+namespace {
+
+using K = TerminalKey;
+
+struct DecodeCase {
+  const char* name;
+  std::vector<std::string> chunks;  // a pause between chunks
+  std::vector<TerminalKey> keys;
+};
+
+std::vector<TerminalKey> DecodeAll(std::vector<std::string> chunks, KeyDecoderOptions options = {}) {
+  FakeByteSource source(std::move(chunks));
+  KeyDecoder decoder(source, options);
+  std::vector<TerminalKey> keys;
+  for (TerminalKey key = decoder.Next(); key.kind != K::Kind::kEnd; key = decoder.Next()) keys.push_back(key);
+  return keys;
+}
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class SequenceTest : public testing::TestWithParam<DecodeCase> {};
+
+std::string CaseName(const testing::TestParamInfo<DecodeCase>& case_info) { return case_info.param.name; }
+
+TEST_P(SequenceTest, DecodesToKeys) {
+  const DecodeCase& c = GetParam();
+  const std::vector<TerminalKey> keys = DecodeAll(c.chunks);
+  ASSERT_EQ(keys.size(), c.keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(static_cast<int>(keys[i].kind), static_cast<int>(c.keys[i].kind)) << "key " << i;
+    EXPECT_EQ(keys[i].value, c.keys[i].value) << "key " << i;
+  }
+}
+
+const K kUnknownKey = K::Scan(scan::kUnknown);
+
+const DecodeCase kCursorPad[] = {
+    {"CsiArrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {K::Scan(0x48), K::Scan(0x50), K::Scan(0x4D), K::Scan(0x4B)}},
+    {"Ss3Arrows", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {K::Scan(0x48), K::Scan(0x50), K::Scan(0x4D), K::Scan(0x4B)}},
+    {"HomeEndLetters", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {K::Scan(0x47), K::Scan(0x4F), K::Scan(0x47), K::Scan(0x4F)}},
+    {"HomeEndTilde", {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}, {K::Scan(0x47), K::Scan(0x4F), K::Scan(0x47), K::Scan(0x4F)}},
+    {"InsDelPages", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {K::Scan(0x52), K::Scan(0x53), K::Scan(0x49), K::Scan(0x51)}},
+    {"XtermCtrlForms", {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[6;5~"},
+     {K::Scan(0x73), K::Scan(0x74), K::Scan(0x77), K::Scan(0x75), K::Scan(0x76)}},
+    {"CtrlShiftCountsAsCtrl", {"\x1b[1;6C"}, {K::Scan(0x74)}},
+    {"ShiftLeavesPadKeysPlain", {"\x1b[1;2C\x1b[3;2~"}, {K::Scan(0x4D), K::Scan(0x53)}},
+    {"AltMakesUnknownKeys", {"\x1b[1;3C\x1b[1;7D\x1b[3;3~"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
+    {"OldCtrlFormWithLoneModifier", {"\x1b[5C\x1b[5D"}, {K::Scan(0x74), K::Scan(0x73)}},
+    {"RxvtCtrlArrows", {"\x1bOc\x1bOd\x1bOa"}, {K::Scan(0x74), K::Scan(0x73), kUnknownKey}},
+    {"RxvtCaretIsCtrl", {"\x1b[7^\x1b[8^\x1b[6^\x1b[2^"}, {K::Scan(0x77), K::Scan(0x75), K::Scan(0x76), kUnknownKey}},
+    {"RxvtDollarIsShift", {"\x1b[3$\x1b[7$x"}, {K::Scan(0x53), K::Scan(0x47), K::Byte('x')}},
+    {"CtrlUpHasNoEditorForm", {"\x1b[1;5A"}, {kUnknownKey}},
+};
+INSTANTIATE_TEST_SUITE_P(CursorPad, SequenceTest, testing::ValuesIn(kCursorPad),
+                         CaseName);
+
+const DecodeCase kFunctionKeys[] = {
+    {"Ss3F1ToF4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {K::Scan(0x3B), K::Scan(0x3C), K::Scan(0x3D), K::Scan(0x3E)}},
+    {"TildeF1ToF5", {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~"},
+     {K::Scan(0x3B), K::Scan(0x3C), K::Scan(0x3D), K::Scan(0x3E), K::Scan(0x3F)}},
+    {"TildeF6ToF10", {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"},
+     {K::Scan(0x40), K::Scan(0x41), K::Scan(0x42), K::Scan(0x43), K::Scan(0x44)}},
+    {"F11F12", {"\x1b[23~\x1b[24~"}, {K::Scan(0x85), K::Scan(0x86)}},
+    {"LinuxConsoleF1ToF5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"},
+     {K::Scan(0x3B), K::Scan(0x3C), K::Scan(0x3D), K::Scan(0x3E), K::Scan(0x3F)}},
+    {"ModifiedFunctionKeysAreUnknown", {"\x1b[1;2P\x1b[15;5~\x1bO2Q"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
+    {"NumbersOutsideTheFunctionRows", {"\x1b[16~\x1b[22~\x1b[25~"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
+};
+INSTANTIATE_TEST_SUITE_P(FunctionKeys, SequenceTest, testing::ValuesIn(kFunctionKeys),
+                         CaseName);
+
+// Whatever a sequence is, none of its bytes may reach the reply.
+const DecodeCase kUnknownSequences[] = {
+    {"UnknownFinal", {"\x1b[2;5Xa"}, {kUnknownKey, K::Byte('a')}},
+    {"UnknownTildeNumber", {"\x1b[99~b"}, {kUnknownKey, K::Byte('b')}},
+    {"PrivateParameters", {"\x1b[?1;2;3cz"}, {kUnknownKey, K::Byte('z')}},
+    {"IntermediateBytes", {"\x1b[2 qz"}, {kUnknownKey, K::Byte('z')}},
+    {"ShiftTab", {"\x1b[Z"}, {kUnknownKey}},
+    {"UnknownSs3", {"\x1bOz1"}, {kUnknownKey, K::Byte('1')}},
+    {"Ss3KeypadEnter", {"\x1bOM"}, {K::Byte(0x0D)}},
+    {"CutOffByAPause", {"\x1b[2;", "5~"}, {kUnknownKey, K::Byte('5'), K::Byte('~')}},
+    {"CutOffByAnotherEscape", {"\x1b[2\x1b[A"}, {kUnknownKey, K::Scan(0x48)}},
+    {"CutOffByAControlByte", {"\x1b[1\r"}, {kUnknownKey, K::Byte(0x0D)}},
+    {"LinuxPrefixWithUnknownLetter", {"\x1b[[Zq"}, {kUnknownKey, K::Byte('q')}},
+    {"AltLetter", {"\x1bxy"}, {kUnknownKey, K::Byte('y')}},
+    {"AltGlyphIsReadWhole", {"\x1b\xc3\xa9z"}, {kUnknownKey, K::Byte('z')}},
+    {"EscBracketThenPause", {"\x1b[", "a"}, {kUnknownKey, K::Byte('a')}},
+};
+INSTANTIATE_TEST_SUITE_P(UnknownSequences, SequenceTest, testing::ValuesIn(kUnknownSequences),
+                         CaseName);
+
+const DecodeCase kPlainBytes[] = {
+    {"LoneEscByTimeout", {"\x1b", "a"}, {K::Byte(0x1B), K::Byte('a')}},
+    {"EscAtTheEnd", {"\x1b"}, {K::Byte(0x1B)}},
+    {"TwoEscs", {"\x1b\x1b", "x"}, {K::Byte(0x1B), K::Byte(0x1B), K::Byte('x')}},
+    {"BackspaceBytes", {"\x08\x7f"}, {K::Byte(0x08), K::Byte(0x08)}},
+    {"CtrlCAndEnter", {"\x03\r"}, {K::Byte(0x03), K::Byte(0x0D)}},
+    {"ControlCharacters", {"\x01\x1a\x13\x11"}, {K::Byte(0x01), K::Byte(0x1A), K::Byte(0x13), K::Byte(0x11)}},
+    {"NulIsCtrl2", {std::string(1, '\0')}, {K::Scan(0x03)}},
+    {"Utf8Glyphs", {"\xc3\xa9\xe2\x98\xba\xe2\x8c\x82"}, {K::Glyph(0x82), K::Glyph(0x01), K::Glyph(0x7F)}},
+    {"Utf8Aliases", {"\xce\xb2\xce\xbc\xe2\x96\xb6"}, {K::Glyph(0xE1), K::Glyph(0xE6), K::Glyph(0x10)}},
+    {"Utf8WithoutCp437Byte", {"\xe2\x82\xac!"}, {K::Unmappable(), K::Byte('!')}},
+    {"Utf8FourBytes", {"\xf0\x9f\x98\x80x"}, {K::Unmappable(), K::Byte('x')}},
+    {"StrayContinuationByte", {"\xa9x"}, {K::Unmappable(), K::Byte('x')}},
+    {"TruncatedUtf8", {"\xe2\x98q"}, {K::Unmappable(), K::Byte('q')}},
+    {"Utf8SplitByAPause", {"\xe2\x98", "\xba"}, {K::Unmappable(), K::Unmappable()}},
+};
+INSTANTIATE_TEST_SUITE_P(PlainBytes, SequenceTest, testing::ValuesIn(kPlainBytes),
+                         CaseName);
+
+TEST(KeyDecoderTest, TheTerminalsEraseCharacterIsBackspace) {
+  KeyDecoderOptions options;
+  options.erase = 0x15;  // an erase set to Ctrl-U, so it shows
+  EXPECT_EQ(DecodeAll({"\x15"}, options), std::vector<TerminalKey>{K::Byte(0x08)});
+}
+
+TEST(KeyDecoderTest, HighBytesPassAsTheyAreOutsideUtf8) {
+  KeyDecoderOptions options;
+  options.utf8 = false;
+  EXPECT_EQ(DecodeAll({"\xc3\xa9\x82"}, options),
+            (std::vector<TerminalKey>{K::Byte(0xC3), K::Byte(0xA9), K::Byte(0x82)}));
+}
+
+TEST(KeyDecoderTest, AWholeSequenceNeverWaitsForATimeout) {
+  FakeByteSource source({"\x1b[1;5C", "x"});
+  KeyDecoder decoder(source, {});
+  EXPECT_EQ(decoder.Next(), K::Scan(scan::kCtrlRight));
+  EXPECT_EQ(source.timeouts(), 0);
+}
+
+TEST(KeyDecoderTest, QueuedTypeAheadComesFirstAndKeyWaitingSeesIt) {
+  FakeByteSource source({"", "b"});
+  KeyDecoder decoder(source, {});
+  EXPECT_FALSE(decoder.KeyWaiting());
+  decoder.Queue("\x1b[");
+  EXPECT_TRUE(decoder.KeyWaiting());
+  decoder.Queue("Da");
+  EXPECT_EQ(decoder.Next(), K::Scan(scan::kLeft));
+  EXPECT_EQ(decoder.Next(), K::Byte('a'));
+  EXPECT_EQ(decoder.Next(), K::Byte('b'));
+  EXPECT_EQ(decoder.Next(), K::End());
+}
+
+TEST(KeyDecoderTest, KeyWaitingKeepsTheByteItSaw) {
+  FakeByteSource source({"q"});
+  KeyDecoder decoder(source, {});
+  EXPECT_TRUE(decoder.KeyWaiting());
+  EXPECT_EQ(decoder.Next(), K::Byte('q'));
+}
+
+struct EditorKeyCase {
+  TerminalKey key;
+  Key expected;
+};
+
+TEST(EditorKeyForTest, MapsTerminalKeysToEditorKeys) {
+  const EditorKeyCase cases[] = {
+      {K::Byte('a'), Key::Character('a')},
+      {K::Byte(0x82), Key::Character(0x82)},
+      {K::Byte(0x1B), Key::Code(code::kErase)},
+      {K::Byte(0x03), Key::Code(code::kBreak)},
+      {K::Byte(0x08), Key::Code(code::kBackspace)},
+      {K::Byte(0x1A), Key::Character(0x1A)},
+      // Glyphs of control bytes: a character where the byte is one, else a beep.
+      {K::Glyph(0x01), Key::Character(0x01)},
+      {K::Glyph(0x04), Key::Character(0x04)},
+      {K::Glyph(0x03), Key::Code(code::kOtherKey)},
+      {K::Glyph(0x0D), Key::Code(code::kOtherKey)},
+      {K::Glyph(0x1B), Key::Code(code::kOtherKey)},
+      {K::Glyph(0x7F), Key::Character(0x7F)},
+      {K::Glyph(0x82), Key::Character(0x82)},
+      {K::Unmappable(), Key::Code(code::kOtherKey)},
+      {K::Scan(scan::kLeft), Key::Code(code::kLeft)},
+      {K::Scan(scan::kCtrlHome), Key::Code(code::kCtrlHome)},
+      {K::Scan(scan::kF12), Key::Code(code::kF12)},
+      {K::Scan(scan::kCtrl2), Key::Code(code::kOtherKey)},
+      {K::Scan(scan::kUnknown), Key::Code(code::kOtherKey)},
+      {K::Scan(scan::kPgUp), Key::Code(code::kOtherKey)},
+  };
+  for (const EditorKeyCase& c : cases) {
+    const Key key = EditorKeyFor(c.key);
+    EXPECT_EQ(key, c.expected) << "kind " << static_cast<int>(c.key.kind) << " value " << int{c.key.value};
+  }
+}
+
+TEST(KeyBytesForTest, OneByteWithACharacterTwoWithout) {
+  EXPECT_EQ(KeyBytesFor(K::Byte('y')), "y");
+  EXPECT_EQ(KeyBytesFor(K::Glyph(0x82)), "\x82");
+  EXPECT_EQ(KeyBytesFor(K::Scan(scan::kRight)), std::string("\0\x4d", 2));
+  // Never the 00h 00h of Ctrl-Break, never "Y".
+  EXPECT_EQ(KeyBytesFor(K::Unmappable()).size(), 2u);
+  EXPECT_NE(KeyBytesFor(K::Unmappable()), std::string(2, '\0'));
+}
+
+}  // namespace
+}  // namespace tovek

@@ -1,0 +1,90 @@
+// The console whenever standard input or standard output is a terminal.
+// With both, keys come from the keyboard and everything is shown on the
+// screen. With output redirected, prompts and messages go to standard output
+// while the typist sees the echo on the keyboard's terminal. With input
+// redirected, keys are the bytes of standard input and output and echo are
+// on the screen.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "console/console.h"
+#include "console/cursor_report.h"
+#include "console/key_decoder.h"
+#include "console/standard_streams.h"
+#include "console/terminal_io.h"
+#include "console/terminal_screen.h"
+
+namespace tovek {
+
+struct TerminalConsoleOptions {
+  bool input_redirected = false;
+  bool output_redirected = false;
+  bool utf8 = true;
+  bool linux_console = false;
+  // How long the terminal has to answer where its cursor is.
+  int cursor_report_timeout_ms = 300;
+  int escape_timeout_ms = 75;
+  // The pause before the acknowledgement key, during which keys are dropped.
+  int acknowledgement_pause_ms = 250;
+};
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole(std::unique_ptr<TerminalIo> io, StandardStreams& streams, TerminalConsoleOptions options);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  bool InputRedirected() const override { return options_.input_redirected; }
+  bool OutputRedirected() const override { return options_.output_redirected; }
+  void PrintLine(std::string_view text) override;
+  void PrintText(std::string_view text) override;
+  void PrintCount(int64_t count) override;
+  ReplyResult ReadReply(std::string_view prompt) override;
+  std::optional<std::string> WaitKey() override;
+  void WriteFailureText(std::string_view text) override;
+  void DiscardTypeAhead() override;
+  void WaitForAnyKey() override;
+  void Restore() override;
+
+ private:
+  // The terminal's bytes for the decoder; after a stop and continue it sends
+  // the screen's state again.
+  class Keyboard : public ByteSource {
+   public:
+    explicit Keyboard(TerminalConsole& console) : console_(console) {}
+    ReadResult ReadByte(int timeout_ms) override;
+
+   private:
+    TerminalConsole& console_;
+  };
+
+  bool KeyboardIsSource() const { return !options_.input_redirected; }
+  void Start();
+  CursorPosition AskCursorPosition(const ScreenSize& size);
+  // Standard output while it is redirected: bytes as they are, with the
+  // output column.
+  void PutOutput(std::string_view bytes);
+  // Message output: to standard output or to the screen.
+  void Put(std::string_view bytes);
+  void PutLineEnd();
+  void PutItem(std::string_view item);
+  int64_t Column() const;
+  void Beep();
+  // The next key at the confirmation or acknowledgement; nullopt at the end.
+  std::optional<std::string> NextKeyBytes();
+
+  std::unique_ptr<TerminalIo> io_;
+  StandardStreams& streams_;
+  TerminalConsoleOptions options_;
+  Keyboard keyboard_;
+  std::optional<termios> found_;
+  std::optional<KeyDecoder> decoder_;
+  std::optional<TerminalScreen> screen_;
+  int64_t output_column_ = 1;
+  bool restored_ = false;
+};
+
+}  // namespace tovek

@@ -1,0 +1,399 @@
+#include "console/terminal_console.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/fake_standard_streams.h"
+#include "console/fake_terminal_io.h"
+#include "console/terminal_settings.h"
+
+namespace tovek {
+namespace {
+
+std::string Report(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
+}
+
+class TerminalConsoleTest : public testing::Test {
+ protected:
+  // `typed` starts with the terminal's answer to the cursor question, when
+  // the test wants one; a pause lies between chunks.
+  void Open(int rows, int columns, std::vector<std::string> typed, TerminalConsoleOptions options = {},
+            std::string redirected_input = "") {
+    auto io = std::make_unique<FakeTerminalIo>(rows, columns, std::move(typed));
+    io_ = io.get();
+    streams_ = std::make_unique<FakeStandardStreams>(std::move(redirected_input));
+    console_ = std::make_unique<TerminalConsole>(std::move(io), *streams_, options);
+  }
+
+  void TearDown() override {
+    if (!console_) return;
+    console_->Restore();
+    // The console positions every character itself and sends only what the
+    // screen model knows.
+    EXPECT_EQ(screen().unexpected(), std::vector<std::string>{});
+    EXPECT_EQ(screen().autowraps(), 0);
+    EXPECT_TRUE(SameSettings(io_->settings(), SampleCookedSettings()));
+  }
+
+  FakeScreen& screen() { return io_->screen(); }
+  std::string Output() const { return streams_->output(); }
+  void ExpectCursorAt(int row, int column) {
+    EXPECT_EQ(screen().cursor_row(), row);
+    EXPECT_EQ(screen().cursor_column(), column);
+  }
+
+  FakeTerminalIo* io_ = nullptr;
+  std::unique_ptr<FakeStandardStreams> streams_;
+  std::unique_ptr<TerminalConsole> console_;
+};
+
+TEST_F(TerminalConsoleTest, TheDialogueOnTheScreen) {
+  Open(25, 80, {Report(3, 1), "sample.sch\r", "abc\r", "XY\r", "y"});
+  console_->PrintLine("Banner");
+  console_->PrintLine("");
+  ASSERT_EQ(console_->ReadReply("Name: ").text, "sample.sch");
+  ASSERT_EQ(console_->ReadReply("Search for  : ").text, "abc");
+  ASSERT_EQ(console_->ReadReply("Replace with: ").text, "XY");
+  console_->PrintLine("");
+  console_->PrintText("Are you sure? ");
+  EXPECT_EQ(console_->WaitKey(), "y");
+  ExpectCursorAt(9, 15);
+  EXPECT_FALSE(screen().cursor_visible());
+  console_->PrintLine("");
+  console_->PrintLine("Done.");
+  console_->PrintCount(3);
+  console_->PrintLine("strings were replaced.");
+  EXPECT_EQ(screen().Row(2), "");
+  EXPECT_EQ(screen().Row(3), "Banner");
+  EXPECT_EQ(screen().Row(5), "Name: sample.sch");
+  EXPECT_EQ(screen().Row(6), "Search for  : abc");
+  EXPECT_EQ(screen().Row(7), "Replace with: XY");
+  EXPECT_EQ(screen().Row(9), "Are you sure?");
+  EXPECT_EQ(screen().Row(10), "Done.");
+  EXPECT_EQ(screen().Row(11), " 3 strings were replaced.");
+  console_->Restore();
+  ExpectCursorAt(12, 1);
+  EXPECT_TRUE(screen().cursor_visible());
+  EXPECT_EQ(screen().scroll_top(), 1);
+  EXPECT_EQ(screen().scroll_bottom(), 25);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(TerminalConsoleTest, EachOperationGoesOutInOneWrite) {
+  Open(5, 10, {Report(4, 1), "abc", "\r"});
+  int writes = io_->writes();
+  console_->PrintLine("a line longer than the width");
+  EXPECT_EQ(io_->writes(), writes + 1);
+  writes = io_->writes();
+  console_->ReadReply("P: ");
+  // The prompt with the first echo, the echo after the typing, the Enter.
+  EXPECT_EQ(io_->writes(), writes + 3);
+}
+
+TEST_F(TerminalConsoleTest, RawModeForTheRunAndSettingsGivenBackAsFound) {
+  Open(25, 80, {Report(1, 1)});
+  const termios raw = io_->settings();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_TRUE(io_->keeping_across_stops());
+  console_->Restore();
+  console_->Restore();
+  EXPECT_FALSE(io_->keeping_across_stops());
+  ASSERT_EQ(io_->applied().size(), 2u);
+  EXPECT_TRUE(SameSettings(io_->applied().back(), SampleCookedSettings()));
+}
+
+TEST_F(TerminalConsoleTest, TheTextAreaScrollsAndTheBottomRowStays) {
+  Open(5, 20, {Report(4, 1)});
+  screen().PutText(5, "bottom");
+  for (const char* line : {"one", "two", "three"}) console_->PrintLine(line);
+  // Each line end on the text area's last row scrolls it; the bottom row
+  // stays where it is.
+  EXPECT_EQ(screen().Text(), "one\ntwo\nthree\n\nbottom\n");
+  EXPECT_EQ(screen().scroll_bottom(), 4);
+}
+
+TEST_F(TerminalConsoleTest, StartOnTheBottomRowScrollsFirst) {
+  Open(5, 20, {Report(5, 1)});
+  screen().PutText(4, "$ tovek");
+  console_->PrintText("Banner");
+  EXPECT_EQ(screen().Row(3), "$ tovek");
+  EXPECT_EQ(screen().Row(4), "Banner");
+  EXPECT_EQ(screen().Row(5), "");
+}
+
+TEST_F(TerminalConsoleTest, WithoutAnAnswerTheBottomRowIsTakenAndTypeAheadKept) {
+  Open(5, 20, {"ab\x1b[D", "c\r"});
+  screen().PutText(4, "$ tovek");
+  const ReplyResult reply = console_->ReadReply("P: ");
+  EXPECT_EQ(reply.text, "ac");
+  // The start scroll, then the reply's line end on the text area's last row.
+  EXPECT_EQ(screen().Row(2), "$ tovek");
+  EXPECT_EQ(screen().Row(3), "P: ac");
+}
+
+TEST_F(TerminalConsoleTest, TypeAheadBeforeTheAnswerStaysQueued) {
+  Open(25, 80, {"xy" + Report(2, 1), "\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, "xy");
+  EXPECT_EQ(screen().Row(2), "P: xy");
+}
+
+TEST_F(TerminalConsoleTest, ASizeOfZeroMeansTheUsualScreen) {
+  auto io = std::make_unique<FakeTerminalIo>(25, 80, std::vector<std::string>{Report(1, 1)});
+  io->set_size(ScreenSize{0, 0});
+  io_ = io.get();
+  streams_ = std::make_unique<FakeStandardStreams>("");
+  console_ = std::make_unique<TerminalConsole>(std::move(io), *streams_, TerminalConsoleOptions{});
+  console_->PrintText(std::string(79, 'a'));
+  console_->PrintText("bb");
+  EXPECT_EQ(screen().Row(2), "bb");
+}
+
+TEST_F(TerminalConsoleTest, ALineOfExactlyTheWidthTakesOneRow) {
+  Open(6, 10, {Report(1, 1)});
+  console_->PrintLine("0123456789");
+  console_->PrintLine("next");
+  EXPECT_EQ(screen().Row(1), "0123456789");
+  EXPECT_EQ(screen().Row(2), "next");
+  EXPECT_EQ(screen().Row(3), "");
+}
+
+struct EditCase {
+  const char* name;
+  std::string typed;
+  std::string reply;
+  std::string row;  // the first row before Enter
+  int cursor_column;
+  std::string shape = "3 q";
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class EchoTest : public TerminalConsoleTest, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(EchoTest, KeysEditTheReplyAndTheEchoShowsIt) {
+  const EditCase& c = GetParam();
+  Open(6, 40, {Report(1, 1), c.typed, "", "\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, c.reply);
+  ASSERT_FALSE(io_->snapshots().empty());
+  const ScreenSnapshot& before_enter = io_->snapshots().back();
+  EXPECT_EQ(before_enter.text.substr(0, before_enter.text.find('\n')), c.row);
+  EXPECT_EQ(before_enter.row, 1);
+  EXPECT_EQ(before_enter.column, c.cursor_column);
+  EXPECT_TRUE(before_enter.cursor_visible);
+  EXPECT_EQ(before_enter.cursor_shape, c.shape);
+  // Enter makes the line end from the cursor's row.
+  console_->PrintText("z");
+  EXPECT_EQ(screen().Row(2), "z");
+  EXPECT_FALSE(screen().cursor_visible());
+}
+
+const EditCase kEditCases[] = {
+    {"PlainTyping", "hello", "hello", "P: hello", 9},
+    {"BackspaceLeavesBlanks", "hello\x7f\x08", "hel", "P: hel", 7},
+    {"LeftThenOverwrite", "hello\x1b[D\x1b[DXY", "helXY", "P: helXY", 9},
+    {"InsertModeBlockCursor", "hello\x1b[H\x1b[2~>>", ">>hello", "P: >>hello", 6, "1 q"},
+    {"MovingEndsInsertMode", "hello\x1b[2~\x1b[D", "hello", "P: hello", 8},
+    {"HomeAndDel", "hello\x1b[1~\x1b[3~", "ello", "P: ello", 4},
+    {"CtrlEndDeletesToEnd", "hello\x1b[D\x1b[D\x1b[1;5F", "hel", "P: hel", 7},
+    {"WordLeftAndRight", "ab cd\x1b[1;5D\x1b[1;5D\x1b[1;5C!", "ab !d", "P: ab !d", 8},
+    {"RxvtWordLeft", "ab cd\x1bOd!", "ab !d", "P: ab !d", 8},
+    {"EscErases", "hello\x1b", "", "P:", 4},
+    {"CtrlUErases", "hello\x15", "", "P:", 4},
+    {"TabStopsFromTheReplysStart", "ab\t|", "ab      |", "P: ab      |", 13},
+    {"RightAtTheEndAddsABlank", "ab\x1bOC|", "ab |", "P: ab |", 8},
+    {"UpAndDownChangeNothing", "ab\x1b[A\x1b[B", "ab", "P: ab", 6},
+    {"FunctionKeysChangeNothing", "a\x1bOP\x1b[24~\x1b[[Eb", "ab", "P: ab", 6},
+    {"UnknownSequencesLeaveNothing", "a\x1b[2;5Xb\x1b[99~c", "abc", "P: abc", 7},
+    {"ControlCharactersShowAsGlyphs", "a\x1a\x01\x13", "a\x1a\x01\x13", "P: a→☺‼", 8},
+    {"TypedGlyphsBecomeTheirBytes", "caf\xc3\xa9 \xe2\x99\xa6", "caf\x82 \x04", "P: café ♦", 10},
+    {"GlyphOfAnEditingCodeOnlyBeeps", "a\xe2\x99\xa5\xe2\x99\xaa" "b", "ab", "P: ab", 6},
+    {"CharacterWithoutAByteOnlyBeeps", "a\xe2\x82\xac" "b", "ab", "P: ab", 6},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, EchoTest, testing::ValuesIn(kEditCases),
+                         [](const testing::TestParamInfo<EditCase>& case_info) { return case_info.param.name; });
+
+TEST_F(TerminalConsoleTest, BeepsGoToStandardOutput) {
+  Open(6, 40, {Report(1, 1), "a\xe2\x99\xa5\x1b[A\x1b[1;5H\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, "a");
+  EXPECT_EQ(Output(), "\a\a\a");
+}
+
+TEST_F(TerminalConsoleTest, ALongReplyScrollsTheTextAreaAndIsEditedAfterwards) {
+  Open(5, 10, {Report(4, 1), "abcdefghijklmnop", "\x1b[H\x1b[2~>", "", "\r"});
+  screen().PutText(5, "bottom");
+  EXPECT_EQ(console_->ReadReply("P: ").text, ">abcdefghijklmnop");
+  const std::vector<ScreenSnapshot>& shots = io_->snapshots();
+  ASSERT_GE(shots.size(), 3u);
+  // After typing: the reply ran past the text area's last row, which
+  // scrolled; the bottom row stayed.
+  EXPECT_EQ(shots[1].text, "\n\nP: abcdefg\nhijklmnop\nbottom\n");
+  EXPECT_EQ(shots[1].row, 4);
+  EXPECT_EQ(shots[1].column, 10);
+  // Home and an insertion redraw both rows from where the echo now stands.
+  EXPECT_EQ(shots.back().text, "\n\nP: >abcdef\nghijklmnop\nbottom\n");
+  EXPECT_EQ(shots.back().row, 3);
+  EXPECT_EQ(shots.back().column, 5);
+}
+
+TEST_F(TerminalConsoleTest, AReplyEndingInTheLastColumnWrapsTheCursorAtOnce) {
+  Open(5, 10, {Report(4, 1), "abcdefg", "", "\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, "abcdefg");
+  const ScreenSnapshot& typed = io_->snapshots().back();
+  EXPECT_EQ(typed.text, "\n\nP: abcdefg\n\n\n");
+  EXPECT_EQ(typed.row, 4);
+  EXPECT_EQ(typed.column, 1);
+  console_->PrintText("next");
+  EXPECT_EQ(screen().Text(), "\nP: abcdefg\n\nnext\n\n");
+}
+
+TEST_F(TerminalConsoleTest, APromptEndingInTheLastColumnPutsTheEchoOnTheNextRow) {
+  Open(5, 10, {Report(1, 1), "ab", "", "\r"});
+  EXPECT_EQ(console_->ReadReply("Prompt is:").text, "ab");
+  EXPECT_EQ(io_->snapshots().back().text, "Prompt is:\nab\n\n\n\n");
+  EXPECT_EQ(io_->snapshots().back().row, 2);
+  EXPECT_EQ(io_->snapshots().back().column, 3);
+}
+
+TEST_F(TerminalConsoleTest, CtrlTShowsAndBlanksTheKeyLabelRow) {
+  Open(4, 40, {Report(1, 1), "a\x14", "", "\x14", "", "\r"});
+  console_->ReadReply("P: ");
+  const std::vector<ScreenSnapshot>& shots = io_->snapshots();
+  ASSERT_GE(shots.size(), 4u);
+  EXPECT_EQ(shots[shots.size() - 3].text, "P: a\n\n\n1       2       3       4       5\n");
+  EXPECT_EQ(shots[shots.size() - 3].row, 1);
+  EXPECT_EQ(shots[shots.size() - 3].column, 5);
+  EXPECT_EQ(shots.back().text, "P: a\n\n\n\n");
+  EXPECT_EQ(shots.back().column, 5);
+}
+
+TEST_F(TerminalConsoleTest, KeyLabelsStillShownAreBlankedAtTheEnd) {
+  Open(4, 40, {Report(1, 1), "\x14\r"});
+  console_->ReadReply("P: ");
+  EXPECT_EQ(screen().Row(4), "1       2       3       4       5");
+  console_->Restore();
+  EXPECT_EQ(screen().Row(4), "");
+}
+
+TEST_F(TerminalConsoleTest, BreakLeavesTheCursorAfterTheReplyForTheBreakText) {
+  Open(6, 40, {Report(1, 1), "abc\x1b[D\x1b[D\x03"});
+  const ReplyResult reply = console_->ReadReply("P: ");
+  EXPECT_EQ(reply.ending, ReplyResult::Ending::kBreak);
+  EXPECT_EQ(reply.text, "abc");
+  console_->DiscardTypeAhead();
+  console_->WriteFailureText("*Break*");
+  console_->WaitForAnyKey();
+  EXPECT_EQ(screen().Row(1), "P: abc*Break*");
+  EXPECT_EQ(screen().Row(2), "Hit any key to return to system");
+  console_->Restore();
+  ExpectCursorAt(3, 1);
+}
+
+TEST_F(TerminalConsoleTest, TheAcknowledgementDropsKeysTypedBeforeItsPause) {
+  Open(6, 40, {Report(1, 1) + "early", "k", "after"});
+  console_->WriteFailureText("\r\nReport line\r\n");
+  console_->WaitForAnyKey();
+  EXPECT_EQ(screen().Row(2), "Report line");
+  EXPECT_EQ(screen().Row(3), "");
+  EXPECT_EQ(screen().Row(4), "Hit any key to return to system");
+  EXPECT_GT(io_->paused_ms(), 0);
+  // "early" was dropped, "k" acknowledged, and what came with it dropped.
+  EXPECT_EQ(io_->discards(), 2);
+  EXPECT_EQ(console_->WaitKey(), "a");
+}
+
+TEST_F(TerminalConsoleTest, TheConfirmationTakesOneKeyOfOneOrTwoBytes) {
+  Open(6, 40, {Report(1, 1) + "y", "\x1b[A", "\x1b", "\x03"});
+  console_->PrintText("Are you sure? ");
+  EXPECT_EQ(console_->WaitKey(), "y");
+  EXPECT_EQ(console_->WaitKey(), std::string("\0\x48", 2));
+  EXPECT_EQ(console_->WaitKey(), "\x1b");
+  EXPECT_EQ(console_->WaitKey(), "\x03");
+  EXPECT_EQ(console_->WaitKey(), std::nullopt);
+  EXPECT_EQ(screen().Row(1), "Are you sure?");
+  EXPECT_FALSE(screen().cursor_visible());
+}
+
+TEST_F(TerminalConsoleTest, OutputRedirectedPromptsGoOutAndTheEchoStaysOnTheScreen) {
+  TerminalConsoleOptions options;
+  options.output_redirected = true;
+  Open(6, 40, {Report(3, 1), "ab\x1b[D\x1b[A", "", "\r"}, options);
+  console_->PrintLine("Banner");
+  EXPECT_EQ(console_->ReadReply("P: ").text, "ab");
+  console_->PrintText("Are you sure? ");
+  // The cursor stood on "b" at Enter: the rest from there, then the whole
+  // reply, as redirected output always writes it.
+  EXPECT_EQ(Output(), "Banner\r\nP: \abab\r\nAre you sure? ");
+  EXPECT_EQ(screen().Text(), "\n\nab\n\n\n\n");
+  EXPECT_EQ(io_->snapshots().back().row, 3);
+  EXPECT_EQ(io_->snapshots().back().column, 2);
+  console_->Restore();
+  ExpectCursorAt(4, 1);
+}
+
+TEST_F(TerminalConsoleTest, InputRedirectedKeysAreTheBytesAndTheTerminalKeepsItsSettings) {
+  TerminalConsoleOptions options;
+  options.input_redirected = true;
+  Open(6, 40, {Report(2, 1)}, options, "abc\x1b[Dxy\r\n" + std::string(20, 'z') + "\r");
+  // Only for the answer to the cursor question was the terminal raw.
+  ASSERT_EQ(io_->applied().size(), 2u);
+  EXPECT_TRUE(SameSettings(io_->settings(), SampleCookedSettings()));
+  // Esc erases; "[D" are characters from redirected input.
+  EXPECT_EQ(console_->ReadReply("P: ").text, "[Dxy");
+  EXPECT_EQ(console_->ReadReply("Q: ").text, std::string(20, 'z'));
+  EXPECT_EQ(screen().Row(2), "P: [Dxy");
+  EXPECT_EQ(screen().Row(3), "Q: " + std::string(20, 'z'));
+  EXPECT_EQ(console_->WaitKey(), std::nullopt);
+  EXPECT_EQ(io_->applied().size(), 2u);
+}
+
+TEST_F(TerminalConsoleTest, AfterAStopAndContinueTheScreenStateIsSentAgain) {
+  Open(6, 40, {Report(1, 1), "a", "\r"});
+  io_->MarkContinued();
+  console_->ReadReply("P: ");
+  size_t regions = 0;
+  for (size_t at = io_->written().find("\x1b[1;5r"); at != std::string::npos;
+       at = io_->written().find("\x1b[1;5r", at + 1)) {
+    ++regions;
+  }
+  EXPECT_EQ(regions, 2u);
+  EXPECT_EQ(screen().scroll_bottom(), 5);
+}
+
+TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {
+  TerminalConsoleOptions options;
+  options.linux_console = true;
+  Open(6, 40, {Report(1, 1), "a", "\x1b[2~", "\r"}, options);
+  console_->ReadReply("P: ");
+  const std::vector<ScreenSnapshot>& shots = io_->snapshots();
+  ASSERT_GE(shots.size(), 2u);
+  EXPECT_EQ(shots[shots.size() - 2].cursor_shape, "?2c");
+  EXPECT_EQ(shots.back().cursor_shape, "?4c");
+  console_->Restore();
+  EXPECT_EQ(screen().cursor_shape(), "?0c");
+}
+
+TEST_F(TerminalConsoleTest, TheCursorShapeIsLeftAloneWhenItWasNeverChanged) {
+  Open(6, 40, {Report(1, 1)});
+  console_->PrintLine("x");
+  console_->Restore();
+  EXPECT_EQ(screen().cursor_shape(), "");
+  EXPECT_TRUE(screen().cursor_visible());
+}
+
+TEST_F(TerminalConsoleTest, OutsideUtf8ControlBytesShowAsQuestionMarks) {
+  TerminalConsoleOptions options;
+  options.utf8 = false;
+  Open(6, 40, {Report(1, 1), "\x82\x01\r"}, options);
+  EXPECT_EQ(console_->ReadReply("P: ").text, "\x82\x01");
+  EXPECT_EQ(io_->written().find('\x01'), std::string::npos);
+  EXPECT_NE(io_->written().find("\x82?"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tovek

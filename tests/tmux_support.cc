@@ -1,0 +1,250 @@
+#include "tmux_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "run_support.h"
+
+extern char** environ;
+
+namespace tovek::testing_support {
+
+namespace {
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a program with its arguments (no shell) and collects its output. A
+// command that starts the tmux server must not capture: the server would
+// hold the pipe open for as long as it lives.
+CommandResult RunCommand(const std::vector<std::string>& argv, bool capture = true) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (capture) {
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", 0, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = ::posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  CommandResult result;
+  if (spawned != 0) {
+    ::close(pipe_fds[0]);
+    return result;
+  }
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+    result.output.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char cell[4];
+  for (const char c : bytes) {
+    std::snprintf(cell, sizeof cell, "%02x", static_cast<unsigned char>(c));
+    out += cell;
+    out += ' ';
+  }
+  return out;
+}
+
+std::string Trimmed(std::string line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+bool TmuxSession::Available() { return RunCommand({"tmux", "-V"}).status == 0; }
+
+TmuxSession::TmuxSession(const TmuxOptions& options) {
+  static int sessions = 0;
+  socket_ = "tovek-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
+  char pattern[] = "/tmp/tovek-tmux-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  state_dir_ = pattern;
+  std::ofstream(state_dir_ + "/tmux.conf") << "set -g default-terminal " << options.term << "\n"
+                                           << "set -g status off\n"
+                                           << "set -g escape-time 0\n";
+  std::ofstream(state_dir_ + "/run.sh")
+      << "cd '" << options.workdir << "' || exit 120\n"
+      << options.before << "\n"
+      << "stty -g > '" << state_dir_ << "/before'\n"
+      // The shell that writes its process id becomes the program.
+      << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' '" << state_dir_ << "/pid' '" << TovekBinary() << "' "
+      << options.redirection << "\n"
+      << "code=$?\n"
+      << "stty -g > '" << state_dir_ << "/after'\n"
+      << "echo $code > '" << state_dir_ << "/exit'\n"
+      // The pane stays as the program left it, so its screen can be read.
+      << "exec sleep 3600\n";
+  const CommandResult started =
+      RunCommand({"tmux", "-L", socket_, "-f", state_dir_ + "/tmux.conf", "new-session", "-d", "-s", "run", "-x",
+                  std::to_string(options.width), "-y", std::to_string(options.height), "-e",
+                  "LANG=" + options.locale, "-e", "LC_ALL=" + options.locale, "-e", "TERM=" + options.term,
+                  "sh " + state_dir_ + "/run.sh"},
+                 false);
+  if (started.status != 0) throw std::runtime_error("tmux new-session failed");
+}
+
+TmuxSession::~TmuxSession() {
+  RunCommand({"tmux", "-L", socket_, "kill-server"});
+  std::error_code ignored;
+  std::filesystem::remove_all(state_dir_, ignored);
+}
+
+std::string TmuxSession::Tmux(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"tmux", "-L", socket_});
+  return RunCommand(arguments).output;
+}
+
+void TmuxSession::Keys(const std::vector<std::string>& names) {
+  std::vector<std::string> arguments = {"send-keys", "-t", "run"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  Tmux(arguments);
+}
+
+void TmuxSession::Type(const std::string& text) { Tmux({"send-keys", "-t", "run", "-l", text}); }
+
+void TmuxSession::Bytes(const std::string& bytes) {
+  std::vector<std::string> arguments = {"send-keys", "-t", "run", "-H"};
+  std::istringstream cells(Hex(bytes));
+  for (std::string cell; cells >> cell;) arguments.push_back(cell);
+  Tmux(arguments);
+}
+
+std::vector<std::string> TmuxSession::Rows() {
+  std::vector<std::string> rows;
+  std::istringstream lines(Tmux({"capture-pane", "-p", "-t", "run"}));
+  for (std::string line; std::getline(lines, line);) rows.push_back(Trimmed(line));
+  return rows;
+}
+
+std::string TmuxSession::Row(int row) {
+  const std::vector<std::string> rows = Rows();
+  if (row < 1 || static_cast<size_t>(row) > rows.size()) return "";
+  return rows[static_cast<size_t>(row - 1)];
+}
+
+PaneCursor TmuxSession::Cursor() {
+  std::istringstream answer(Tmux({"display", "-p", "-t", "run", "#{cursor_x} #{cursor_y}"}));
+  PaneCursor cursor;
+  answer >> cursor.column >> cursor.row;
+  ++cursor.column;
+  ++cursor.row;
+  return cursor;
+}
+
+bool TmuxSession::CursorVisible() { return Tmux({"display", "-p", "-t", "run", "#{cursor_flag}"}) == "1\n"; }
+
+bool TmuxSession::WaitUntil(const std::function<bool()>& done, int deadline_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool TmuxSession::WaitForRow(int row, const std::string& text) {
+  return WaitUntil([&] { return Row(row) == text; });
+}
+
+bool TmuxSession::WaitForText(const std::string& text) {
+  return WaitUntil([&] { return Dump().find(text) != std::string::npos; });
+}
+
+bool TmuxSession::WaitForCursor(PaneCursor cursor) {
+  return WaitUntil([&] { return Cursor() == cursor; });
+}
+
+std::optional<int> TmuxSession::AcknowledgeWith(const std::string& key) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    Keys({key});
+    if (const std::optional<int> code = WaitForExit(250)) return code;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> TmuxSession::WaitForExit(int deadline_ms) {
+  std::optional<int> code;
+  WaitUntil(
+      [&] {
+    const std::string written = ReadFile(state_dir_ + "/exit");
+    if (written.empty() || written.back() != '\n') return false;
+    code = std::stoi(written);
+    return true;
+      },
+      deadline_ms);
+  return code;
+}
+
+std::optional<int> TmuxSession::ProgramPid() {
+  std::optional<int> pid;
+  WaitUntil([&] {
+    const std::string written = ReadFile(state_dir_ + "/pid");
+    if (written.empty() || written.back() != '\n') return false;
+    pid = std::stoi(written);
+    return true;
+  });
+  return pid;
+}
+
+std::string TmuxSession::SettingsNow() {
+  std::string tty = Tmux({"display", "-p", "-t", "run", "#{pane_tty}"});
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  return RunCommand({"stty", "-F", tty, "-g"}).output;
+}
+
+bool TmuxSession::WaitForRawMode() {
+  return WaitUntil([&] {
+    const std::string before = SettingsBefore();
+    return !before.empty() && SettingsNow() != before;
+  });
+}
+
+std::string TmuxSession::SettingsBefore() const { return ReadFile(state_dir_ + "/before"); }
+std::string TmuxSession::SettingsAfter() const { return ReadFile(state_dir_ + "/after"); }
+
+std::string TmuxSession::Dump() {
+  std::string out;
+  for (const std::string& row : Rows()) out += row + "\n";
+  return out;
+}
+
+}  // namespace tovek::testing_support

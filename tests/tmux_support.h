@@ -1,0 +1,89 @@
+// Runs the built program inside a tmux pane of a given size and terminal
+// type, types into it, and reads the screen back, for tests of the console
+// at a real terminal. Each session has a tmux server of its own, killed at
+// the end.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovek::testing_support {
+
+struct PaneCursor {
+  int row = 0;     // 1-based
+  int column = 0;  // 1-based
+  friend bool operator==(const PaneCursor&, const PaneCursor&) = default;
+};
+
+struct TmuxOptions {
+  int width = 80;
+  int height = 25;
+  std::string term = "xterm-256color";
+  std::string locale = "C.UTF-8";
+  // The directory the program runs in.
+  std::string workdir;
+  // Shell words run before the program in the pane (to place the cursor,
+  // say), and what follows the program's name (a redirection).
+  std::string before;
+  std::string redirection;
+};
+
+class TmuxSession {
+ public:
+  static bool Available();
+
+  explicit TmuxSession(const TmuxOptions& options);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Key names as tmux knows them: "Enter", "Left", "C-c", "IC", ...
+  void Keys(const std::vector<std::string>& names);
+  // Characters typed as they are (UTF-8).
+  void Type(const std::string& text);
+  // Raw bytes, as a terminal would send them.
+  void Bytes(const std::string& bytes);
+
+  // The visible rows, trailing blanks dropped.
+  std::vector<std::string> Rows();
+  std::string Row(int row);
+  PaneCursor Cursor();
+  bool CursorVisible();
+
+  // Polls the screen until `done` holds or the deadline passes; true if it
+  // held.
+  bool WaitUntil(const std::function<bool()>& done, int deadline_ms = 10000);
+  bool WaitForRow(int row, const std::string& text);
+  bool WaitForText(const std::string& text);
+  bool WaitForCursor(PaneCursor cursor);
+  // The program's exit code once it has ended; nullopt at the deadline.
+  std::optional<int> WaitForExit(int deadline_ms = 10000);
+  // The acknowledgement drops keys typed during its pause, so the key is
+  // pressed again until the program has taken one and ended.
+  std::optional<int> AcknowledgeWith(const std::string& key);
+
+  // The program's process id, once it has started.
+  std::optional<int> ProgramPid();
+  // The pane's terminal settings now (stty -g), read from outside.
+  std::string SettingsNow();
+  // Until the program has put the terminal in raw mode: what is typed from
+  // then on goes to it, not to the terminal's own line editing.
+  bool WaitForRawMode();
+
+  // The terminal's settings (stty -g) just before and just after the run.
+  std::string SettingsBefore() const;
+  std::string SettingsAfter() const;
+
+  // The whole screen as text, for failure messages.
+  std::string Dump();
+
+ private:
+  std::string Tmux(std::vector<std::string> arguments);
+
+  std::string socket_;
+  std::string state_dir_;
+};
+
+}  // namespace tovek::testing_support
