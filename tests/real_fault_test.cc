@@ -17,6 +17,7 @@
 #include "live_run_support.h"
 #include "mount_support.h"
 #include "run_support.h"
+#include "walk_support.h"
 
 namespace tovek::testing_support {
 namespace {
@@ -95,14 +96,6 @@ TEST(RealFault, ReadOnlyFileSystemRefusesTheFirstWrite) {
   EXPECT_EQ(run.output, Dialogue("RO.SCH", "abc", "xyz") + Report("Permission denied", "0001:00DE"));
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(ReadAll(disk.Join("RO.SCH")), file);
-}
-
-// The largest file the walk takes: long enough to catch the first editor in
-// the middle of it.
-std::string LargestFile() {
-  std::string file(32767 * 430, '.');
-  for (size_t at = 0; at < file.size(); at += 430) file.replace(at, 3, "abc");
-  return file;
 }
 
 TEST(RealFault, FileInTheHandsOfAnotherTovekIsRefused) {

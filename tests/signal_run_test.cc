@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "live_run_support.h"
 #include "run_support.h"
+#include "walk_support.h"
 
 namespace tovek::testing_support {
 namespace {
@@ -25,46 +24,7 @@ std::string Dialogue(const std::string& name, const std::string& search, const s
          "\r\n\r\nAre you sure? \r\n";
 }
 
-constexpr size_t kRecord = 430;
-constexpr size_t kRecords = 32767;
-
-// The largest file the walk takes, each record beginning with "abc".
-std::string LargestFile() {
-  std::string file(kRecords * kRecord, '.');
-  for (size_t at = 0; at < file.size(); at += kRecord) file.replace(at, 3, "abc");
-  return file;
-}
-
-// Waits until the walk has rewritten record 2, then freezes the program so
-// that what the test does next lands in the middle of the walk.
-void FreezeInTheWalk(const LiveRun& run, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  char start[3] = {};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (::pread(fd, start, 3, kRecord) == 3 && std::string(start, 3) == "xyz") break;
-  }
-  run.Signal(SIGSTOP);
-  ::close(fd);
-  ASSERT_EQ(std::string(start, 3), "xyz") << "the walk never began";
-}
-
-// How many records from the second on were replaced; fails unless they are
-// whole, in file order, and the rest is as it was.
-size_t ReplacedPrefix(const std::string& after) {
-  size_t replaced = 0;
-  bool walk_ended = false;
-  for (size_t index = 1; index < kRecords; ++index) {
-    const std::string record = after.substr(index * kRecord, kRecord);
-    const bool edited = record.starts_with("xyz");
-    EXPECT_TRUE(record.substr(3) == std::string(kRecord - 3, '.')) << "record " << index + 1 << " is torn";
-    EXPECT_TRUE(edited || record.starts_with("abc")) << "record " << index + 1;
-    if (edited && walk_ended) ADD_FAILURE() << "record " << index + 1 << " rewritten after an original one";
-    if (!edited) walk_ended = true;
-    if (edited) ++replaced;
-  }
-  return replaced;
-}
+constexpr size_t kRecords = kWalkRecords;
 
 TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
   for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
@@ -73,7 +33,7 @@ TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
     dir.Write("BIG.SCH", file);
     LiveRun run(RunOptions{"", dir.path(), {}, false});
     run.Send("BIG.SCH\rabc\rxyz\rY");
-    FreezeInTheWalk(run, dir.Join("BIG.SCH"));
+    ASSERT_TRUE(FreezeInTheWalk(run.pid(), dir.Join("BIG.SCH"))) << "the walk never began";
     run.Signal(signal);
     run.Signal(SIGCONT);
     const RunResult result = run.Finish();
@@ -82,7 +42,7 @@ TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
     EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz")) << strsignal(signal);
     const std::string after = dir.Read("BIG.SCH");
     ASSERT_EQ(after.size(), file.size()) << strsignal(signal) << ": the file keeps its length";
-    EXPECT_EQ(after.substr(0, kRecord), file.substr(0, kRecord));
+    EXPECT_EQ(after.substr(0, kWalkRecordLength), file.substr(0, kWalkRecordLength));
     const size_t replaced = ReplacedPrefix(after);
     EXPECT_GE(replaced, 1u) << strsignal(signal);
     EXPECT_LT(replaced, kRecords - 1) << strsignal(signal) << ": the walk went on to the end";
@@ -130,7 +90,7 @@ TEST(SignalRun, InterruptSignalNeverEndsTheRun) {
     run.Signal(SIGINT);
     run.Send(reply);
   }
-  FreezeInTheWalk(run, dir.Join("BIG.SCH"));
+  ASSERT_TRUE(FreezeInTheWalk(run.pid(), dir.Join("BIG.SCH"))) << "the walk never began";
   run.Signal(SIGINT);
   run.Signal(SIGCONT);
   const RunResult result = run.Finish();

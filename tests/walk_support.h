@@ -1,0 +1,28 @@
+// For tests that catch the program in the middle of its walk: the largest
+// file it takes, a wait for the walk to reach a record, and a check that
+// what the walk left is whole records in file order.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace tovek::testing_support {
+
+inline constexpr size_t kWalkRecordLength = 430;
+inline constexpr size_t kWalkRecords = 32767;
+
+// 32,767 records of 430 bytes, each beginning "abc" and filled with dots.
+std::string LargestFile();
+
+// Waits until the walk has rewritten record 2 (its "abc" made "xyz"), then
+// stops the program with SIGSTOP; false when the walk never began.
+bool FreezeInTheWalk(pid_t pid, const std::string& path);
+
+// How many records from the second on begin "xyz"; adds a test failure for
+// a record that is neither whole original nor wholly edited, or edited after
+// an original one.
+size_t ReplacedPrefix(const std::string& after);
+
+}  // namespace tovek::testing_support
