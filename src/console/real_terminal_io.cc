@@ -63,16 +63,14 @@ std::optional<ScreenSize> RealTerminalIo::Size() {
 
 ReadResult RealTerminalIo::ReadByte(int timeout_ms) {
   for (;;) {
-    ThrowIfStopRequested();
-    pollfd ready{key_fd_, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, timeout_ms);
-    if (polled < 0) {
-      if (errno != EINTR) return ReadResult::End();
+    // A stop signal, even one that comes just as the wait begins, ends it.
+    const InputWait waited = WaitForInput(key_fd_, timeout_ms);
+    if (waited == InputWait::kInterrupted) {
       // A continue after a stop: the caller redraws, then waits again.
       if (JobContinuedPending()) return ReadResult::Timeout();
       continue;
     }
-    if (polled == 0) return ReadResult::Timeout();
+    if (waited == InputWait::kTimedOut) return ReadResult::Timeout();
     unsigned char byte = 0;
     const ssize_t got = ::read(key_fd_, &byte, 1);
     if (got == 1) return ReadResult::Byte(byte);

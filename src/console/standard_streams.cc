@@ -10,7 +10,7 @@ namespace tovek {
 
 int RealStandardStreams::ReadByte() {
   for (;;) {
-    WaitUntilReadable(STDIN_FILENO);
+    if (WaitForInput(STDIN_FILENO, -1) == InputWait::kInterrupted) continue;
     unsigned char byte = 0;
     const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
     if (got == 1) return byte;

@@ -45,26 +45,28 @@ void ThrowIfStopRequested() {
   if (const int signal = g_stop_signal) throw StopBySignal{signal};
 }
 
-void WaitUntilReadable(int fd) {
+InputWait WaitForInput(int fd, int timeout_ms) {
   sigset_t stops;
   sigemptyset(&stops);
   for (int signal : kStopSignals) sigaddset(&stops, signal);
   sigset_t before;
-  for (;;) {
-    // Held back while the flag is checked; let in again only inside the wait.
-    sigprocmask(SIG_BLOCK, &stops, &before);
-    if (g_stop_signal != 0) {
-      sigprocmask(SIG_SETMASK, &before, nullptr);
-      ThrowIfStopRequested();
-    }
-    pollfd input{fd, POLLIN, 0};
-    const int ready = ppoll(&input, 1, nullptr, &before);
-    const int error = errno;
-    // One that came as the wait ended is let in here, and seen.
+  // Held back while the flag is checked; let in again only inside the wait.
+  sigprocmask(SIG_BLOCK, &stops, &before);
+  if (g_stop_signal != 0) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     ThrowIfStopRequested();
-    if (ready >= 0 || error != EINTR) return;
   }
+  const timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  pollfd input{fd, POLLIN, 0};
+  const int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &timeout, &before);
+  const int error = errno;
+  // One that came as the wait ended is let in here, and seen.
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  ThrowIfStopRequested();
+  if (ready > 0) return InputWait::kReady;
+  if (ready == 0) return InputWait::kTimedOut;
+  // Any other failure: the read that follows tells.
+  return error == EINTR ? InputWait::kInterrupted : InputWait::kReady;
 }
 
 }  // namespace tovek

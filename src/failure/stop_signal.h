@@ -19,10 +19,13 @@ int PendingStopSignal();
 
 void ThrowIfStopRequested();
 
-// Waits until `fd` has a byte to read, or its end. A stop signal that came
-// before the wait, or comes during it, throws StopBySignal: there is no gap
-// between the check and the wait where one could arrive unseen and leave the
-// program blocked.
-void WaitUntilReadable(int fd);
+enum class InputWait { kReady, kTimedOut, kInterrupted };
+
+// Waits up to `timeout_ms` (negative: for as long as it takes) until `fd`
+// has a byte to read, or its end. A stop signal that came before the wait,
+// or comes during it, throws StopBySignal: there is no gap between the check
+// and the wait where one could arrive unseen and leave the program blocked.
+// kInterrupted when another signal broke the wait.
+InputWait WaitForInput(int fd, int timeout_ms);
 
 }  // namespace tovek

@@ -1,0 +1,117 @@
+#include "failure/stop_signal.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace tovek {
+namespace {
+
+// The handlers and the stop they record belong to the whole process, so
+// each case runs in a child of its own and says how it went by its exit code.
+constexpr int kStopped = 40;
+constexpr int kReady = 41;
+constexpr int kTimedOut = 42;
+constexpr int kInterrupted = 43;
+
+[[noreturn]] void ExitWithWait(int fd, int timeout_ms) {
+  try {
+    switch (WaitForInput(fd, timeout_ms)) {
+      case InputWait::kReady: ::_exit(kReady);
+      case InputWait::kTimedOut: ::_exit(kTimedOut);
+      case InputWait::kInterrupted: ::_exit(kInterrupted);
+    }
+  } catch (const StopBySignal& stop) {
+    ::_exit(stop.signal == SIGTERM ? kStopped : 1);
+  }
+  ::_exit(2);
+}
+
+// A pipe with nothing in it and its writer kept open: a wait on it lasts.
+int EmptyPipe() {
+  int ends[2];
+  if (::pipe(ends) != 0) ::_exit(3);
+  return ends[0];
+}
+
+// Sends `signal` to this process after `delay_ms`, from a process of its own.
+void SignalMeLater(int signal, int delay_ms) {
+  const pid_t me = ::getpid();
+  if (::fork() == 0) {
+    ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
+    ::kill(me, signal);
+    ::_exit(0);
+  }
+}
+
+void Ignore(int) {}
+
+struct WaitCase {
+  const char* name;
+  std::function<void()> run;
+  int exit_code;
+};
+
+class WaitForInputTest : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitForInputTest, EndsAsTheSignalsAndInputSay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(GetParam().run(), testing::ExitedWithCode(GetParam().exit_code), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitForInputTest,
+    testing::Values(
+        WaitCase{"StopBeforeTheWait",
+                 [] {
+                   InstallStopSignals();
+                   ::raise(SIGTERM);
+                   ExitWithWait(EmptyPipe(), -1);
+                 },
+                 kStopped},
+        WaitCase{"StopDuringTheWait",
+                 [] {
+                   InstallStopSignals();
+                   SignalMeLater(SIGTERM, 50);
+                   ExitWithWait(EmptyPipe(), -1);
+                 },
+                 kStopped},
+        WaitCase{"InputWaiting",
+                 [] {
+                   InstallStopSignals();
+                   int ends[2];
+                   if (::pipe(ends) != 0 || ::write(ends[1], "x", 1) != 1) ::_exit(3);
+                   ExitWithWait(ends[0], -1);
+                 },
+                 kReady},
+        WaitCase{"NothingWithinTheTimeout",
+                 [] {
+                   InstallStopSignals();
+                   ExitWithWait(EmptyPipe(), 20);
+                 },
+                 kTimedOut},
+        WaitCase{"AnotherSignalBreaksTheWait",
+                 [] {
+                   InstallStopSignals();
+                   struct sigaction action {};
+                   action.sa_handler = Ignore;
+                   sigaction(SIGUSR1, &action, nullptr);
+                   SignalMeLater(SIGUSR1, 50);
+                   ExitWithWait(EmptyPipe(), -1);
+                 },
+                 kInterrupted},
+        WaitCase{"InterruptKeyIsNoStop",
+                 [] {
+                   InstallStopSignals();
+                   ::raise(SIGINT);
+                   ExitWithWait(EmptyPipe(), 20);
+                 },
+                 kTimedOut}),
+    [](const testing::TestParamInfo<WaitCase>& info_) { return std::string(info_.param.name); });
+
+}  // namespace
+}  // namespace tovek
