@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <functional>
+#include <ostream>
 
 namespace tovek {
 namespace {
@@ -55,6 +56,8 @@ struct WaitCase {
   std::function<void()> run;
   int exit_code;
 };
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 class WaitForInputTest : public testing::TestWithParam<WaitCase> {};
 

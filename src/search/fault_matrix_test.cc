@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 #include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
@@ -282,6 +283,11 @@ std::string CaseName(const testing::TestParamInfo<FaultCase>& info) {
   return name;
 }
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << (c.scenario == Scenario::kFileStays ? "file stays, " : "file vanishes, ") << OpName(c.call.op) << " #"
+      << c.call.occurrence << " fails with " << strerrorname_np(c.error);
+}
+
 std::vector<FaultCase> AllCases() {
   std::vector<FaultCase> cases;
   for (const Scenario scenario : {Scenario::kFileStays, Scenario::kFileVanishes}) {
@@ -338,6 +344,8 @@ struct ShortWriteCase {
   int write;     // which write of the walk comes up short
   size_t taken;  // how many of its bytes the disk took
 };
+
+void PrintTo(const ShortWriteCase& c, std::ostream* os) { *os << "write #" << c.write << " takes " << c.taken; }
 
 class ShortWrites : public testing::TestWithParam<ShortWriteCase> {};
 
