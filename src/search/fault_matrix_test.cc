@@ -1,13 +1,17 @@
 // Every file call of a run, made to fail with every errno the program gives a
 // meaning to, one at a time: the report and exit code the operator gets, and
-// what is left of the file. The calls are taken from a clean run, so a new
-// call in the program joins the matrix without a new row here.
+// what is left of the file. The calls are taken from a clean run, so every
+// call the program makes is in the matrix, and one whose meaning the matrix
+// does not know yet fails it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
