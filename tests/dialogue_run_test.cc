@@ -12,19 +12,6 @@
 namespace tovek::testing_support {
 namespace {
 
-const std::string kBanner =
-    "ZEB Schedule File Search and Replace Utility\r\n\r\n"
-    "Make SURE you have made a backup copy of your file!\r\n\r\n"
-    "Enter name of schedule file (include .SCH): ";
-
-std::string Dialogue(const std::string& name, const std::string& search, const std::string& replacement) {
-  return kBanner + name + "\r\nSearch for  : " + search + "\r\nReplace with: " + replacement +
-         "\r\n\r\nAre you sure? ";
-}
-
-std::string Report(const std::string& message, const std::string& address) {
-  return "\r\n" + message + " in module TOVEK    at address " + address + "\r\n";
-}
 
 class DialogueRun : public testing::Test {
  protected:
@@ -60,9 +47,9 @@ TEST_F(DialogueRun, EndsWithoutChangeBeforeTheEdit) {
     std::string output;
   };
   const std::vector<Case> table = {
-      {"NotFound", "NONE.SCH\rabc\rxyz\rY", kBanner + "NONE.SCH\r\n** File not found!\r\n"},
-      {"DirectoryIsNotFound", ".\rabc\rxyz\rY", kBanner + ".\r\n** File not found!\r\n"},
-      {"EmptyNameIsNotFound", "\rabc\rxyz\rY", kBanner + "\r\n** File not found!\r\n"},
+      {"NotFound", "NONE.SCH\rabc\rxyz\rY", kOpening + "NONE.SCH\r\n** File not found!\r\n"},
+      {"DirectoryIsNotFound", ".\rabc\rxyz\rY", kOpening + ".\r\n** File not found!\r\n"},
+      {"EmptyNameIsNotFound", "\rabc\rxyz\rY", kOpening + "\r\n** File not found!\r\n"},
       {"Refused", "WEEK.SCH\rabc\rxyz\rn", Dialogue("WEEK.SCH", "abc", "xyz")},
       {"EnterRefuses", "WEEK.SCH\rabc\rxyz\r\r", Dialogue("WEEK.SCH", "abc", "xyz")},
       {"LineFeedAfterLastReplyRefuses", "WEEK.SCH\r\nabc\r\nxyz\r\nY", Dialogue("WEEK.SCH", "abc", "xyz")},
@@ -80,20 +67,20 @@ TEST_F(DialogueRun, EndsWithoutChangeBeforeTheEdit) {
 
 TEST_F(DialogueRun, BreakInAReplyEndsAfterItsText) {
   const RunResult run = Run("X.SCH\rab\x03" "cd\r");
-  EXPECT_EQ(run.output, kBanner + "X.SCH\r\n** File not found!\r\n") << "the file is looked for first";
+  EXPECT_EQ(run.output, kOpening + "X.SCH\r\n** File not found!\r\n") << "the file is looked for first";
   dir.Write("X.SCH", ScheduleFile(kRecords));
   const RunResult broken = Run("X.SCH\rab\x03" "cd\r");
-  EXPECT_EQ(broken.output, kBanner + "X.SCH\r\nSearch for  : *Break*");
+  EXPECT_EQ(broken.output, kOpening + "X.SCH\r\nSearch for  : *Break*");
   EXPECT_EQ(broken.exit_code, 0);
 }
 
 TEST_F(DialogueRun, InputThatEndsInAReplyIsReported) {
   dir.Write("X.SCH", ScheduleFile(kRecords));
   const RunResult run = Run("X.SCH\rabc\rxy");
-  EXPECT_EQ(run.output, kBanner + "X.SCH\r\nSearch for  : abc\r\nReplace with: " +
+  EXPECT_EQ(run.output, kOpening + "X.SCH\r\nSearch for  : abc\r\nReplace with: " +
                             Report("Input past end of file", "0001:007D"));
   EXPECT_EQ(run.exit_code, 255);
-  EXPECT_EQ(Run("").output, kBanner + Report("Input past end of file", "0001:0031"));
+  EXPECT_EQ(Run("").output, kOpening + Report("Input past end of file", "0001:0031"));
 }
 
 TEST_F(DialogueRun, UnusableLengthsChangeNothing) {
@@ -205,7 +192,7 @@ TEST_F(DialogueRun, DevicesAndFifosHoldNoRecords) {
 TEST_F(DialogueRun, NulByteOfInputBeepsAndIsNoCharacter) {
   dir.Write("A.SCH", ScheduleFile(kRecords));
   const RunResult run = Run(std::string("A.S\0CH\rabc\rxyz\rY", 16));
-  EXPECT_EQ(run.output, kBanner + "\aA.SCH\r\nSearch for  : abc\r\nReplace with: xyz\r\n\r\nAre you sure? \r\n"
+  EXPECT_EQ(run.output, kOpening + "\aA.SCH\r\nSearch for  : abc\r\nReplace with: xyz\r\n\r\nAre you sure? \r\n"
                                   "Done.\r\n 3 strings were replaced.\r\n");
 }
 

@@ -12,19 +12,9 @@
 namespace tovek::testing_support {
 namespace {
 
-const std::string kBanner =
-    "ZEB Schedule File Search and Replace Utility\r\n\r\n"
-    "Make SURE you have made a backup copy of your file!\r\n\r\n"
-    "Enter name of schedule file (include .SCH): ";
-
-std::string Dialogue(const std::string& name) {
-  return kBanner + name + "\r\nSearch for  : abc\r\nReplace with: xyz\r\n\r\nAre you sure? ";
-}
 
 // The report of a failure raised by the open.
-std::string OpenReport(const std::string& message) {
-  return "\r\n\r\n" + message + " in module TOVEK    at address 0001:00C8\r\n";
-}
+std::string OpenReport(const std::string& message) { return "\r\n" + Report(message, "0001:00C8"); }
 
 const std::string kFile = ScheduleFile({"HEADER abc", "Mon abc ABC", "Tue aBc"});
 const std::string kEdited = ScheduleFile({"HEADER abc", "Mon xyz xyz", "Tue xyz"});
@@ -81,7 +71,7 @@ TEST(NamesRun, TypedNameEditsTheFileItMeans) {
     expected[c.edited] = kEdited;
 
     const RunResult run = RunTovek(RunOptions{c.typed + "\rabc\rxyz\rY", dir.path(), {}, false});
-    EXPECT_EQ(run.output, Dialogue(c.typed) + "\r\nDone.\r\n 3 strings were replaced.\r\n");
+    EXPECT_EQ(run.output, Dialogue(c.typed, "abc", "xyz") + "\r\nDone.\r\n 3 strings were replaced.\r\n");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(Tree(dir.path()), expected);
   }
@@ -112,7 +102,7 @@ TEST(NamesRun, RefusedNameIsReportedAfterTheConfirmation) {
     const std::map<std::string, std::string> before = Tree(dir.path());
 
     const RunResult run = RunTovek(RunOptions{c.typed + "\rabc\rxyz\rY", dir.path(), {}, false});
-    EXPECT_EQ(run.output, Dialogue(c.typed) + OpenReport(c.message));
+    EXPECT_EQ(run.output, Dialogue(c.typed, "abc", "xyz") + OpenReport(c.message));
     EXPECT_EQ(run.exit_code, 255);
     EXPECT_EQ(Tree(dir.path()), before) << "nothing is written or created";
   }
@@ -140,7 +130,7 @@ TEST(NamesRun, NameThatMeansNoFileIsNotFound) {
     const std::map<std::string, std::string> before = Tree(dir.path());
 
     const RunResult run = RunTovek(RunOptions{c.typed + "\rabc\rxyz\rY", dir.path(), {}, false});
-    EXPECT_EQ(run.output, kBanner + c.typed + "\r\n** File not found!\r\n");
+    EXPECT_EQ(run.output, kOpening + c.typed + "\r\n** File not found!\r\n");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(Tree(dir.path()), before);
   }

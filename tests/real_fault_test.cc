@@ -22,21 +22,6 @@
 namespace tovek::testing_support {
 namespace {
 
-const std::string kBanner =
-    "ZEB Schedule File Search and Replace Utility\r\n\r\n"
-    "Make SURE you have made a backup copy of your file!\r\n\r\n"
-    "Enter name of schedule file (include .SCH): ";
-
-std::string Dialogue(const std::string& name, const std::string& search, const std::string& replacement) {
-  return kBanner + name + "\r\nSearch for  : " + search + "\r\nReplace with: " + replacement +
-         "\r\n\r\nAre you sure? \r\n";
-}
-
-std::string Report(const std::string& message, const std::string& address) {
-  return "\r\n" + message + " in module TOVEK    at address " + address + "\r\n";
-}
-
-std::string Done(long count) { return "Done.\r\n " + std::to_string(count) + " strings were replaced.\r\n"; }
 
 void WriteAt(const std::string& path, off_t offset, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
@@ -75,7 +60,7 @@ TEST(RealFault, DiskThatFillsDuringTheWalkLeavesWholeRecords) {
   ::close(probe);
 
   const RunResult run = RunTovek(RunOptions{"FULL.SCH\rabc\rQRSXYZW\rY", disk.path(), {}, false});
-  EXPECT_EQ(run.output, Dialogue("FULL.SCH", "abc", "QRSXYZW") + Report("Disk full", "0001:00DE"));
+  EXPECT_EQ(run.output, Dialogue("FULL.SCH", "abc", "QRSXYZW") + "\r\n" + Report("Disk full", "0001:00DE"));
   EXPECT_EQ(run.exit_code, 255);
   std::string expected = original;
   expected.replace(kRecord, 7, "QRSXYZW");
@@ -93,7 +78,7 @@ TEST(RealFault, ReadOnlyFileSystemRefusesTheFirstWrite) {
   WriteAt(disk.Join("RO.SCH"), 0, file);
   if (!disk.MakeReadOnly()) GTEST_SKIP() << disk.why_not();
   const RunResult run = RunTovek(RunOptions{"RO.SCH\rabc\rxyz\rY", disk.path(), {}, false});
-  EXPECT_EQ(run.output, Dialogue("RO.SCH", "abc", "xyz") + Report("Permission denied", "0001:00DE"));
+  EXPECT_EQ(run.output, Dialogue("RO.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00DE"));
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(ReadAll(disk.Join("RO.SCH")), file);
 }
@@ -111,12 +96,12 @@ TEST(RealFault, FileInTheHandsOfAnotherTovekIsRefused) {
   ASSERT_TRUE(HoldsLock(first.pid(), dir.Join("BIG.SCH"))) << "the first editor should be in its walk";
 
   const RunResult second = RunTovek(RunOptions{"BIG.SCH\rabc\rxyz\rY", dir.path(), {}, false});
-  EXPECT_EQ(second.output, Dialogue("BIG.SCH", "abc", "xyz") + Report("Permission denied", "0001:00C8"));
+  EXPECT_EQ(second.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8"));
   EXPECT_EQ(second.exit_code, 255);
 
   first.Signal(SIGCONT);
   const RunResult done = first.Finish();
-  EXPECT_EQ(done.output, Dialogue("BIG.SCH", "abc", "xyz") + Done(32766));
+  EXPECT_EQ(done.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n" + Done(32766));
   EXPECT_EQ(done.exit_code, 0);
   std::string expected = file;
   for (size_t at = 430; at < expected.size(); at += 430) expected.replace(at, 3, "xyz");
@@ -134,7 +119,7 @@ TEST(RealFault, NonFilesNamedAsTheFileHoldNoRecords) {
   ASSERT_EQ(::write(fed, "waiting", 7), 7);
   for (const std::string name : {"/dev/null", "/dev/zero", "/dev/full", "EMPTY.FIFO", "FED.FIFO"}) {
     const RunResult run = RunTovek(RunOptions{name + "\rabc\rxyz\rY", dir.path(), {}, false});
-    EXPECT_EQ(run.output, Dialogue(name, "abc", "xyz") + Done(0)) << name;
+    EXPECT_EQ(run.output, Dialogue(name, "abc", "xyz") + "\r\n" + Done(0)) << name;
     EXPECT_EQ(run.exit_code, 0) << name;
   }
   char left[16] = {};
@@ -178,7 +163,7 @@ TEST(RealFault, FileThatGoesAfterTheProbe) {
     c.take_away(dir);
     run.Send("abc\rxyz\rY");
     const RunResult result = run.Finish();
-    EXPECT_EQ(result.output, Dialogue(c.typed, "abc", "xyz") + c.ending) << c.name;
+    EXPECT_EQ(result.output, Dialogue(c.typed, "abc", "xyz") + "\r\n" + c.ending) << c.name;
     EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
     if (c.exit_code == 0) {
       struct stat st {};
@@ -205,7 +190,7 @@ TEST(RealFault, FileSizeLimitIsAFullDisk) {
   const RunResult run = RunTovek(RunOptions{"A.SCH\rabc\rxyz\rY", dir.path(), {}, false});
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
   EXPECT_EQ(run.killed_by, 0);
-  EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + Report("Disk full", "0001:00DE"));
+  EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + "\r\n" + Report("Disk full", "0001:00DE"));
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(dir.Read("A.SCH"), ScheduleFile({"HEAD abc", "one xyz", "two abc", "three abc", "four abc"}));
 }
@@ -240,7 +225,7 @@ TEST(RealFault, ClosedStandardDescriptorsNeverReachTheFile) {
   ScratchDir dir;
   dir.Write("A.SCH", small);
   const RunResult run = RunTovekWithout(RunOptions{"", dir.path(), {}, false}, {0});
-  EXPECT_EQ(run.output, kBanner + Report("Input past end of file", "0001:0031")) << "a closed input is an ended one";
+  EXPECT_EQ(run.output, kOpening + Report("Input past end of file", "0001:0031")) << "a closed input is an ended one";
   EXPECT_EQ(run.exit_code, 255);
 }
 

@@ -107,6 +107,22 @@ std::string ScratchDir::Read(const std::string& name) const {
   return bytes.str();
 }
 
+const std::string kOpening =
+    "ZEB Schedule File Search and Replace Utility\r\n\r\n"
+    "Make SURE you have made a backup copy of your file!\r\n\r\n"
+    "Enter name of schedule file (include .SCH): ";
+
+std::string Dialogue(const std::string& name, const std::string& search, const std::string& replacement) {
+  return kOpening + name + "\r\nSearch for  : " + search + "\r\nReplace with: " + replacement +
+         "\r\n\r\nAre you sure? ";
+}
+
+std::string Report(const std::string& message, const std::string& address) {
+  return "\r\n" + message + " in module TOVEK    at address " + address + "\r\n";
+}
+
+std::string Done(long count) { return "Done.\r\n " + std::to_string(count) + " strings were replaced.\r\n"; }
+
 std::string ScheduleFile(const std::vector<std::string>& records, size_t record_length) {
   std::string file;
   for (std::string record : records) {

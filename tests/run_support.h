@@ -57,6 +57,16 @@ class ScratchDir {
   std::string path_;
 };
 
+// What the program writes to redirected output, for exact comparison.
+// The banner, the warning and the file-name prompt.
+extern const std::string kOpening;
+// The whole dialogue up to and including "Are you sure? ".
+std::string Dialogue(const std::string& name, const std::string& search, const std::string& replacement);
+// A failure report, with the line end before it and after it.
+std::string Report(const std::string& message, const std::string& address);
+// "Done." and the count line.
+std::string Done(long count);
+
 // The bytes of a schedule file made of the given record texts, each padded
 // with blanks to `record_length`.
 std::string ScheduleFile(const std::vector<std::string>& records, size_t record_length = 430);

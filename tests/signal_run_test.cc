@@ -14,15 +14,6 @@
 namespace tovek::testing_support {
 namespace {
 
-const std::string kBanner =
-    "ZEB Schedule File Search and Replace Utility\r\n\r\n"
-    "Make SURE you have made a backup copy of your file!\r\n\r\n"
-    "Enter name of schedule file (include .SCH): ";
-
-std::string Dialogue(const std::string& name, const std::string& search, const std::string& replacement) {
-  return kBanner + name + "\r\nSearch for  : " + search + "\r\nReplace with: " + replacement +
-         "\r\n\r\nAre you sure? \r\n";
-}
 
 constexpr size_t kRecords = kWalkRecords;
 
@@ -39,7 +30,7 @@ TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
     const RunResult result = run.Finish();
     EXPECT_EQ(result.killed_by, 0) << strsignal(signal) << ": the program ends itself";
     EXPECT_EQ(result.exit_code, 128 + signal) << strsignal(signal);
-    EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz")) << strsignal(signal);
+    EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n") << strsignal(signal);
     const std::string after = dir.Read("BIG.SCH");
     ASSERT_EQ(after.size(), file.size()) << strsignal(signal) << ": the file keeps its length";
     EXPECT_EQ(after.substr(0, kWalkRecordLength), file.substr(0, kWalkRecordLength));
@@ -96,7 +87,7 @@ TEST(SignalRun, InterruptSignalNeverEndsTheRun) {
   const RunResult result = run.Finish();
   EXPECT_EQ(result.killed_by, 0);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz") + "Done.\r\n 32766 strings were replaced.\r\n");
+  EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n" + "Done.\r\n 32766 strings were replaced.\r\n");
   EXPECT_EQ(ReplacedPrefix(dir.Read("BIG.SCH")), kRecords - 1);
 }
 

@@ -14,12 +14,6 @@ namespace {
 
 const std::vector<std::string> kRecords = {"HEADER abc", "Mon abc ABC", "Tue x", "Wed none"};
 
-std::string Dialogue(const std::string& name, const std::string& search, const std::string& replacement) {
-  return "ZEB Schedule File Search and Replace Utility\r\n\r\n"
-         "Make SURE you have made a backup copy of your file!\r\n\r\n"
-         "Enter name of schedule file (include .SCH): " +
-         name + "\r\nSearch for  : " + search + "\r\nReplace with: " + replacement + "\r\n\r\nAre you sure? ";
-}
 
 class TerminalStreams : public testing::Test {
  protected:
