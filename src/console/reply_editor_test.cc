@@ -33,6 +33,9 @@ struct EditCase {
   bool typed = false;
 };
 
+// Cases print by name in test output.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class ReplyEditorTable : public testing::TestWithParam<EditCase> {};
 
 TEST_P(ReplyEditorTable, ReachesState) {

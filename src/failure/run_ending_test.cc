@@ -50,6 +50,9 @@ struct EndingCase {
   std::string events;
 };
 
+// Cases print by name in test output.
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kDiskFullReport = "\r\nDisk full in module TOVEK    at address 0001:0042\r\n";
 
 class RunEndingTable : public testing::TestWithParam<EndingCase> {};

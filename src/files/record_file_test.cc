@@ -52,6 +52,9 @@ struct OpenRefusal {
   int expected;
 };
 
+// Cases print by name in test output.
+void PrintTo(const OpenRefusal& c, std::ostream* os) { *os << c.name; }
+
 class OpenRefusalTable : public RecordFilesTest, public testing::WithParamInterface<OpenRefusal> {};
 
 TEST_P(OpenRefusalTable, RaisesItsNumberAndLeavesNothingOpen) {
@@ -170,6 +173,8 @@ struct TransferFault {
   int error;
   int expected;
 };
+
+void PrintTo(const TransferFault& c, std::ostream* os) { *os << "errno " << c.error << " gives " << c.expected; }
 
 class TransferFaultTable : public RecordFilesTest, public testing::WithParamInterface<TransferFault> {};
 

@@ -76,6 +76,9 @@ struct Fault {
   int records_rewritten;
 };
 
+// Cases print by name in test output.
+void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
+
 class FaultMatrix : public MainProcedureTest, public testing::WithParamInterface<Fault> {};
 
 std::string Report(const std::string& text, const std::string& address) {

@@ -14,6 +14,9 @@ struct ReplaceCase {
   int64_t count;
 };
 
+// Cases print by name in test output.
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
 std::string Pad(std::string text, size_t length) {
   text.resize(std::max(text.size(), length), ' ');
   return text;
