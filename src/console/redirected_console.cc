@@ -2,6 +2,7 @@
 
 #include "console/print_rules.h"
 #include "console/reply_reader.h"
+#include "console/stream_keys.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "failure/run_time_error.h"
@@ -9,20 +10,6 @@
 namespace tovek {
 
 namespace {
-
-class ByteKeys : public ReplyKeys {
- public:
-  explicit ByteKeys(StandardStreams& streams) : streams_(streams) {}
-  std::optional<Key> NextKey() override {
-    const int byte = streams_.ReadByte();
-    if (byte < 0) return std::nullopt;
-    return KeyForByte(static_cast<uint8_t>(byte));
-  }
-  bool KeyWaiting() override { return true; }
-
- private:
-  StandardStreams& streams_;
-};
 
 // Nothing is echoed while a reply comes from redirected input; only the beep
 // lands in the output.
@@ -63,7 +50,7 @@ void RedirectedConsole::PrintCount(int64_t count) { PutItem(FormatCount(count));
 
 ReplyResult RedirectedConsole::ReadReply(std::string_view prompt) {
   Put(prompt);
-  ByteKeys keys(streams_);
+  StreamKeys keys(streams_);
   BeepOnlyEcho echo(streams_);
   const std::optional<EditedReply> edited = EditReply(keys, echo);
   if (!edited) RaiseRunTimeError(error::kInputPastEnd);

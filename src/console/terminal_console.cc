@@ -4,6 +4,7 @@
 
 #include "console/print_rules.h"
 #include "console/reply_reader.h"
+#include "console/stream_keys.h"
 #include "console/terminal_echo.h"
 #include "console/terminal_settings.h"
 #include "failure/message_key.h"
@@ -36,24 +37,6 @@ class DecodedKeys : public ReplyKeys {
 
  private:
   KeyDecoder& decoder_;
-  TerminalScreen& screen_;
-};
-
-// Keys that are the bytes of redirected standard input: a group of typed
-// characters closes only at 16 characters or an editing code.
-class StreamKeys : public ReplyKeys {
- public:
-  StreamKeys(StandardStreams& streams, TerminalScreen& screen) : streams_(streams), screen_(screen) {}
-  std::optional<Key> NextKey() override {
-    screen_.Flush();
-    const int byte = streams_.ReadByte();
-    if (byte < 0) return std::nullopt;
-    return KeyForByte(static_cast<uint8_t>(byte));
-  }
-  bool KeyWaiting() override { return true; }
-
- private:
-  StandardStreams& streams_;
   TerminalScreen& screen_;
 };
 
@@ -182,7 +165,7 @@ ReplyResult TerminalConsole::ReadReply(std::string_view prompt) {
   Put(prompt);
   TerminalEcho echo(*screen_, [this] { Beep(); });
   DecodedKeys decoded(*decoder_, *screen_);
-  StreamKeys bytes(streams_, *screen_);
+  StreamKeys bytes(streams_, [this] { screen_->Flush(); });
   ReplyKeys& keys = KeyboardIsSource() ? static_cast<ReplyKeys&>(decoded) : static_cast<ReplyKeys&>(bytes);
   const std::optional<EditedReply> edited = EditReply(keys, echo);
   if (!edited) RaiseRunTimeError(error::kInputPastEnd);

@@ -1,0 +1,12 @@
+#include "console/stream_keys.h"
+
+namespace tovek {
+
+std::optional<Key> StreamKeys::NextKey() {
+  if (before_read_) before_read_();
+  const int byte = streams_.ReadByte();
+  if (byte < 0) return std::nullopt;
+  return KeyForByte(static_cast<uint8_t>(byte));
+}
+
+}  // namespace tovek

@@ -1,0 +1,29 @@
+// Keys that are the bytes of redirected standard input.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "console/reply_reader.h"
+#include "console/standard_streams.h"
+
+namespace tovek {
+
+class StreamKeys : public ReplyKeys {
+ public:
+  // `before_read` runs before each byte is awaited: a screen that buffers
+  // its output shows everything first.
+  explicit StreamKeys(StandardStreams& streams, std::function<void()> before_read = {})
+      : streams_(streams), before_read_(std::move(before_read)) {}
+
+  std::optional<Key> NextKey() override;
+  // From redirected input a group of characters closes only at 16
+  // characters or at an editing code.
+  bool KeyWaiting() override { return true; }
+
+ private:
+  StandardStreams& streams_;
+  std::function<void()> before_read_;
+};
+
+}  // namespace tovek
