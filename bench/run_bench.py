@@ -187,8 +187,8 @@ class Bench:
             raise RuntimeError(f"{name} changed size")
         return {c.label: c for c in commands}
 
-    def peak_rss_kib(self, length, count, density, fixed_layout):
-        """The peak RSS of tovek in KiB, largest of a few runs of its own."""
+    def peak_rss_kib(self, length, count, density, fixed_layout, pick=max):
+        """The peak RSS of tovek in KiB over a few runs of its own, the largest by default."""
         name, commands = self.prepare(length, count, density)
         tovek = commands[0]
         output_path = os.path.join(self.scratch, name + ".out")
@@ -200,7 +200,7 @@ class Bench:
                                      stderr=subprocess.PIPE, text=True, check=True)
             self.check_count(tovek, name, output_path)
             peaks.append(int(run.stderr.split("peak_rss_kib")[-1]))
-        return max(peaks)
+        return pick(peaks)
 
     def run_micro(self, quick):
         self.say("In-record replace, one call per record (Google Benchmark, median of 5 repetitions):")
@@ -287,11 +287,15 @@ class Bench:
         # Where shared libraries land moves the figure by some 100 KiB from run
         # to run, whatever the file; with the layout fixed it moves only with
         # what the program itself does.
-        small = self.peak_rss_kib(210, 1000, "one", fixed_layout=True)
-        big = self.peak_rss_kib(430, 32767, "one", fixed_layout=True)
+        # Single runs have shown 128 KiB more for a file just written, and not
+        # in the runs after it: the program's own text pages count, and how
+        # many the kernel maps at a fault depends on the page cache. The
+        # medians are compared.
+        small = self.peak_rss_kib(210, 1000, "one", fixed_layout=True, pick=statistics.median)
+        big = self.peak_rss_kib(430, 32767, "one", fixed_layout=True, pick=statistics.median)
         self.check(abs(big - small) <= RSS_SAME_KIB,
-                   f"peak RSS the same for the smallest and the largest file, address layout fixed: "
-                   f"{small} KiB and {big} KiB (at most {RSS_SAME_KIB} KiB apart)")
+                   f"peak RSS the same for the smallest and the largest file, address layout fixed, "
+                   f"median of {MEMORY_RUNS} runs: {small:g} KiB and {big:g} KiB (at most {RSS_SAME_KIB} KiB apart)")
 
 
 def main():
