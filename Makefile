@@ -17,6 +17,7 @@ GENERATOR ?= Ninja
 all: build
 
 $(BUILD)/build.ninja:
+	scripts/ensure-tools
 	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR)
 
 build: $(BUILD)/build.ninja
@@ -32,6 +33,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
 
 $(SANITIZE_BUILD)/build.ninja:
+	scripts/ensure-tools
 	$(CMAKE) -S . -B $(SANITIZE_BUILD) -G $(GENERATOR) -DTOVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
 test-sanitize: $(SANITIZE_BUILD)/build.ninja
