@@ -26,22 +26,14 @@ class BeepOnlyEcho : public ReplyEcho {
 
 }  // namespace
 
-void RedirectedConsole::Put(std::string_view bytes) {
-  streams_.Write(bytes);
-  for (char c : bytes) {
-    ++output_column_;
-    if (c == '\n') output_column_ = 1;
-  }
-}
-
 void RedirectedConsole::PutItem(std::string_view item) {
-  if (ItemNeedsLineEnd(output_column_, item.size(), width_)) LineEnd();
-  Put(item);
+  if (ItemNeedsLineEnd(output_.column(), item.size(), width_)) output_.LineEnd();
+  output_.Put(item);
 }
 
 void RedirectedConsole::PrintLine(std::string_view text) {
   PutItem(text);
-  LineEnd();
+  output_.LineEnd();
 }
 
 void RedirectedConsole::PrintText(std::string_view text) { PutItem(text); }
@@ -49,18 +41,14 @@ void RedirectedConsole::PrintText(std::string_view text) { PutItem(text); }
 void RedirectedConsole::PrintCount(int64_t count) { PutItem(FormatCount(count)); }
 
 ReplyResult RedirectedConsole::ReadReply(std::string_view prompt) {
-  Put(prompt);
+  output_.Put(prompt);
   StreamKeys keys(streams_);
   BeepOnlyEcho echo(streams_);
   const std::optional<EditedReply> edited = EditReply(keys, echo);
   if (!edited) RaiseRunTimeError(error::kInputPastEnd);
   const ReplyEditor& editor = edited->editor;
   if (edited->ending == ReplyResult::Ending::kBreak) return {ReplyResult::Ending::kBreak, editor.reply};
-  // Moving the cursor to the end writes the rest of the reply, then the
-  // reply is written whole: once, when the cursor was already at the end.
-  Put(std::string_view(editor.reply).substr(editor.cursor));
-  Put(editor.reply);
-  LineEnd();
+  output_.PutEnteredReply(editor);
   return {ReplyResult::Ending::kEnter, editor.reply};
 }
 
@@ -71,10 +59,10 @@ std::optional<std::string> RedirectedConsole::WaitKey() {
 }
 
 void RedirectedConsole::WaitForAnyKey() {
-  LineEnd();
-  Put(*LookUpMessage(message::kHitAnyKey));
+  output_.LineEnd();
+  output_.Put(*LookUpMessage(message::kHitAnyKey));
   streams_.ReadByte();
-  LineEnd();
+  output_.LineEnd();
 }
 
 }  // namespace tovek

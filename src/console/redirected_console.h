@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "console/redirected_output.h"
 #include "console/standard_streams.h"
 
 namespace tovek {
@@ -12,7 +13,8 @@ class RedirectedConsole : public Console {
  public:
   // `width` is used by the item-fit rule: the terminal's width where there
   // is one, 80 otherwise.
-  explicit RedirectedConsole(StandardStreams& streams, int width = 80) : streams_(streams), width_(width) {}
+  explicit RedirectedConsole(StandardStreams& streams, int width = 80)
+      : streams_(streams), output_(streams), width_(width) {}
 
   bool InputRedirected() const override { return true; }
   bool OutputRedirected() const override { return true; }
@@ -21,21 +23,17 @@ class RedirectedConsole : public Console {
   void PrintCount(int64_t count) override;
   ReplyResult ReadReply(std::string_view prompt) override;
   std::optional<std::string> WaitKey() override;
-  void WriteFailureText(std::string_view text) override { Put(text); }
+  void WriteFailureText(std::string_view text) override { output_.Put(text); }
   void DiscardTypeAhead() override {}
   void WaitForAnyKey() override;
   void Restore() override {}
 
  private:
-  // Writes bytes as they are, keeping the output column: back to 1 after a
-  // line end, one more for every other byte.
-  void Put(std::string_view bytes);
-  void LineEnd() { Put("\r\n"); }
   void PutItem(std::string_view item);
 
   StandardStreams& streams_;
+  RedirectedOutput output_;
   int width_;
-  int64_t output_column_ = 1;
 };
 
 }  // namespace tovek

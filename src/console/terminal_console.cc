@@ -50,7 +50,7 @@ ReadResult TerminalConsole::Keyboard::ReadByte(int timeout_ms) {
 
 TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, StandardStreams& streams,
                                  TerminalConsoleOptions options)
-    : io_(std::move(io)), streams_(streams), options_(options), keyboard_(*this) {
+    : io_(std::move(io)), streams_(streams), options_(options), keyboard_(*this), output_(streams) {
   Start();
 }
 
@@ -106,18 +106,14 @@ CursorPosition TerminalConsole::AskCursorPosition(const ScreenSize& size) {
   return position;
 }
 
-void TerminalConsole::PutOutput(std::string_view bytes) {
+RedirectedOutput& TerminalConsole::Output() {
   screen_->Flush();
-  streams_.Write(bytes);
-  for (const char c : bytes) {
-    ++output_column_;
-    if (c == '\n') output_column_ = 1;
-  }
+  return output_;
 }
 
 void TerminalConsole::Put(std::string_view bytes) {
   if (options_.output_redirected) {
-    PutOutput(bytes);
+    Output().Put(bytes);
     return;
   }
   screen_->Write(bytes);
@@ -125,13 +121,13 @@ void TerminalConsole::Put(std::string_view bytes) {
 
 void TerminalConsole::PutLineEnd() {
   if (options_.output_redirected) {
-    PutOutput("\r\n");
+    Output().LineEnd();
     return;
   }
   screen_->LineEnd();
 }
 
-int64_t TerminalConsole::Column() const { return options_.output_redirected ? output_column_ : screen_->column(); }
+int64_t TerminalConsole::Column() const { return options_.output_redirected ? output_.column() : screen_->column(); }
 
 void TerminalConsole::PutItem(std::string_view item) {
   if (ItemNeedsLineEnd(Column(), item.size(), screen_->width())) PutLineEnd();
@@ -175,11 +171,7 @@ ReplyResult TerminalConsole::ReadReply(std::string_view prompt) {
     return {ReplyResult::Ending::kBreak, editor.reply};
   }
   if (options_.output_redirected) {
-    // As with every redirected output: moving the cursor to the end writes
-    // the rest of the reply, then the reply is written whole.
-    PutOutput(std::string_view(editor.reply).substr(editor.cursor));
-    PutOutput(editor.reply);
-    PutOutput("\r\n");
+    Output().PutEnteredReply(editor);
   }
   // The line end is made from where the cursor stood.
   screen_->LineEnd();

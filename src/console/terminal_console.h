@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/cursor_report.h"
 #include "console/key_decoder.h"
+#include "console/redirected_output.h"
 #include "console/standard_streams.h"
 #include "console/terminal_io.h"
 #include "console/terminal_screen.h"
@@ -64,9 +65,9 @@ class TerminalConsole : public Console {
   bool KeyboardIsSource() const { return !options_.input_redirected; }
   void Start();
   CursorPosition AskCursorPosition(const ScreenSize& size);
-  // Standard output while it is redirected: bytes as they are, with the
-  // output column.
-  void PutOutput(std::string_view bytes);
+  // Standard output while it is redirected, after the screen has shown
+  // what it holds.
+  RedirectedOutput& Output();
   // Message output: to standard output or to the screen.
   void Put(std::string_view bytes);
   void PutLineEnd();
@@ -83,7 +84,7 @@ class TerminalConsole : public Console {
   std::optional<termios> found_;
   std::optional<KeyDecoder> decoder_;
   std::optional<TerminalScreen> screen_;
-  int64_t output_column_ = 1;
+  RedirectedOutput output_;
   bool restored_ = false;
 };
 
