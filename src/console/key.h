@@ -25,7 +25,6 @@ inline constexpr uint8_t kWordLeft = 0x02;
 inline constexpr uint8_t kBreak = 0x03;
 inline constexpr uint8_t kDeleteToEnd = 0x05;
 inline constexpr uint8_t kWordRight = 0x06;
-inline constexpr uint8_t kBeepG = 0x07;
 inline constexpr uint8_t kBackspace = 0x08;
 inline constexpr uint8_t kTab = 0x09;
 inline constexpr uint8_t kCtrlEnter = 0x0A;

@@ -4,6 +4,4 @@ namespace tovek {
 
 void RaiseRunTimeError(int number) { throw RunTimeError{NumberedErrorKey(number), std::nullopt}; }
 
-void RaiseMessage(MessageKey key) { throw RunTimeError{key, std::nullopt}; }
-
 }  // namespace tovek

@@ -19,6 +19,5 @@ struct RunTimeError {
 };
 
 [[noreturn]] void RaiseRunTimeError(int number);
-[[noreturn]] void RaiseMessage(MessageKey key);
 
 }  // namespace tovek

@@ -39,8 +39,6 @@ void InstallStopSignals() {
   Handle(SIGXFSZ, SIG_IGN);
 }
 
-int PendingStopSignal() { return g_stop_signal; }
-
 void ThrowIfStopRequested() {
   if (const int signal = g_stop_signal) throw StopBySignal{signal};
 }

@@ -14,9 +14,6 @@ struct StopBySignal {
 
 void InstallStopSignals();
 
-// The signal that asked the run to stop, or 0.
-int PendingStopSignal();
-
 void ThrowIfStopRequested();
 
 enum class InputWait { kReady, kTimedOut, kInterrupted };

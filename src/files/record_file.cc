@@ -38,11 +38,6 @@ RecordFiles::OpenFileEntry& RecordFiles::Require(int number) {
   return *entry;
 }
 
-std::string RecordFiles::FullPath(int number) const {
-  const OpenFileEntry* entry = Find(number);
-  return entry ? entry->full_path : std::string();
-}
-
 void RecordFiles::Release(int number) {
   std::erase_if(open_files_, [number](const OpenFileEntry& e) { return e.number == number; });
 }
@@ -98,7 +93,6 @@ void RecordFiles::OpenRecordFile(std::string_view name, int number) {
   entry.fd = fd;
   entry.character_device = !HasPositions(status.kind);
   entry.write_protected = write_protected;
-  entry.full_path = path;
   open_files_.push_back(std::move(entry));
 }
 

@@ -35,7 +35,6 @@ class RecordFiles {
   void CloseAllQuietly();
 
   bool IsOpen(int number) const { return Find(number) != nullptr; }
-  std::string FullPath(int number) const;
 
  private:
   struct OpenFileEntry {
@@ -49,7 +48,6 @@ class RecordFiles {
     bool written = false;
     int64_t device_byte_count = 0;
     int64_t tracked_position = 0;
-    std::string full_path;
   };
 
   OpenFileEntry* Find(int number);
