@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "search/replace_in_record.h"
+#include "search/upper_case.h"
 
 namespace tovek {
 

@@ -49,12 +49,6 @@ class UpperCopy {
 
 }  // namespace
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), UpperCaseByte);
-  return upper;
-}
-
 int64_t ReplaceInRecord(std::string& record, std::string_view search, std::string_view replacement) {
   if (search.empty() || search.size() > record.size()) return 0;
   if (search.size() == 1 && replacement.size() == 1) {

@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace tovek {
+#include "search/upper_case.h"
 
-// Maps exactly 'a'..'z' to 'A'..'Z'; every other byte, 80h..FFh included, stays.
-inline char UpperCaseByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
-std::string UpperCase(std::string_view text);
+namespace tovek {
 
 // `replacement` is already padded with blanks to at least the search text's
 // length. A longer replacement overwrites the bytes after the match and is

@@ -61,16 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("aXYXY", 5), 2}),
     [](const testing::TestParamInfo<ReplaceCase>& param_info) { return std::string(param_info.param.name); });
 
-TEST(UpperCase, FoldsOnlyAsciiLowerCase) {
-  std::string all;
-  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  const std::string upper = UpperCase(all);
-  for (int b = 0; b < 256; ++b) {
-    const int expected = (b >= 'a' && b <= 'z') ? b - 32 : b;
-    EXPECT_EQ(static_cast<unsigned char>(upper[static_cast<size_t>(b)]), expected) << "byte " << b;
-  }
-}
-
 TEST(ReplaceInRecord, FullRecordOfMatchesWithCutLastReplacement) {
   std::string record(430, 'q');
   EXPECT_EQ(ReplaceInRecord(record, "QQQ", "wwwwwww"), 62);  // 61 whole, one cut to 3 bytes
