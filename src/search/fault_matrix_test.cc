@@ -5,6 +5,8 @@
 // does not know yet fails it.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -181,8 +183,24 @@ Expected Failed(const std::string& message, const char* address, int rewritten) 
   return Expected{Report(message, address), 255, rewritten};
 }
 
+// The calls that come to the same in both runs: preparing the name, and the
+// steps between the open and the walk.
+std::optional<Expected> ExpectedInEitherRun(Role role, int e) {
+  switch (role) {
+    // No working directory to prepare the name in.
+    case Role::kOpenDirectory: return Failed("Device unavailable", kOpenAt, 0);
+    case Role::kLock:
+      if (e == EWOULDBLOCK) return Failed("Permission denied", kOpenAt, 0);
+      return Failed(TransferMessage(e), kOpenAt, 0);
+    case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
+    case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
+    default: return std::nullopt;
+  }
+}
+
 // The run where the file stays in place.
 Expected ExpectedWhenFileStays(const Call& call, int e) {
+  if (const std::optional<Expected> either = ExpectedInEitherRun(call.role, e)) return *either;
   switch (call.role) {
     // The probe only needs the open to succeed: its status and close count for nothing.
     case Role::kProbe:
@@ -190,19 +208,12 @@ Expected ExpectedWhenFileStays(const Call& call, int e) {
       return Done(3, 3);
     // A look-up that fails leaves the name as typed, which names the file all the same.
     case Role::kNameLookup: return Done(3, 3);
-    // No working directory to prepare the name in.
-    case Role::kOpenDirectory: return Failed("Device unavailable", kOpenAt, 0);
     case Role::kOpen:
       // Opened write-only one step down, so the first read is refused.
       if (StepsDown(e)) return Failed("Path/File access error", kWalkAt, 0);
       // Missing at the open, there again at the create: opened as it is.
       if (e == ENOENT) return Done(3, 3);
       return Failed(OpenMessage(e), kOpenAt, 0);
-    case Role::kLock:
-      if (e == EWOULDBLOCK) return Failed("Permission denied", kOpenAt, 0);
-      return Failed(TransferMessage(e), kOpenAt, 0);
-    case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
-    case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
     case Role::kRead:
     case Role::kWrite: return Failed(TransferMessage(e), kWalkAt, call.record - 1);
     case Role::kSync:
@@ -217,10 +228,10 @@ Expected ExpectedWhenFileStays(const Call& call, int e) {
 // is nothing to read, write or sync.
 Expected ExpectedWhenFileVanishes(const Call& call, int e) {
   Expected expected = [&]() -> Expected {
+    if (const std::optional<Expected> either = ExpectedInEitherRun(call.role, e)) return *either;
     switch (call.role) {
       case Role::kProbe: return call.op == Op::kOpen ? Expected{"", 0, 0} : Done(0, 0);
       case Role::kNameLookup: return Done(0, 0);
-      case Role::kOpenDirectory: return Failed("Device unavailable", kOpenAt, 0);
       case Role::kOpen:
         if (StepsDown(e) || e == ENOENT) return Done(0, 0);
         return Failed(OpenMessage(e), kOpenAt, 0);
@@ -239,11 +250,6 @@ Expected ExpectedWhenFileVanishes(const Call& call, int e) {
         if (StepsDown(e)) return Done(0, 0);
         if (e == ENOENT) return Failed("File not found", kOpenAt, 0);
         return Failed(OpenMessage(e), kOpenAt, 0);
-      case Role::kLock:
-        if (e == EWOULDBLOCK) return Failed("Permission denied", kOpenAt, 0);
-        return Failed(TransferMessage(e), kOpenAt, 0);
-      case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
-      case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
       case Role::kFinalClose: return Failed(TransferMessage(e), kCloseAt, 0);
       default: break;
     }
