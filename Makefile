@@ -19,6 +19,7 @@ CMAKE ?= cmake
 GENERATOR ?= Ninja
 ENSURE = $(TOP)/scripts/ensure-tools
 JOBS := $(shell nproc)
+MAKEFLAGS += --no-print-directory
 
 # The developers' trees: warnings are errors, the tests and the fuzz runs
 # are built. A user's `cmake` without these options builds the program alone.
