@@ -98,6 +98,14 @@ TEST(RealFault, FileInTheHandsOfAnotherTovekIsRefused) {
   const RunResult second = RunTovek(RunOptions{"BIG.SCH\rabc\rxyz\rY", dir.path(), {}, false});
   EXPECT_EQ(second.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8"));
   EXPECT_EQ(second.exit_code, 255);
+  // Programs that lock with lockf or fcntl are kept out as well.
+  const int other = ::open(dir.Join("BIG.SCH").c_str(), O_RDWR);
+  EXPECT_EQ(::lockf(other, F_TLOCK, 0), -1) << "lockf got the file in the middle of the walk";
+  struct flock reading {};
+  reading.l_type = F_RDLCK;
+  reading.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(other, F_SETLK, &reading), -1) << "a reader's record lock got the file in the middle of the walk";
+  ::close(other);
 
   first.Signal(SIGCONT);
   const RunResult done = first.Finish();

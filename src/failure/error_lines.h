@@ -22,4 +22,10 @@ class StandardErrorLines : public ErrorLines {
 // The one standard error the program has; it holds no state.
 ErrorLines& StandardError();
 
+// The lines the program writes there.
+inline constexpr std::string_view kEditedWithoutLockLine =
+    "tovek: no lock can be taken on this file system; the file is edited without one.";
+// After "tovek: record " and the record's number.
+inline constexpr std::string_view kHalfEditedLineEnd = " may be half edited; compare it with your backup.";
+
 }  // namespace tovek

@@ -47,10 +47,10 @@ inline constexpr int kFeatureRemoved = 80;
 
 // All of the above: the reports an operator can meet.
 inline constexpr std::array kAll = {
-    kOverflow,        kOutOfMemory,       kOutOfStringSpace,  kBadFileNameOrNumber, kFileNotFound,  kBadFileMode,
-    kFileAlreadyOpen, kDeviceIoError,     kDiskFull,            kInputPastEnd,  kBadRecordNumber,
-    kBadFileName,     kTooManyFiles,      kDeviceUnavailable,   kPermissionDenied, kDiskNotReady,
-    kDiskMediaError,  kPathFileAccessError, kPathNotFound,      kFeatureRemoved};
+    kOverflow,         kOutOfMemory,      kOutOfStringSpace,    kBadFileNameOrNumber, kFileNotFound,
+    kBadFileMode,      kFileAlreadyOpen,  kDeviceIoError,       kDiskFull,            kInputPastEnd,
+    kBadRecordNumber,  kBadFileName,      kTooManyFiles,        kDeviceUnavailable,   kPermissionDenied,
+    kDiskNotReady,     kDiskMediaError,   kPathFileAccessError, kPathNotFound,        kFeatureRemoved};
 }  // namespace error
 
 }  // namespace tovek

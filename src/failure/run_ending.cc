@@ -24,9 +24,7 @@ Ending Report(Console& console, MessageKey key, uint16_t site) {
 
 // Which record the operator must check, and against what.
 std::string HalfEditedLine(int64_t record) {
-  return "tovek: record " + std::to_string(record) +
-         " may be half edited: the disk took part of it and would not take the old bytes back;"
-         " compare it with your backup.";
+  return "tovek: record " + std::to_string(record) + std::string(kHalfEditedLineEnd);
 }
 
 // Runs the procedure and the ordinary end's close; says how it ended.

@@ -114,7 +114,7 @@ void RecordFiles::LockBothWays(int fd) {
     RaiseRunTimeError(HeldElsewhere(-result) ? error::kPermissionDenied : TransferErrorNumber(-result));
   }
   if (whole_file < 0 && record < 0) {
-    errors_.WriteLine("tovek: this file system locks no files; the file is edited without a lock.");
+    errors_.WriteLine(kEditedWithoutLockLine);
   }
 }
 

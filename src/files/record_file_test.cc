@@ -118,7 +118,7 @@ TEST_F(RecordFilesTest, MissingLocksAreToldOnlyWhenBothAreMissing) {
     EXPECT_EQ(fresh.CallCount(Op::kRead), 0) << "locked, or told, before anything is read";
     if (c.told) {
       ASSERT_EQ(heard.lines().size(), 1u) << c.flock_error << " " << c.record_error;
-      EXPECT_NE(heard.lines()[0].find("without a lock"), std::string::npos) << heard.lines()[0];
+      EXPECT_EQ(heard.lines()[0], kEditedWithoutLockLine);
     } else {
       EXPECT_TRUE(heard.lines().empty()) << c.flock_error << " " << c.record_error;
     }

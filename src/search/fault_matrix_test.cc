@@ -461,8 +461,7 @@ TEST(PutBack, ThatCannotBeDoneNamesTheRecord) {
          d.ShortWrite(2, 6);
          for (int i = 3; i <= 5; ++i) d.FailCall(Op::kWrite, i, ENOSPC);
        },
-       {"tovek: record 3 may be half edited: the disk took part of it and would not take the old bytes back;"
-        " compare it with your backup."},
+       {"tovek: record 3 may be half edited; compare it with your backup."},
        half},
       {"ItselfShort",
        [](FakeDisk& d) {
@@ -496,7 +495,7 @@ TEST(NoLocks, EditAndSaySo) {
   EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Done(3, 3).tail);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.error_lines,
-            std::vector<std::string>{"tovek: this file system locks no files; the file is edited without a lock."});
+            std::vector<std::string>{"tovek: no lock can be taken on this file system; the file is edited without one."});
   EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(3));
 }
 
