@@ -203,6 +203,25 @@ TEST(RealFault, FileSizeLimitIsAFullDisk) {
   EXPECT_EQ(dir.Read("A.SCH"), ScheduleFile({"HEAD abc", "one xyz", "two abc", "three abc", "four abc"}));
 }
 
+// No descriptor left when the file is checked: that says nothing of the
+// file, so the run ends with the report of it and never with "** File not
+// found!". The limit is lowered while the program waits for the name, as
+// an operator's `prlimit --pid` would, since the loader itself needs one.
+TEST(RealFault, NoDescriptorLeftForTheCheckIsReported) {
+  ScratchDir dir;
+  const std::string file = ScheduleFile({"HEAD abc", "one abc"});
+  dir.Write("A.SCH", file);
+  LiveRun run(RunOptions{"", dir.path(), {}, false});
+  ASSERT_TRUE(run.WaitForOutput("(include .SCH): "));
+  const rlimit three{3, 3};
+  ASSERT_EQ(::prlimit(run.pid(), RLIMIT_NOFILE, &three, nullptr), 0);
+  run.Send("A.SCH\rabc\rxyz\rY");
+  const RunResult result = run.Finish();
+  EXPECT_EQ(result.output, kOpening + "A.SCH\r\n" + Report("Too many files", "0001:0047"));
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(dir.Read("A.SCH"), file);
+}
+
 // Started with a standard descriptor closed, the schedule file must not take
 // its number: the report of a failure would be written into record 1.
 TEST(RealFault, ClosedStandardDescriptorsNeverReachTheFile) {
