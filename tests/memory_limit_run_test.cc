@@ -200,17 +200,6 @@ std::string Describe(const Sweep& sweep) {
   return text;
 }
 
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 class MemoryLimitRun : public testing::Test {
  protected:
   void SetUp() override {

@@ -208,6 +208,7 @@ TEST(RealFault, FileSizeLimitIsAFullDisk) {
 // found!". The limit is lowered while the program waits for the name, as
 // an operator's `prlimit --pid` would, since the loader itself needs one.
 TEST(RealFault, NoDescriptorLeftForTheCheckIsReported) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers' run-time opens files of its own";
   ScratchDir dir;
   const std::string file = ScheduleFile({"HEAD abc", "one abc"});
   dir.Write("A.SCH", file);

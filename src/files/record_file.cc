@@ -102,17 +102,22 @@ void RecordFiles::OpenRecordFile(std::string_view name, int number) {
   open_files_.push_back(std::move(entry));
 }
 
+// A lock refused for any reason but the file system having none closes the
+// file and refuses it.
+void RecordFiles::RefuseUnlessLocked(int fd, int lock_result) {
+  if (lock_result >= 0 || NoLocksHere(-lock_result)) return;
+  disk_.Close(fd);
+  RaiseRunTimeError(HeldElsewhere(-lock_result) ? error::kPermissionDenied : TransferErrorNumber(-lock_result));
+}
+
 // Both locks before anything is read: the whole-file lock keeps out the
 // programs that use flock (other copies of this one among them), the record
 // lock those that use fcntl or lockf. Either held elsewhere refuses the file.
 void RecordFiles::LockBothWays(int fd) {
   const int whole_file = disk_.Lock(fd);
-  const int record = whole_file < 0 && !NoLocksHere(-whole_file) ? whole_file : disk_.RecordLock(fd);
-  for (const int result : {whole_file, record}) {
-    if (result >= 0 || NoLocksHere(-result)) continue;
-    disk_.Close(fd);
-    RaiseRunTimeError(HeldElsewhere(-result) ? error::kPermissionDenied : TransferErrorNumber(-result));
-  }
+  RefuseUnlessLocked(fd, whole_file);
+  const int record = disk_.RecordLock(fd);
+  RefuseUnlessLocked(fd, record);
   if (whole_file < 0 && record < 0) {
     errors_.WriteLine(kEditedWithoutLockLine);
   }

@@ -65,6 +65,7 @@ class RecordFiles {
   OpenFileEntry& Require(int number);
   int OpenWithFallback(const std::string& path, bool& write_protected);
   void LockBothWays(int fd);
+  void RefuseUnlessLocked(int fd, int lock_result);
   int64_t ReadWhole(const OpenFileEntry& entry, std::string& text, int64_t offset);
   bool PutBack(const OpenFileEntry& entry, std::string_view replaced, int64_t offset);
   void Release(int number);
