@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/disk_interface.h"
+#include "files/name_preparation.h"
 
 namespace tovek {
 
@@ -53,7 +54,7 @@ class RecordFiles {
   OpenFileEntry* Find(int number);
   const OpenFileEntry* Find(int number) const;
   OpenFileEntry& Require(int number);
-  int OpenWithFallback(const std::string& path, bool& write_protected);
+  int OpenWithFallback(const FullPath& full_path, bool& write_protected);
   void Release(int number);
   int CloseEntry(const OpenFileEntry& entry);
   [[noreturn]] void FailTransfer(const OpenFileEntry& entry, int error, bool writing);
