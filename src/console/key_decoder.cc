@@ -447,6 +447,21 @@ Key EditorKeyFor(TerminalKey key) {
   return Key::Code(code::kOtherKey);
 }
 
+bool ChangedInTheReply(TerminalKey key) {
+  switch (key.kind) {
+    case TerminalKey::Kind::kUnmappable:
+    case TerminalKey::Kind::kLookAlike:
+      return true;
+    case TerminalKey::Kind::kGlyph:
+      return !EditorKeyFor(key).is_character();
+    case TerminalKey::Kind::kByte:
+    case TerminalKey::Kind::kScan:
+    case TerminalKey::Kind::kEnd:
+      break;
+  }
+  return false;
+}
+
 std::string KeyBytesFor(TerminalKey key) {
   switch (key.kind) {
     case TerminalKey::Kind::kByte:

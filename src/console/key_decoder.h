@@ -125,6 +125,11 @@ TerminalKey KeyForCharacterCode(int code, int modifier, bool utf8);
 // character no byte shows, it is a key that only beeps.
 Key EditorKeyFor(TerminalKey key);
 
+// A typed character that the reply cannot get as itself: one that no byte
+// shows, a look-alike, or the glyph of a byte that is an editing key (♥ for
+// 03h). The reply then differs from what was typed, though only by a beep.
+bool ChangedInTheReply(TerminalKey key);
+
 // The confirmation's view of a key: one byte for a key with a character, two
 // (00h and the scan code) for a key without one.
 std::string KeyBytesFor(TerminalKey key);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/fake_byte_source.h"
@@ -267,6 +268,18 @@ TEST(EditorKeyForTest, MapsTerminalKeysToEditorKeys) {
   for (const EditorKeyCase& c : cases) {
     const Key key = EditorKeyFor(c.key);
     EXPECT_EQ(key, c.expected) << "kind " << static_cast<int>(c.key.kind) << " value " << int{c.key.value};
+  }
+}
+
+TEST(ChangedInTheReplyTest, TypedCharactersTheReplyCannotHoldAsThemselves) {
+  const std::pair<TerminalKey, bool> cases[] = {
+      {K::Byte('a'), false},        {K::Byte(0x82), false},       {K::Byte(0x03), false},
+      {K::Glyph(0x82), false},      {K::Glyph(0x01), false},      {K::Glyph(0x7F), false},
+      {K::Glyph(0x03), true},       {K::Glyph(0x0D), true},       {K::LookAlike(0xE1), true},
+      {K::Unmappable(), true},      {K::Scan(scan::kLeft), false}, {K::Scan(scan::kUnknown), false},
+  };
+  for (const auto& [key, changed] : cases) {
+    EXPECT_EQ(ChangedInTheReply(key), changed) << "kind " << static_cast<int>(key.kind) << " value " << int{key.value};
   }
 }
 

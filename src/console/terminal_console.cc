@@ -31,9 +31,7 @@ class DecodedKeys : public ReplyKeys {
     screen_.Flush();
     const TerminalKey key = decoder_.Next();
     if (key.kind == TerminalKey::Kind::kEnd) return std::nullopt;
-    if (key.kind == TerminalKey::Kind::kUnmappable || key.kind == TerminalKey::Kind::kLookAlike) {
-      character_changed_ = true;
-    }
+    if (ChangedInTheReply(key)) character_changed_ = true;
     return EditorKeyFor(key);
   }
   bool KeyWaiting() override { return decoder_.KeyWaiting(); }

@@ -191,7 +191,7 @@ void PrintTo(const TypedNameCase& c, std::ostream* os) { *os << c.label; }
 
 class TypedNameTest : public testing::TestWithParam<TypedNameCase> {};
 
-const char* const kTypedNameTree[] = {"/w/M\xC3\xBCller.SCH", "/w/M\x81ller.SCH", "/w/Plan\xE2\x80\x93" "A.SCH",
+const char* const kTypedNameTree[] = {"/w/M\xC3\xBCller.SCH", "/w/M\x81ller.SCH", ("/w/Plan\xE2\x80\x93" "A.SCH"),
                                       "/w/PlanA.SCH", "/w/\xC3\x9F.SCH", "/w/\xCE\xB2.SCH"};
 
 TEST_P(TypedNameTest, NamesTheFileTheTypistMeant) {
@@ -240,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedNameCase{"EnDashRemovedAgainStillRefused", true, false, "Plan\xE2\x80\x93\x08" "A.SCH", ""},
         TypedNameCase{"IdeographRefused", true, false, "\xE6\x97\xA5.SCH", ""},
         TypedNameCase{"LookAlikeRefused", true, false, "\xCE\xB2.SCH", ""},
+        TypedNameCase{"GlyphOfAnEditingKeyRefused", true, false, "Plan\xE2\x99\xA5" "A.SCH", ""},
         TypedNameCase{"OwnGlyphAccepted", true, false, "\xC3\x9F.SCH", "/w/\xC3\x9F.SCH"},
         TypedNameCase{"BytesStayOutsideUtf8", false, false, "M\x81ller.SCH", "/w/M\x81ller.SCH"},
         TypedNameCase{"RedirectedInputKeepsBytes", true, true, "M\x81ller.SCH", "/w/M\x81ller.SCH"},
