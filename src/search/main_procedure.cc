@@ -1,5 +1,6 @@
 #include "search/main_procedure.h"
 
+#include <new>
 #include <string>
 
 #include "console/cp437.h"
@@ -17,7 +18,8 @@ namespace {
 
 constexpr int kScheduleFile = 1;
 
-// Runs one call of the procedure, marking a failure with the call's site.
+// Runs one call of the procedure, marking a failure with the call's site;
+// no memory left for a text is reported from the call that wanted it.
 template <typename Call>
 auto At(uint16_t call_site, Call call) {
   try {
@@ -25,6 +27,10 @@ auto At(uint16_t call_site, Call call) {
   } catch (RunTimeError& e) {
     if (!e.site) e.site = call_site;
     throw;
+  } catch (const std::bad_alloc&) {
+    RunTimeError e = NumberedRunTimeError(error::kOutOfStringSpace);
+    e.site = call_site;
+    throw e;
   }
 }
 
@@ -46,7 +52,7 @@ std::string Ask(Console& console, std::string_view prompt, uint16_t call_site) {
 std::string AskFileName(Console& console) {
   ReplyResult reply = AskReply(console, text::kFileNamePrompt, site::kReadFileName);
   if (reply.character_changed) At(site::kReadFileName, [] { RaiseRunTimeError(error::kBadFileName); });
-  if (reply.typed_as_glyphs) return NameFromGlyphs(reply.text);
+  if (reply.typed_as_glyphs) return At(site::kReadFileName, [&] { return NameFromGlyphs(reply.text); });
   return std::move(reply.text);
 }
 
