@@ -6,7 +6,6 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kBel = 0x07;
-constexpr size_t kLongestKeptBody = 256;
 
 }  // namespace
 
@@ -22,7 +21,6 @@ std::optional<ControlStringKind> ControlStringAfterEscape(uint8_t byte) {
 }
 
 ControlStringReader::Step ControlStringReader::Feed(uint8_t byte) {
-  fed_any_ = true;
   if (after_escape_) {
     after_escape_ = false;
     return byte == '\\' ? Step::kEnded : Step::kInterrupted;
@@ -32,7 +30,7 @@ ControlStringReader::Step ControlStringReader::Feed(uint8_t byte) {
     return Step::kMore;
   }
   if (byte == kBel && kind_ == ControlStringKind::kOsc) return Step::kEnded;
-  if (body_.size() < kLongestKeptBody) body_.push_back(static_cast<char>(byte));
+  if (body_.size() < kLongestKeptControlString) body_.push_back(static_cast<char>(byte));
   return Step::kMore;
 }
 

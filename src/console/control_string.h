@@ -6,6 +6,7 @@
 // that none of their bytes can reach a reply.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 namespace tovek {
 
 enum class ControlStringKind : uint8_t { kOsc, kDcs, kApc, kPm, kSos };
+
+// How much of a string's body is kept for reading.
+inline constexpr size_t kLongestKeptControlString = 256;
 
 // The kind of string the byte after an ESC introduces, if any.
 std::optional<ControlStringKind> ControlStringAfterEscape(uint8_t byte);
@@ -31,19 +35,15 @@ class ControlStringReader {
 
   Step Feed(uint8_t byte);
 
-  ControlStringKind kind() const { return kind_; }
   // What stood between the introducer and the terminator, as far as it is
   // kept (a terminal may send long strings; the answers worth reading are
   // short).
   const std::string& body() const { return body_; }
-  // Nothing at all has been fed yet.
-  bool empty() const { return !fed_any_; }
 
  private:
   ControlStringKind kind_;
   std::string body_;
   bool after_escape_ = false;
-  bool fed_any_ = false;
 };
 
 }  // namespace tovek
