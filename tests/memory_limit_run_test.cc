@@ -126,7 +126,7 @@ Ending Classify(const LimitedRun& run) {
   if (r.exit_code == 127 && r.output.empty() && !run.error_output.empty() && run.file_after == original) {
     return Ending::kNotLoaded;
   }
-  if (r.exit_code == 0 && r.output == "Out of memory" && run.error_output.empty() && run.file_after == original) {
+  if (r.exit_code == 255 && r.output == "Out of memory" && run.error_output.empty() && run.file_after == original) {
     return Ending::kOutOfMemoryAtStart;
   }
   static const std::regex report("\r\nOut of string space in module TOVEK    at address 0001:[0-9A-F]{4}\r\n$");

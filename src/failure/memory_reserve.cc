@@ -46,7 +46,9 @@ int ReportOutOfMemoryAtStart() {
     if (moved <= 0) break;
     written += static_cast<size_t>(moved);
   }
-  return 0;
+  // Nothing was done, but the run the operator asked for did not happen:
+  // a script must not take this for success.
+  return 255;
 }
 
 }  // namespace tovek
