@@ -1,5 +1,9 @@
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
+#include "command_line/command_line_run.h"
+#include "console/locale_charset.h"
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
@@ -9,11 +13,17 @@
 #include "files/record_file.h"
 #include "search/main_procedure.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tovek;
   KeepStandardDescriptorsOpen();
   InstallStopSignals();
   RealStandardStreams streams;
+  // Any argument asks for the scripted run; none, for the dialogue.
+  if (argc > 1) {
+    RealDisk disk;
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, disk);
+  }
   const std::unique_ptr<Console> console = OpenConsole(streams);
   RealDisk disk;
   RecordFiles files(disk);

@@ -21,6 +21,17 @@ class RecordFiles {
   // Opens an existing file unchanged (never truncated), with the most access
   // it allows, and locks it; a missing file is created empty first.
   void OpenRecordFile(std::string_view name, int number);
+
+  // How a path taken exactly as given is opened: never created, never
+  // prepared as a typed name.
+  enum class PathAccess {
+    // The most access the file allows, and locked, as for the edit.
+    kEdit,
+    // Read-only and not locked: nothing will be written.
+    kSearchOnly,
+  };
+  // A missing file raises 53 "File not found".
+  void OpenPath(const std::string& path, int number, PathAccess access);
   int64_t FileLength(int number);
   // Fills all of `text` from the 1-based byte position; bytes past the end
   // of the file read as 00h.
@@ -53,7 +64,8 @@ class RecordFiles {
   OpenFileEntry* Find(int number);
   const OpenFileEntry* Find(int number) const;
   OpenFileEntry& Require(int number);
-  int OpenWithFallback(const std::string& path, bool& write_protected);
+  void OpenPrepared(const std::string& path, int number, Access first_access, bool create_missing, bool lock);
+  int OpenWithFallback(const std::string& path, Access first_access, bool create_missing, bool& write_protected);
   void Release(int number);
   int CloseEntry(const OpenFileEntry& entry);
   [[noreturn]] void FailTransfer(const OpenFileEntry& entry, int error, bool writing);
