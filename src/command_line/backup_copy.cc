@@ -44,14 +44,14 @@ int CopyBytes(int from, int to) {
   }
 }
 
-// Owner (where allowed), mode and times of `status` onto `fd`; 0 or an errno.
-int CopyAttributes(int fd, const struct stat& status) {
+// Owner (where allowed), mode and times onto `fd`; 0 or an errno.
+int CopyAttributes(int fd, const struct stat& status, const BackupTimes& times) {
   // Only root may give the file away; an owner it cannot set is not a
   // failure, but the mode is set after it, which a change of owner clears.
   if (::fchown(fd, status.st_uid, status.st_gid) != 0 && errno != EPERM) return errno;
   if (::fchmod(fd, status.st_mode & 07777) != 0) return errno;
-  const struct timespec times[2] = {status.st_atim, status.st_mtim};
-  if (::futimens(fd, times) != 0) return errno;
+  const timespec both[2] = {times.access, times.modification};
+  if (::futimens(fd, both) != 0) return errno;
   return 0;
 }
 
@@ -65,16 +65,23 @@ int SyncDirectory(const std::string& directory) {
 }
 
 // The copy under the temporary name, complete and durable; 0 or an errno.
-int WriteCopy(int source, const struct stat& status, int copy) {
+int WriteCopy(int source, const struct stat& status, const BackupTimes& times, int copy) {
   if (const int e = CopyBytes(source, copy)) return e;
-  if (const int e = CopyAttributes(copy, status)) return e;
+  if (const int e = CopyAttributes(copy, status, times)) return e;
   if (Retrying([&] { return ::fsync(copy); }) < 0) return errno;
   return 0;
 }
 
 }  // namespace
 
-int MakeBackup(const std::string& source, const std::string& backup) {
+int TakeTimes(const std::string& source, BackupTimes& times) {
+  struct stat status {};
+  if (::stat(source.c_str(), &status) != 0) return TransferErrorNumber(errno);
+  times = {status.st_atim, status.st_mtim};
+  return 0;
+}
+
+int MakeBackup(const std::string& source, const BackupTimes& times, const std::string& backup) {
   const int from = Retrying([&] { return ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
   if (from < 0) return OpenErrorNumber(errno);
   struct stat status {};
@@ -90,7 +97,7 @@ int MakeBackup(const std::string& source, const std::string& backup) {
     ::close(from);
     return CreateErrorNumber(e);
   }
-  int e = WriteCopy(from, status, copy);
+  int e = WriteCopy(from, status, times, copy);
   ::close(from);
   if (::close(copy) != 0 && e == 0) e = errno;
   if (e == 0 && ::rename(temporary.c_str(), backup.c_str()) != 0) e = errno;

@@ -28,10 +28,14 @@ FileOutcome Walk(RecordFiles& files, const std::string& path, const EditRequest&
                  request.dry_run ? RecordFiles::PathAccess::kSearchOnly : RecordFiles::PathAccess::kEdit);
   WalkWrites writes;
   writes.write_back = !request.dry_run;
-  if (!request.backup_suffix.empty()) {
+  BackupTimes times;
+  if (writes.write_back && !request.backup_suffix.empty()) {
+    in_backup = true;
+    if (const int number = TakeTimes(path, times)) RaiseRunTimeError(number);
+    in_backup = false;
     writes.before_first_write = [&] {
       in_backup = true;
-      if (const int number = MakeBackup(path, path + request.backup_suffix)) RaiseRunTimeError(number);
+      if (const int number = MakeBackup(path, times, path + request.backup_suffix)) RaiseRunTimeError(number);
       in_backup = false;
     };
   }

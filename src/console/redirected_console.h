@@ -26,7 +26,8 @@ class RedirectedConsole : public Console {
   void WriteFailureText(std::string_view text) override { output_.Put(text); }
   void DiscardTypeAhead() override {}
   void WaitForAnyKey() override;
-  void Restore() override {}
+  // Writes the hint for scripts, when the input called for one.
+  void Restore() override;
 
  private:
   void PutItem(std::string_view item);
@@ -34,6 +35,7 @@ class RedirectedConsole : public Console {
   StandardStreams& streams_;
   RedirectedOutput output_;
   int width_;
+  bool hint_due_ = false;
 };
 
 }  // namespace tovek

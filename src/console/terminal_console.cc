@@ -4,6 +4,7 @@
 
 #include "console/print_rules.h"
 #include "console/reply_reader.h"
+#include "console/script_hint.h"
 #include "console/stream_keys.h"
 #include "console/terminal_echo.h"
 #include "console/terminal_settings.h"
@@ -164,7 +165,10 @@ ReplyResult TerminalConsole::ReadReply(std::string_view prompt) {
   StreamKeys bytes(streams_, [this] { screen_->Flush(); });
   ReplyKeys& keys = KeyboardIsSource() ? static_cast<ReplyKeys&>(decoded) : static_cast<ReplyKeys&>(bytes);
   const std::optional<EditedReply> edited = EditReply(keys, echo);
-  if (!edited) RaiseRunTimeError(error::kInputPastEnd);
+  if (!edited) {
+    hint_due_ = hint_due_ || bytes.saw_line_feed();
+    RaiseRunTimeError(error::kInputPastEnd);
+  }
   const ReplyEditor& editor = edited->editor;
   if (edited->ending == ReplyResult::Ending::kBreak) {
     screen_->Flush();
@@ -193,7 +197,9 @@ std::optional<std::string> TerminalConsole::NextKeyBytes() {
 
 std::optional<std::string> TerminalConsole::WaitKey() {
   screen_->HideCursor();
-  return NextKeyBytes();
+  std::optional<std::string> key = NextKeyBytes();
+  if (!KeyboardIsSource() && key) hint_due_ = hint_due_ || IsLineEndKey(*key);
+  return key;
 }
 
 void TerminalConsole::WriteFailureText(std::string_view text) {
@@ -229,9 +235,11 @@ void TerminalConsole::Restore() {
   if (restored_) return;
   restored_ = true;
   screen_->End();
-  if (!found_) return;
-  io_->StopKeepingAcrossJobStops();
-  if (KeyboardIsSource()) io_->ApplySettings(*found_);
+  if (found_) {
+    io_->StopKeepingAcrossJobStops();
+    if (KeyboardIsSource()) io_->ApplySettings(*found_);
+  }
+  if (hint_due_) streams_.WriteError(kScriptHint);
 }
 
 }  // namespace tovek

@@ -86,6 +86,9 @@ class TerminalConsole : public Console {
   std::optional<TerminalScreen> screen_;
   RedirectedOutput output_;
   bool restored_ = false;
+  // Redirected input called for the hint for scripts; it is written once the
+  // terminal is given back, so it lands below the dialogue.
+  bool hint_due_ = false;
 };
 
 }  // namespace tovek
