@@ -18,6 +18,7 @@
 
 #include "files/real_disk.h"
 #include "run_support.h"
+#include "walk_support.h"
 
 namespace tovek::testing_support {
 namespace {
@@ -285,6 +286,107 @@ TEST_F(CommandLineRun, ReadOnlyFileIsRefusedAtTheFirstWrite) {
   EXPECT_EQ(run.error_output, "tovek: RO.SCH: Path/File access error (error 75)\ntovek: NONE.SCH: File not found\n");
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"B.SCH", kDay}, {"RO.SCH", kWeek}}));
+}
+
+// A run started here and left going, its standard output and standard error
+// on the given descriptors, its input empty.
+pid_t Start(const ScratchDir& dir, const std::vector<std::string>& arguments, int output, int error_output) {
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
+              ExecExtras{arguments, error_output});
+  }
+  ::close(input);
+  return child;
+}
+
+int ExitCodeOf(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  RunResult result;
+  RecordStatus(status, result);
+  EXPECT_EQ(result.killed_by, 0) << "the program ends itself";
+  return result.exit_code;
+}
+
+// Whether the program waits in a write to its standard output.
+bool WaitsToWriteItsOutput(pid_t child) {
+  std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
+  long number = -1;
+  std::string first_argument;
+  syscall >> number >> first_argument;
+  return number == SYS_write && first_argument == "0x1";
+}
+
+const std::string kLineOfA = "A.SCH: 3 strings were replaced.\n";
+
+// Nobody reads the program's output, so the line of the first file waits in
+// its write: the signal comes between the two files. Once the line is taken
+// the run ends without touching the second file.
+TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
+  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
+  for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
+           {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}}) {
+    ScratchDir dir;
+    ScratchDir streams;
+    WriteFiles(dir, kBoth);
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    // Filled to the brim before the program starts.
+    ASSERT_EQ(::fcntl(output[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, '.');
+    size_t filled = 0;
+    for (ssize_t put; (put = ::write(output[1], filler.data(), filler.size())) > 0;) filled += static_cast<size_t>(put);
+    ASSERT_EQ(::fcntl(output[1], F_SETFL, 0), 0);
+    const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const pid_t child = Start(dir, {"abc", "xyz", "A.SCH", "B.SCH"}, output[1], errors);
+    ::close(output[1]);
+    ::close(errors);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool waiting = false;
+    while (!waiting && std::chrono::steady_clock::now() < deadline) waiting = WaitsToWriteItsOutput(child);
+    ::kill(child, signal);
+    std::string written;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
+    ::close(output[0]);
+    EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
+    ASSERT_TRUE(waiting) << "the program never waited to write its first line";
+    EXPECT_EQ(written.substr(filled), kLineOfA) << strsignal(signal);
+    EXPECT_EQ(streams.Read("errors"), "tovek: stopped by " + name + "; B.SCH and the files after it were not edited\n");
+    EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"B.SCH", kDay}})) << strsignal(signal);
+  }
+}
+
+// A stop in the middle of a file's walk ends it after a whole record; the
+// files after it are left alone.
+TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
+  ScratchDir dir;
+  ScratchDir streams;
+  const std::string big = LargestFile();
+  dir.Write("BIG.SCH", big);
+  dir.Write("A.SCH", kWeek);
+  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors);
+  ::close(output);
+  ::close(errors);
+  const bool walking = FreezeInTheWalk(child, dir.Join("BIG.SCH"));
+  ::kill(child, SIGTERM);
+  ::kill(child, SIGCONT);
+  EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
+  ASSERT_TRUE(walking) << "the walk never began";
+  EXPECT_EQ(streams.Read("output"), "");
+  EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: stopped by SIGTERM after a whole record; no further file was edited\n");
+  const std::string after = dir.Read("BIG.SCH");
+  ASSERT_EQ(after.size(), big.size());
+  EXPECT_EQ(after.substr(0, kWalkRecordLength), big.substr(0, kWalkRecordLength));
+  const size_t replaced = ReplacedPrefix(after);
+  EXPECT_GE(replaced, 1u);
+  EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
+  EXPECT_EQ(dir.Read("A.SCH"), kWeek);
 }
 
 }  // namespace
