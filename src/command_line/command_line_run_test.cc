@@ -1,0 +1,131 @@
+#include "command_line/command_line_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "console/fake_standard_streams.h"
+#include "files/fake_disk.h"
+
+namespace tovek {
+namespace {
+
+using Op = FakeDisk::Op;
+
+std::string Records(const std::vector<std::string>& texts, size_t length = 210) {
+  std::string bytes;
+  for (std::string text : texts) {
+    text.resize(length, '.');
+    bytes += text;
+  }
+  return bytes;
+}
+
+const std::string kA = Records({"head abc", "abc 2", "abc 3", "abc 4"});
+const std::string kB = Records({"head abc", "abc"}, 430);
+
+class CommandLineRunTest : public testing::Test {
+ protected:
+  CommandLineRunTest() {
+    disk.AddDirectory("/w");
+    disk.AddFile("/w/A.SCH", kA);
+    disk.AddFile("/w/B.SCH", kB);
+  }
+  int Run(const std::vector<std::string_view>& arguments) { return RunCommandLine(arguments, true, streams, disk); }
+
+  FakeDisk disk;
+  FakeStandardStreams streams{""};
+};
+
+// A failure in one file leaves it in whole records and closed; the next file
+// is edited all the same, and the exit code tells of the failure.
+TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
+  struct Case {
+    const char* name;
+    Op op;
+    int occurrence;
+    int error;
+    std::string a_after;
+    std::string message;
+  };
+  const std::vector<Case> table = {
+      {"SecondWrite", Op::kWrite, 2, EIO, Records({"head abc", "xyz 2", "abc 3", "abc 4"}),
+       "tovek: /w/A.SCH: Device I/O error (error 57)\n"},
+      {"FirstRead", Op::kRead, 1, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57)\n"},
+      {"FullDiskAtTheLastRecord", Op::kWrite, 3, ENOSPC, Records({"head abc", "xyz 2", "xyz 3", "abc 4"}),
+       "tovek: /w/A.SCH: Disk full (error 61)\n"},
+      {"Sync", Op::kSync, 1, EIO, Records({"head abc", "xyz 2", "xyz 3", "xyz 4"}),
+       "tovek: /w/A.SCH: Device I/O error (error 57)\n"},
+      {"Lock", Op::kLock, 1, ENOLCK, kA, "tovek: /w/A.SCH: Path/File access error (error 75)\n"},
+      {"Open", Op::kOpen, 1, EMFILE, kA, "tovek: /w/A.SCH: Too many files (error 67)\n"},
+  };
+  for (const Case& c : table) {
+    FakeDisk case_disk;
+    case_disk.AddDirectory("/w");
+    case_disk.AddFile("/w/A.SCH", kA);
+    case_disk.AddFile("/w/B.SCH", kB);
+    case_disk.FailCall(c.op, c.occurrence, c.error);
+    FakeStandardStreams case_streams("");
+    EXPECT_EQ(RunCommandLine({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, true, case_streams, case_disk), 3) << c.name;
+    EXPECT_EQ(case_disk.Bytes("/w/A.SCH"), c.a_after) << c.name;
+    EXPECT_EQ(case_disk.Bytes("/w/B.SCH"), Records({"head abc", "xyz"}, 430)) << c.name;
+    EXPECT_EQ(case_streams.output(), "/w/B.SCH: 1 strings were replaced.\n") << c.name;
+    EXPECT_EQ(case_streams.error_output(), c.message) << c.name;
+    EXPECT_EQ(case_disk.OpenDescriptors(), 0) << c.name;
+  }
+}
+
+TEST_F(CommandLineRunTest, HighestExitCodeCounts) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    int exit_code;
+  };
+  disk.AddFile("/w/ODD.SCH", std::string(211, '.'));
+  disk.AddFile("/w/RO.SCH", kA, /*writable=*/false);
+  const std::vector<Case> table = {
+      {{"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, 0},
+      {{"abc", "xyz", "/w/NONE.SCH", "/w/B.SCH"}, 1},
+      {{"abc", "xyz", "/w/B.SCH", "/w/ODD.SCH"}, 1},
+      {{"abc", "xyz", "/w/RO.SCH", "/w/NONE.SCH"}, 3},
+      {{"abc", "xyz", "/w/NONE.SCH", "/w/RO.SCH", "/w/B.SCH"}, 3},
+      {{"abc", "xyz", "/w/B.SCH", "/w/RO.SCH", "/w/ODD.SCH"}, 3},
+      {{"abc", "xyz"}, 2},
+  };
+  for (const Case& c : table) {
+    EXPECT_EQ(Run(c.arguments), c.exit_code) << c.arguments.back();
+  }
+}
+
+// Not found means not there, and it stays not there: the open never creates.
+TEST_F(CommandLineRunTest, MissingFileIsNotCreated) {
+  EXPECT_EQ(Run({"abc", "xyz", "/w/NONE.SCH", "/w/GONE/X.SCH"}), 1);
+  EXPECT_FALSE(disk.Exists("/w/NONE.SCH"));
+  EXPECT_EQ(disk.CallCount(Op::kCreate), 0);
+  EXPECT_EQ(streams.error_output(), "tovek: /w/NONE.SCH: File not found\ntovek: /w/GONE/X.SCH: File not found\n");
+}
+
+// A dry run opens for reading only, takes no lock and writes nothing.
+TEST_F(CommandLineRunTest, DryRunOnlyReads) {
+  EXPECT_EQ(Run({"-n", "abc", "xyz", "/w/A.SCH", "/w/B.SCH"}), 0);
+  EXPECT_EQ(streams.output(), "/w/A.SCH: 3 strings would be replaced.\n/w/B.SCH: 1 strings would be replaced.\n");
+  EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
+  EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
+  EXPECT_EQ(disk.CallCount(Op::kLock), 0);
+  EXPECT_EQ(disk.CallCount(Op::kSync), 0);
+  EXPECT_EQ(disk.CallCount(Op::kRead), 4);
+}
+
+// A path is used as it is given: no name of a DOS device, no letter case
+// looked up, no backslash taken for a separator.
+TEST_F(CommandLineRunTest, PathIsNotPreparedAsATypedName) {
+  disk.AddFile("/w/LPT1:", kB);
+  disk.AddFile("/w/a\\b.SCH", kB);
+  disk.SetCurrentDirectory("/w");
+  EXPECT_EQ(Run({"abc", "xyz", "LPT1:", "a\\b.SCH", "a.sch"}), 1);
+  EXPECT_EQ(streams.output(), "LPT1:: 1 strings were replaced.\na\\b.SCH: 1 strings were replaced.\n");
+  EXPECT_EQ(streams.error_output(), "tovek: a.sch: File not found\n");
+  EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
+}
+
+}  // namespace
+}  // namespace tovek
