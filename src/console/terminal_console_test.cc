@@ -8,7 +8,9 @@
 
 #include "console/fake_standard_streams.h"
 #include "console/fake_terminal_io.h"
+#include "console/script_hint.h"
 #include "console/terminal_settings.h"
+#include "failure/run_time_error.h"
 
 namespace tovek {
 namespace {
@@ -350,6 +352,44 @@ TEST_F(TerminalConsoleTest, InputRedirectedKeysAreTheBytesAndTheTerminalKeepsIts
   EXPECT_EQ(screen().Row(3), "Q: " + std::string(20, 'z'));
   EXPECT_EQ(console_->WaitKey(), std::nullopt);
   EXPECT_EQ(io_->applied().size(), 2u);
+}
+
+// The hint for scripts waits until the terminal is given back, so it never
+// lands in the middle of the dialogue on the screen; typed keys never call
+// for it.
+TEST_F(TerminalConsoleTest, HintForScriptsComesAfterTheScreenIsGivenBack) {
+  struct Case {
+    const char* name;
+    bool input_redirected;
+    std::string input;  // redirected, or typed
+    bool reply_first;
+    bool hinted;
+  };
+  const std::vector<Case> table = {
+      {"LineFeedsInAReplyThatEnds", true, "a\nb\n", true, true},
+      {"LineEndForTheKey", true, "\n", false, true},
+      {"EnterForTheKey", true, "\r", false, true},
+      {"YForTheKey", true, "Y", false, false},
+      {"ReplyThatEndsWithoutLineFeed", true, "ab", true, false},
+      {"EnterTypedForTheKey", false, "\r", false, false},
+  };
+  for (const Case& c : table) {
+    TerminalConsoleOptions options;
+    options.input_redirected = c.input_redirected;
+    if (c.input_redirected) {
+      Open(6, 40, {Report(1, 1)}, options, c.input);
+    } else {
+      Open(6, 40, {Report(1, 1), c.input}, options);
+    }
+    if (c.reply_first) {
+      EXPECT_THROW(console_->ReadReply("P: "), RunTimeError) << c.name;
+    } else {
+      EXPECT_EQ(console_->WaitKey(), c.input) << c.name;
+    }
+    EXPECT_EQ(streams_->error_output(), "") << c.name;
+    console_->Restore();
+    EXPECT_EQ(streams_->error_output(), c.hinted ? std::string(kScriptHint) : "") << c.name;
+  }
 }
 
 TEST_F(TerminalConsoleTest, AfterAStopAndContinueTheScreenStateIsSentAgain) {
