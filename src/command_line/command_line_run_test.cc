@@ -96,6 +96,18 @@ TEST_F(CommandLineRunTest, HighestExitCodeCounts) {
   }
 }
 
+// Lengths the walk refuses say what is wrong with them; nothing is written.
+TEST_F(CommandLineRunTest, RefusedLengthsSayWhy) {
+  disk.AddFile("/w/ODD.SCH", std::string(1000, '.'));
+  disk.AddFile("/w/HUGE.SCH", std::string(32768 * 430, '.'));
+  EXPECT_EQ(Run({"abc", "xyz", "/w/ODD.SCH", "/w/HUGE.SCH"}), 3);
+  EXPECT_EQ(streams.error_output(),
+            "tovek: /w/ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n"
+            "tovek: /w/HUGE.SCH: Overflow (error 6): size 14090240 holds more than 32767 records\n");
+  EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
+  EXPECT_EQ(disk.OpenDescriptors(), 0);
+}
+
 // Not found means not there, and it stays not there: the open never creates.
 TEST_F(CommandLineRunTest, MissingFileIsNotCreated) {
   EXPECT_EQ(Run({"abc", "xyz", "/w/NONE.SCH", "/w/GONE/X.SCH"}), 1);

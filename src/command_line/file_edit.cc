@@ -59,6 +59,17 @@ FileOutcome Failed(int number, bool in_backup) {
   return outcome;
 }
 
+// Too many records: the length says how many, while the file is still open.
+FileOutcome TooManyRecords(RecordFiles& files) {
+  FileOutcome outcome = Failed(error::kOverflow, false);
+  try {
+    if (files.IsOpen(kScheduleFile)) outcome.length = files.FileLength(kScheduleFile);
+  } catch (const RunTimeError&) {
+    // Reported without its length, then.
+  }
+  return outcome;
+}
+
 }  // namespace
 
 FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequest& request) {
@@ -67,10 +78,11 @@ FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequ
     try {
       return Walk(files, path, request, in_backup);
     } catch (const RunTimeError& e) {
+      const FileOutcome outcome = e.number() == error::kOverflow ? TooManyRecords(files) : Failed(e.number(), in_backup);
       files.CloseAllQuietly();
       // Only the open raises this number: the file is not there.
       if (e.number() == error::kFileNotFound) return FileOutcome{FileOutcome::Kind::kNotFound};
-      return Failed(e.number(), in_backup);
+      return outcome;
     } catch (const std::bad_alloc&) {
       files.CloseAllQuietly();
       return Failed(error::kOutOfStringSpace, in_backup);

@@ -19,7 +19,7 @@ struct FileOutcome {
   };
   Kind kind = Kind::kEdited;
   int64_t count = 0;
-  // kLengthInvalid: the file's length.
+  // kLengthInvalid, and kFailed with 6 "Overflow": the file's length.
   int64_t length = 0;
   // kFailed: the run-time error number.
   int error_number = 0;

@@ -5,6 +5,7 @@
 #include "command_line/shown_text.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
+#include "search/record_layout.h"
 
 namespace tovek {
 
@@ -45,6 +46,10 @@ OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_
         return {{}, ErrorLine(file, NumberedMessage(outcome.error_number) + " while making the backup " +
                                         ShownText(std::string(file) + std::string(backup_suffix)) +
                                         "; the file is unchanged")};
+      }
+      if (outcome.error_number == error::kOverflow && outcome.length > 0) {
+        return {{}, ErrorLine(file, NumberedMessage(outcome.error_number) + ": size " + std::to_string(outcome.length) +
+                                        " holds more than " + std::to_string(kMaxRecordCount) + " records")};
       }
       return {{}, ErrorLine(file, NumberedMessage(outcome.error_number))};
   }
