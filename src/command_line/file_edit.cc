@@ -78,10 +78,14 @@ FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequ
     try {
       return Walk(files, path, request, in_backup);
     } catch (const RunTimeError& e) {
-      const FileOutcome outcome = e.number() == error::kOverflow ? TooManyRecords(files) : Failed(e.number(), in_backup);
-      files.CloseAllQuietly();
       // Only the open raises this number: the file is not there.
-      if (e.number() == error::kFileNotFound) return FileOutcome{FileOutcome::Kind::kNotFound};
+      FileOutcome outcome = FileOutcome{FileOutcome::Kind::kNotFound};
+      if (e.number() == error::kOverflow) {
+        outcome = TooManyRecords(files);
+      } else if (e.number() != error::kFileNotFound) {
+        outcome = Failed(e.number(), in_backup);
+      }
+      files.CloseAllQuietly();
       return outcome;
     } catch (const std::bad_alloc&) {
       files.CloseAllQuietly();
