@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   RealStandardStreams streams;
   // Any argument asks for the scripted run; none, for the dialogue.
   if (argc > 1) {
+    StopOnInterruptToo();
     RealDisk disk;
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, disk);

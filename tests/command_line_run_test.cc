@@ -355,7 +355,7 @@ const std::string kLineOfA = "A.SCH: 3 strings were replaced.\n";
 TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
   if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
   for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
-           {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}}) {
+           {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGINT, "SIGINT"}}) {
     ScratchDir dir;
     ScratchDir streams;
     WriteFiles(dir, kBoth);

@@ -24,6 +24,7 @@ std::string SignalName(int signal) {
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
     case SIGQUIT: return "SIGQUIT";
+    case SIGINT: return "SIGINT";
     default: return "signal " + std::to_string(signal);
   }
 }
