@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
+#include "failure/memory_reserve.h"
 #include "failure/run_ending.h"
 #include "failure/stop_signal.h"
 #include "files/real_disk.h"
@@ -15,21 +17,27 @@
 
 int main(int argc, char** argv) {
   using namespace tovek;
-  KeepStandardDescriptorsOpen();
-  InstallStopSignals();
-  RealStandardStreams streams;
-  // Any argument asks for the scripted run; none, for the dialogue.
-  if (argc > 1) {
-    StopOnInterruptToo();
+  if (!KeepMemoryReserve()) return ReportOutOfMemoryAtStart();
+  try {
+    KeepStandardDescriptorsOpen();
+    InstallStopSignals();
+    RealStandardStreams streams;
+    // Any argument asks for the scripted run; none, for the dialogue.
+    if (argc > 1) {
+      StopOnInterruptToo();
+      RealDisk disk;
+      const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+      return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, disk);
+    }
+    const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, disk);
+    RecordFiles files(disk);
+    return RunToEnd(*console, files, site::kEndProgram, [&] {
+      PrintNo87Message(*console, std::getenv("NO87"));
+      RunMainProcedure(*console, files, disk);
+    });
+  } catch (const std::bad_alloc&) {
+    // No memory for the console or the run's records: nothing was shown yet.
+    return ReportOutOfMemoryAtStart();
   }
-  const std::unique_ptr<Console> console = OpenConsole(streams);
-  RealDisk disk;
-  RecordFiles files(disk);
-  return RunToEnd(*console, files, site::kEndProgram, [&] {
-    PrintNo87Message(*console, std::getenv("NO87"));
-    RunMainProcedure(*console, files, disk);
-  });
 }

@@ -56,7 +56,8 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
        "tovek: /w/A.SCH: Disk full (error 61)\n"},
       {"Sync", Op::kSync, 1, EIO, Records({"head abc", "xyz 2", "xyz 3", "xyz 4"}),
        "tovek: /w/A.SCH: Device I/O error (error 57)\n"},
-      {"Lock", Op::kLock, 1, ENOLCK, kA, "tovek: /w/A.SCH: Path/File access error (error 75)\n"},
+      {"LockHeldElsewhere", Op::kLock, 1, EWOULDBLOCK, kA, "tovek: /w/A.SCH: Permission denied (error 70)\n"},
+      {"RecordLockHeldElsewhere", Op::kRecordLock, 1, EACCES, kA, "tovek: /w/A.SCH: Permission denied (error 70)\n"},
       {"Open", Op::kOpen, 1, EMFILE, kA, "tovek: /w/A.SCH: Too many files (error 67)\n"},
   };
   for (const Case& c : table) {
