@@ -12,7 +12,7 @@ namespace {
 TEST(ScriptHintRun, LineEndsThatAreNoRepliesAreHinted) {
   const std::string file = ScheduleFile({"HEADER abc", "Mon abc"});
   const std::string edited = ScheduleFile({"HEADER abc", "Mon xyz"});
-  const std::string hint(kScriptHint);
+  const std::string hint = std::string(kScriptHint) + "\n";
   struct Case {
     const char* name;
     std::string input;

@@ -13,8 +13,8 @@ namespace tovek {
 
 namespace {
 
-int EditFiles(const EditRequest& request, StandardStreams& streams, DiskInterface& disk) {
-  RecordFiles files(disk);
+int EditFiles(const EditRequest& request, StandardStreams& streams, ErrorLines& errors, DiskInterface& disk) {
+  RecordFiles files(disk, errors);
   int worst = exit_code::kEdited;
   for (const std::string& file : request.files) {
     bool inside_file = false;
@@ -25,11 +25,11 @@ int EditFiles(const EditRequest& request, StandardStreams& streams, DiskInterfac
       inside_file = true;
       const FileOutcome outcome = EditFile(files, file, request);
       const OutcomeLine line = LineFor(file, outcome, request.dry_run, request.backup_suffix);
-      if (!request.quiet && !line.output.empty()) streams.Write(line.output);
-      if (!line.error_output.empty()) streams.WriteError(line.error_output);
+      if (!request.quiet && !line.output.empty()) streams.Write(line.output + "\n");
+      if (!line.error.empty()) errors.WriteLine(line.error);
       worst = std::max(worst, ExitCodeFor(outcome));
     } catch (const StopBySignal& stop) {
-      streams.WriteError(StopLine(file, stop.signal, inside_file));
+      errors.WriteLine(StopLine(file, stop.signal, inside_file));
       return exit_code::kSignalBase + stop.signal;
     }
   }
@@ -39,7 +39,7 @@ int EditFiles(const EditRequest& request, StandardStreams& streams, DiskInterfac
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string_view>& arguments, bool utf8, StandardStreams& streams,
-                   DiskInterface& disk) {
+                   ErrorLines& errors, DiskInterface& disk) {
   const ParsedArguments parsed = ParseArguments(arguments, utf8);
   switch (parsed.kind) {
     case ParsedArguments::Kind::kHelp:
@@ -49,13 +49,13 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, bool utf8, St
       streams.Write(VersionText());
       return exit_code::kEdited;
     case ParsedArguments::Kind::kUsageError:
-      streams.WriteError("tovek: " + parsed.mistake + "\n");
-      streams.WriteError(kUsageHint);
+      errors.WriteLine("tovek: " + parsed.mistake);
+      errors.WriteLine(kUsageHint);
       return exit_code::kUsage;
     case ParsedArguments::Kind::kEdit:
       break;
   }
-  return EditFiles(parsed.edit, streams, disk);
+  return EditFiles(parsed.edit, streams, errors, disk);
 }
 
 }  // namespace tovek

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "console/standard_streams.h"
+#include "failure/error_lines.h"
 #include "files/disk_interface.h"
 
 namespace tovek {
 
-// `arguments` leaves out the program's name. Returns the exit code.
+// `arguments` leaves out the program's name. The lines for each file go to
+// standard output, failures to `errors`. Returns the exit code.
 int RunCommandLine(const std::vector<std::string_view>& arguments, bool utf8, StandardStreams& streams,
-                   DiskInterface& disk);
+                   ErrorLines& errors, DiskInterface& disk);
 
 }  // namespace tovek

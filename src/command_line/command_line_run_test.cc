@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "console/fake_standard_streams.h"
+#include "failure/fake_error_lines.h"
 #include "files/fake_disk.h"
 
 namespace tovek {
@@ -21,6 +22,13 @@ std::string Records(const std::vector<std::string>& texts, size_t length = 210) 
   return bytes;
 }
 
+// The lines as standard error would hold them.
+std::string Joined(const FakeErrorLines& errors) {
+  std::string joined;
+  for (const std::string& line : errors.lines()) joined += line + "\n";
+  return joined;
+}
+
 const std::string kA = Records({"head abc", "abc 2", "abc 3", "abc 4"});
 const std::string kB = Records({"head abc", "abc"}, 430);
 
@@ -31,10 +39,14 @@ class CommandLineRunTest : public testing::Test {
     disk.AddFile("/w/A.SCH", kA);
     disk.AddFile("/w/B.SCH", kB);
   }
-  int Run(const std::vector<std::string_view>& arguments) { return RunCommandLine(arguments, true, streams, disk); }
+  int Run(const std::vector<std::string_view>& arguments) {
+    return RunCommandLine(arguments, true, streams, errors, disk);
+  }
+  std::string ErrorOutput() const { return Joined(errors); }
 
   FakeDisk disk;
   FakeStandardStreams streams{""};
+  FakeErrorLines errors;
 };
 
 // A failure in one file leaves it in whole records and closed; the next file
@@ -67,13 +79,27 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
     case_disk.AddFile("/w/B.SCH", kB);
     case_disk.FailCall(c.op, c.occurrence, c.error);
     FakeStandardStreams case_streams("");
-    EXPECT_EQ(RunCommandLine({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, true, case_streams, case_disk), 3) << c.name;
+    FakeErrorLines case_errors;
+    EXPECT_EQ(RunCommandLine({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, true, case_streams, case_errors, case_disk), 3)
+        << c.name;
     EXPECT_EQ(case_disk.Bytes("/w/A.SCH"), c.a_after) << c.name;
     EXPECT_EQ(case_disk.Bytes("/w/B.SCH"), Records({"head abc", "xyz"}, 430)) << c.name;
     EXPECT_EQ(case_streams.output(), "/w/B.SCH: 1 strings were replaced.\n") << c.name;
-    EXPECT_EQ(case_streams.error_output(), c.message) << c.name;
+    EXPECT_EQ(Joined(case_errors), c.message) << c.name;
     EXPECT_EQ(case_disk.OpenDescriptors(), 0) << c.name;
   }
+}
+
+// A short write whose old bytes cannot be put back leaves that one record
+// half edited: the line names it.
+TEST_F(CommandLineRunTest, RecordThatCannotBePutBackIsNamed) {
+  disk.ShortWrite(2, 6);
+  for (int i = 3; i <= 5; ++i) disk.FailCall(Op::kWrite, i, ENOSPC);
+  EXPECT_EQ(Run({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}), 3);
+  EXPECT_EQ(ErrorOutput(),
+            "tovek: /w/A.SCH: Disk full (error 61); record 3 may be half edited; compare it with your backup.\n");
+  EXPECT_EQ(disk.Bytes("/w/A.SCH"), Records({"head abc", "xyz 2", "xyz 3"}).substr(0, 420 + 6) + kA.substr(426));
+  EXPECT_EQ(streams.output(), "/w/B.SCH: 1 strings were replaced.\n");
 }
 
 TEST_F(CommandLineRunTest, HighestExitCodeCounts) {
@@ -102,7 +128,7 @@ TEST_F(CommandLineRunTest, RefusedLengthsSayWhy) {
   disk.AddFile("/w/ODD.SCH", std::string(1000, '.'));
   disk.AddFile("/w/HUGE.SCH", std::string(32768 * 430, '.'));
   EXPECT_EQ(Run({"abc", "xyz", "/w/ODD.SCH", "/w/HUGE.SCH"}), 3);
-  EXPECT_EQ(streams.error_output(),
+  EXPECT_EQ(ErrorOutput(),
             "tovek: /w/ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n"
             "tovek: /w/HUGE.SCH: Overflow (error 6): size 14090240 holds more than 32767 records\n");
   EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
@@ -114,7 +140,7 @@ TEST_F(CommandLineRunTest, MissingFileIsNotCreated) {
   EXPECT_EQ(Run({"abc", "xyz", "/w/NONE.SCH", "/w/GONE/X.SCH"}), 1);
   EXPECT_FALSE(disk.Exists("/w/NONE.SCH"));
   EXPECT_EQ(disk.CallCount(Op::kCreate), 0);
-  EXPECT_EQ(streams.error_output(), "tovek: /w/NONE.SCH: File not found\ntovek: /w/GONE/X.SCH: File not found\n");
+  EXPECT_EQ(ErrorOutput(), "tovek: /w/NONE.SCH: File not found\ntovek: /w/GONE/X.SCH: File not found\n");
 }
 
 // A dry run opens for reading only, takes no lock and writes nothing.
@@ -136,7 +162,7 @@ TEST_F(CommandLineRunTest, PathIsNotPreparedAsATypedName) {
   disk.SetCurrentDirectory("/w");
   EXPECT_EQ(Run({"abc", "xyz", "LPT1:", "a\\b.SCH", "a.sch"}), 1);
   EXPECT_EQ(streams.output(), "LPT1:: 1 strings were replaced.\na\\b.SCH: 1 strings were replaced.\n");
-  EXPECT_EQ(streams.error_output(), "tovek: a.sch: File not found\n");
+  EXPECT_EQ(ErrorOutput(), "tovek: a.sch: File not found\n");
   EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
 }
 

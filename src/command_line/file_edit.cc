@@ -79,11 +79,13 @@ FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequ
       return Walk(files, path, request, in_backup);
     } catch (const RunTimeError& e) {
       // Only the open raises this number: the file is not there.
-      FileOutcome outcome = FileOutcome{FileOutcome::Kind::kNotFound};
+      FileOutcome outcome;
+      outcome.kind = FileOutcome::Kind::kNotFound;
       if (e.number() == error::kOverflow) {
         outcome = TooManyRecords(files);
       } else if (e.number() != error::kFileNotFound) {
         outcome = Failed(e.number(), in_backup);
+        outcome.half_edited_record = e.half_edited_record;
       }
       files.CloseAllQuietly();
       return outcome;

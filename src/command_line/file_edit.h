@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "command_line/arguments.h"
@@ -25,6 +26,9 @@ struct FileOutcome {
   int error_number = 0;
   // kFailed: the backup was being made when it failed; the file is unchanged.
   bool in_backup = false;
+  // kFailed: the record whose old bytes could not be put back after a short
+  // write; the one record that may be left half edited.
+  std::optional<int64_t> half_edited_record;
 };
 
 // Raises nothing but StopBySignal, after which the file is closed with its

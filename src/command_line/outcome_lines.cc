@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "command_line/shown_text.h"
+#include "failure/error_lines.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "search/record_layout.h"
@@ -12,7 +13,7 @@ namespace tovek {
 namespace {
 
 std::string ErrorLine(std::string_view file, std::string_view message) {
-  return "tovek: " + ShownText(file) + ": " + std::string(message) + "\n";
+  return "tovek: " + ShownText(file) + ": " + std::string(message);
 }
 
 std::string NumberedMessage(int number) {
@@ -35,7 +36,7 @@ OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_
   switch (outcome.kind) {
     case FileOutcome::Kind::kEdited:
       return {ShownText(file) + ": " + std::to_string(outcome.count) + " strings " +
-                  (dry_run ? "would be" : "were") + " replaced.\n",
+                  (dry_run ? "would be" : "were") + " replaced.",
               {}};
     case FileOutcome::Kind::kNotFound:
       return {{}, ErrorLine(file, FailureText(NumberedErrorKey(error::kFileNotFound)))};
@@ -51,6 +52,10 @@ OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_
       if (outcome.error_number == error::kOverflow && outcome.length > 0) {
         return {{}, ErrorLine(file, NumberedMessage(outcome.error_number) + ": size " + std::to_string(outcome.length) +
                                         " holds more than " + std::to_string(kMaxRecordCount) + " records")};
+      }
+      if (outcome.half_edited_record) {
+        return {{}, ErrorLine(file, NumberedMessage(outcome.error_number) + "; record " +
+                                        std::to_string(*outcome.half_edited_record) + std::string(kHalfEditedLineEnd))};
       }
       return {{}, ErrorLine(file, NumberedMessage(outcome.error_number))};
   }
@@ -71,7 +76,7 @@ std::string StopLine(std::string_view file, int signal, bool inside_file) {
   if (inside_file) {
     return ErrorLine(file, "stopped by " + SignalName(signal) + " after a whole record; no further file was edited");
   }
-  return "tovek: stopped by " + SignalName(signal) + "; " + ShownText(file) + " and the files after it were not edited\n";
+  return "tovek: stopped by " + SignalName(signal) + "; " + ShownText(file) + " and the files after it were not edited";
 }
 
 }  // namespace tovek

@@ -16,14 +16,14 @@ inline constexpr int kFailed = 3;           // a numbered failure
 inline constexpr int kSignalBase = 128;     // + the stop signal
 }  // namespace exit_code
 
+// Lines without their line ends; empty when nothing goes there.
 struct OutcomeLine {
-  // Empty when nothing goes there.
   std::string output;
-  std::string error_output;
+  std::string error;
 };
 
-// "FILE: 3 strings were replaced.\n" on standard output, or a line
-// "tovek: FILE: MESSAGE\n" on standard error.
+// "FILE: 3 strings were replaced." for standard output, or
+// "tovek: FILE: MESSAGE" for standard error.
 OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run, std::string_view backup_suffix);
 
 int ExitCodeFor(const FileOutcome& outcome);

@@ -29,7 +29,7 @@ inline constexpr std::string_view kUsageText =
     "length (left unchanged), 2 a usage mistake, 3 a numbered failure (the FILE\n"
     "is left in whole records), 128+N stopped by signal N; the highest counts.\n";
 
-inline constexpr std::string_view kUsageHint = "Try 'tovek --help' for more information.\n";
+inline constexpr std::string_view kUsageHint = "Try 'tovek --help' for more information.";
 
 // "tovek 0.1.0\n", with the version the project is built as.
 std::string VersionText();

@@ -10,19 +10,16 @@ class FakeStandardStreams : public StandardStreams {
   explicit FakeStandardStreams(std::string input) : input_(std::move(input)) {}
   int ReadByte() override;
   void Write(std::string_view bytes) override { output_ += bytes; }
-  void WriteError(std::string_view bytes) override { error_output_ += bytes; }
   bool InputIsTerminal() const override { return false; }
   bool OutputIsTerminal() const override { return false; }
 
   const std::string& output() const { return output_; }
-  const std::string& error_output() const { return error_output_; }
   size_t bytes_read() const { return next_; }
 
  private:
   std::string input_;
   size_t next_ = 0;
   std::string output_;
-  std::string error_output_;
 };
 
 }  // namespace tovek

@@ -65,7 +65,7 @@ std::optional<std::string> RedirectedConsole::WaitKey() {
 }
 
 void RedirectedConsole::Restore() {
-  if (hint_due_) streams_.WriteError(kScriptHint);
+  if (hint_due_) errors_.WriteLine(kScriptHint);
   hint_due_ = false;
 }
 

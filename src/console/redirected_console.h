@@ -6,15 +6,16 @@
 #include "console/console.h"
 #include "console/redirected_output.h"
 #include "console/standard_streams.h"
+#include "failure/error_lines.h"
 
 namespace tovek {
 
 class RedirectedConsole : public Console {
  public:
   // `width` is used by the item-fit rule: the terminal's width where there
-  // is one, 80 otherwise.
-  explicit RedirectedConsole(StandardStreams& streams, int width = 80)
-      : streams_(streams), output_(streams), width_(width) {}
+  // is one, 80 otherwise. The hint for scripts goes to `errors`.
+  explicit RedirectedConsole(StandardStreams& streams, int width = 80, ErrorLines& errors = StandardError())
+      : streams_(streams), output_(streams), width_(width), errors_(errors) {}
 
   bool InputRedirected() const override { return true; }
   bool OutputRedirected() const override { return true; }
@@ -35,6 +36,7 @@ class RedirectedConsole : public Console {
   StandardStreams& streams_;
   RedirectedOutput output_;
   int width_;
+  ErrorLines& errors_;
   bool hint_due_ = false;
 };
 

@@ -11,7 +11,7 @@ namespace tovek {
 
 inline constexpr std::string_view kScriptHint =
     "tovek: replies end with a carriage return (\\r) alone, and the key for \"Are you sure? \" "
-    "follows the last one directly; for scripts, try tovek SEARCH REPLACEMENT FILE... (tovek --help)\n";
+    "follows the last one directly; for scripts, try tovek SEARCH REPLACEMENT FILE... (tovek --help)";
 
 // Whether the key at the confirmation was a line end meant to end a reply.
 inline bool IsLineEndKey(std::string_view key) { return key == "\r" || key == "\n"; }

@@ -22,22 +22,14 @@ int RealStandardStreams::ReadByte() {
   }
 }
 
-namespace {
-
-void WriteAll(int fd, std::string_view bytes) {
+void RealStandardStreams::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(put));
   }
 }
-
-}  // namespace
-
-void RealStandardStreams::Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
-
-void RealStandardStreams::WriteError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
 bool RealStandardStreams::InputIsTerminal() const { return ::isatty(STDIN_FILENO) == 1; }
 

@@ -17,8 +17,6 @@ class StandardStreams {
   // Writes all of `bytes` before returning. A failure is not noticed: the
   // bytes are lost and the run goes on.
   virtual void Write(std::string_view bytes) = 0;
-  // The same, to standard error: hints and messages kept out of the output.
-  virtual void WriteError(std::string_view bytes) = 0;
   virtual bool InputIsTerminal() const = 0;
   virtual bool OutputIsTerminal() const = 0;
 };
@@ -27,7 +25,6 @@ class RealStandardStreams : public StandardStreams {
  public:
   int ReadByte() override;
   void Write(std::string_view bytes) override;
-  void WriteError(std::string_view bytes) override;
   bool InputIsTerminal() const override;
   bool OutputIsTerminal() const override;
 };

@@ -50,8 +50,8 @@ ReadResult TerminalConsole::Keyboard::ReadByte(int timeout_ms) {
 }
 
 TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, StandardStreams& streams,
-                                 TerminalConsoleOptions options)
-    : io_(std::move(io)), streams_(streams), options_(options), keyboard_(*this), output_(streams) {
+                                 TerminalConsoleOptions options, ErrorLines& errors)
+    : io_(std::move(io)), streams_(streams), errors_(errors), options_(options), keyboard_(*this), output_(streams) {
   Start();
 }
 
@@ -239,7 +239,7 @@ void TerminalConsole::Restore() {
     io_->StopKeepingAcrossJobStops();
     if (KeyboardIsSource()) io_->ApplySettings(*found_);
   }
-  if (hint_due_) streams_.WriteError(kScriptHint);
+  if (hint_due_) errors_.WriteLine(kScriptHint);
 }
 
 }  // namespace tovek

@@ -16,6 +16,7 @@
 #include "console/standard_streams.h"
 #include "console/terminal_io.h"
 #include "console/terminal_screen.h"
+#include "failure/error_lines.h"
 
 namespace tovek {
 
@@ -33,7 +34,9 @@ struct TerminalConsoleOptions {
 
 class TerminalConsole : public Console {
  public:
-  TerminalConsole(std::unique_ptr<TerminalIo> io, StandardStreams& streams, TerminalConsoleOptions options);
+  // The hint for scripts goes to `errors`.
+  TerminalConsole(std::unique_ptr<TerminalIo> io, StandardStreams& streams, TerminalConsoleOptions options,
+                  ErrorLines& errors = StandardError());
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -79,6 +82,7 @@ class TerminalConsole : public Console {
 
   std::unique_ptr<TerminalIo> io_;
   StandardStreams& streams_;
+  ErrorLines& errors_;
   TerminalConsoleOptions options_;
   Keyboard keyboard_;
   std::optional<termios> found_;

@@ -10,6 +10,7 @@
 #include "console/fake_terminal_io.h"
 #include "console/script_hint.h"
 #include "console/terminal_settings.h"
+#include "failure/fake_error_lines.h"
 #include "failure/run_time_error.h"
 
 namespace tovek {
@@ -28,7 +29,7 @@ class TerminalConsoleTest : public testing::Test {
     auto io = std::make_unique<FakeTerminalIo>(rows, columns, std::move(typed));
     io_ = io.get();
     streams_ = std::make_unique<FakeStandardStreams>(std::move(redirected_input));
-    console_ = std::make_unique<TerminalConsole>(std::move(io), *streams_, options);
+    console_ = std::make_unique<TerminalConsole>(std::move(io), *streams_, options, errors_);
   }
 
   void TearDown() override {
@@ -50,6 +51,7 @@ class TerminalConsoleTest : public testing::Test {
 
   FakeTerminalIo* io_ = nullptr;
   std::unique_ptr<FakeStandardStreams> streams_;
+  FakeErrorLines errors_;
   std::unique_ptr<TerminalConsole> console_;
 };
 
@@ -374,6 +376,7 @@ TEST_F(TerminalConsoleTest, HintForScriptsComesAfterTheScreenIsGivenBack) {
       {"EnterTypedForTheKey", false, "\r", false, false},
   };
   for (const Case& c : table) {
+    const size_t at_start = errors_.lines().size();
     TerminalConsoleOptions options;
     options.input_redirected = c.input_redirected;
     if (c.input_redirected) {
@@ -386,9 +389,12 @@ TEST_F(TerminalConsoleTest, HintForScriptsComesAfterTheScreenIsGivenBack) {
     } else {
       EXPECT_EQ(console_->WaitKey(), c.input) << c.name;
     }
-    EXPECT_EQ(streams_->error_output(), "") << c.name;
+    EXPECT_EQ(errors_.lines().size(), at_start) << c.name << ": nothing before the screen is given back";
     console_->Restore();
-    EXPECT_EQ(streams_->error_output(), c.hinted ? std::string(kScriptHint) : "") << c.name;
+    const std::vector<std::string> written(errors_.lines().begin() + static_cast<std::ptrdiff_t>(at_start),
+                                           errors_.lines().end());
+    EXPECT_EQ(written, c.hinted ? std::vector<std::string>{std::string(kScriptHint)} : std::vector<std::string>{})
+        << c.name;
   }
 }
 
