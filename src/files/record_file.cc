@@ -54,15 +54,17 @@ void RecordFiles::Release(int number) {
 
 // Read-write, then write-only, then read-only; a missing file is created
 // once and the same access tried again. Returns the descriptor.
-int RecordFiles::OpenWithFallback(const std::string& path, Access first_access, bool create_missing,
+int RecordFiles::OpenWithFallback(const FullPath& full_path, Access first_access, bool create_missing,
                                   bool& write_protected) {
   Access access = first_access;
   bool created = !create_missing;
+  std::string path = full_path.path;
   for (;;) {
     const int fd = disk_.Open(path, access, /*nonblocking=*/true);
     if (fd >= 0) return fd;
     const int e = -fd;
     if (e == ENOENT && !created) {
+      path = full_path.path_to_create;
       const int made = disk_.Create(path);
       // EEXIST: another program made it meanwhile; open what is there.
       if (made < 0 && -made != EEXIST) RaiseRunTimeError(CreateErrorNumber(-made));
@@ -88,10 +90,11 @@ void RecordFiles::OpenRecordFile(std::string_view name, int number) {
 void RecordFiles::OpenPath(const std::string& path, int number, PathAccess access) {
   if (path.empty()) RaiseRunTimeError(error::kFileNotFound);
   const bool edit = access == PathAccess::kEdit;
-  OpenPrepared(path, number, edit ? Access::kReadWrite : Access::kReadOnly, /*create_missing=*/false, /*lock=*/edit);
+  OpenPrepared(FullPath{path, path}, number, edit ? Access::kReadWrite : Access::kReadOnly, /*create_missing=*/false,
+               /*lock=*/edit);
 }
 
-void RecordFiles::OpenPrepared(const std::string& path, int number, Access first_access, bool create_missing,
+void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_access, bool create_missing,
                                bool lock) {
   if (number <= 0 || number > 255) RaiseRunTimeError(error::kBadFileNameOrNumber);
   if (IsOpen(number)) RaiseRunTimeError(error::kFileAlreadyOpen);

@@ -10,6 +10,7 @@
 
 #include "failure/error_lines.h"
 #include "files/disk_interface.h"
+#include "files/name_preparation.h"
 
 namespace tovek {
 
@@ -74,8 +75,8 @@ class RecordFiles {
   OpenFileEntry* Find(int number);
   const OpenFileEntry* Find(int number) const;
   OpenFileEntry& Require(int number);
-  void OpenPrepared(const std::string& path, int number, Access first_access, bool create_missing, bool lock);
-  int OpenWithFallback(const std::string& path, Access first_access, bool create_missing, bool& write_protected);
+  void OpenPrepared(const FullPath& path, int number, Access first_access, bool create_missing, bool lock);
+  int OpenWithFallback(const FullPath& full_path, Access first_access, bool create_missing, bool& write_protected);
   void LockBothWays(int fd);
   void RefuseUnlessLocked(int fd, int lock_result);
   int64_t ReadWhole(const OpenFileEntry& entry, std::string& text, int64_t offset);
