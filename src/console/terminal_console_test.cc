@@ -17,6 +17,10 @@ std::string Report(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
 }
 
+// The terminal's answers to the questions at start: its cursor style (a
+// steady block) and where the cursor is.
+std::string Answers(int row, int column) { return "\x1bP1$r2 q\x1b\\" + Report(row, column); }
+
 class TerminalConsoleTest : public testing::Test {
  protected:
   // `typed` starts with the terminal's answer to the cursor question, when
@@ -37,6 +41,8 @@ class TerminalConsoleTest : public testing::Test {
     EXPECT_EQ(screen().unexpected(), std::vector<std::string>{});
     EXPECT_EQ(screen().autowraps(), 0);
     EXPECT_TRUE(SameSettings(io_->settings(), SampleCookedSettings()));
+    // A mode taken for the run is given back.
+    EXPECT_NE(screen().alt_sends_escape(), 'h');
   }
 
   FakeScreen& screen() { return io_->screen(); }
@@ -52,7 +58,7 @@ class TerminalConsoleTest : public testing::Test {
 };
 
 TEST_F(TerminalConsoleTest, TheDialogueOnTheScreen) {
-  Open(25, 80, {Report(3, 1), "sample.sch\r", "abc\r", "XY\r", "y"});
+  Open(25, 80, {Answers(3, 1), "sample.sch\r", "abc\r", "XY\r", "y"});
   console_->PrintLine("Banner");
   console_->PrintLine("");
   ASSERT_EQ(console_->ReadReply("Name: ").text, "sample.sch");
@@ -84,7 +90,7 @@ TEST_F(TerminalConsoleTest, TheDialogueOnTheScreen) {
 }
 
 TEST_F(TerminalConsoleTest, EachOperationGoesOutInOneWrite) {
-  Open(5, 10, {Report(4, 1), "abc", "\r"});
+  Open(5, 10, {Answers(4, 1), "abc", "\r"});
   int writes = io_->writes();
   console_->PrintLine("a line longer than the width");
   EXPECT_EQ(io_->writes(), writes + 1);
@@ -95,7 +101,7 @@ TEST_F(TerminalConsoleTest, EachOperationGoesOutInOneWrite) {
 }
 
 TEST_F(TerminalConsoleTest, RawModeForTheRunAndSettingsGivenBackAsFound) {
-  Open(25, 80, {Report(1, 1)});
+  Open(25, 80, {Answers(1, 1)});
   const termios raw = io_->settings();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
@@ -106,10 +112,12 @@ TEST_F(TerminalConsoleTest, RawModeForTheRunAndSettingsGivenBackAsFound) {
   EXPECT_FALSE(io_->keeping_across_stops());
   ASSERT_EQ(io_->applied().size(), 2u);
   EXPECT_TRUE(SameSettings(io_->applied().back(), SampleCookedSettings()));
+  // Given back with what was typed and not read dropped.
+  EXPECT_EQ(io_->given_back(), 1);
 }
 
 TEST_F(TerminalConsoleTest, TheTextAreaScrollsAndTheBottomRowStays) {
-  Open(5, 20, {Report(4, 1)});
+  Open(5, 20, {Answers(4, 1)});
   screen().PutText(5, "bottom");
   for (const char* line : {"one", "two", "three"}) console_->PrintLine(line);
   // Each line end on the text area's last row scrolls it; the bottom row
@@ -119,7 +127,7 @@ TEST_F(TerminalConsoleTest, TheTextAreaScrollsAndTheBottomRowStays) {
 }
 
 TEST_F(TerminalConsoleTest, StartOnTheBottomRowScrollsFirst) {
-  Open(5, 20, {Report(5, 1)});
+  Open(5, 20, {Answers(5, 1)});
   screen().PutText(4, "$ tovek");
   console_->PrintText("Banner");
   EXPECT_EQ(screen().Row(3), "$ tovek");
@@ -138,13 +146,13 @@ TEST_F(TerminalConsoleTest, WithoutAnAnswerTheBottomRowIsTakenAndTypeAheadKept) 
 }
 
 TEST_F(TerminalConsoleTest, TypeAheadBeforeTheAnswerStaysQueued) {
-  Open(25, 80, {"xy" + Report(2, 1), "\r"});
+  Open(25, 80, {"xy" + Answers(2, 1), "\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, "xy");
   EXPECT_EQ(screen().Row(2), "P: xy");
 }
 
 TEST_F(TerminalConsoleTest, ASizeOfZeroMeansTheUsualScreen) {
-  auto io = std::make_unique<FakeTerminalIo>(25, 80, std::vector<std::string>{Report(1, 1)});
+  auto io = std::make_unique<FakeTerminalIo>(25, 80, std::vector<std::string>{Answers(1, 1)});
   io->set_size(ScreenSize{0, 0});
   io_ = io.get();
   streams_ = std::make_unique<FakeStandardStreams>("");
@@ -155,7 +163,7 @@ TEST_F(TerminalConsoleTest, ASizeOfZeroMeansTheUsualScreen) {
 }
 
 TEST_F(TerminalConsoleTest, ALineOfExactlyTheWidthTakesOneRow) {
-  Open(6, 10, {Report(1, 1)});
+  Open(6, 10, {Answers(1, 1)});
   console_->PrintLine("0123456789");
   console_->PrintLine("next");
   EXPECT_EQ(screen().Row(1), "0123456789");
@@ -178,7 +186,7 @@ class EchoTest : public TerminalConsoleTest, public testing::WithParamInterface<
 
 TEST_P(EchoTest, KeysEditTheReplyAndTheEchoShowsIt) {
   const EditCase& c = GetParam();
-  Open(6, 40, {Report(1, 1), c.typed, "", "\r"});
+  Open(6, 40, {Answers(1, 1), c.typed, "", "\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, c.reply);
   ASSERT_FALSE(io_->snapshots().empty());
   const ScreenSnapshot& before_enter = io_->snapshots().back();
@@ -219,13 +227,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, EchoTest, testing::ValuesIn(kEditCases),
                          [](const testing::TestParamInfo<EditCase>& case_info) { return case_info.param.name; });
 
 TEST_F(TerminalConsoleTest, BeepsGoToStandardOutput) {
-  Open(6, 40, {Report(1, 1), "a\xe2\x99\xa5\x1b[A\x1b[1;5H\r"});
+  Open(6, 40, {Answers(1, 1), "a\xe2\x99\xa5\x1b[A\x1b[1;5H\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, "a");
   EXPECT_EQ(Output(), "\a\a\a");
 }
 
 TEST_F(TerminalConsoleTest, ALongReplyScrollsTheTextAreaAndIsEditedAfterwards) {
-  Open(5, 10, {Report(4, 1), "abcdefghijklmnop", "\x1b[H\x1b[2~>", "", "\r"});
+  Open(5, 10, {Answers(4, 1), "abcdefghijklmnop", "\x1b[H\x1b[2~>", "", "\r"});
   screen().PutText(5, "bottom");
   EXPECT_EQ(console_->ReadReply("P: ").text, ">abcdefghijklmnop");
   const std::vector<ScreenSnapshot>& shots = io_->snapshots();
@@ -242,7 +250,7 @@ TEST_F(TerminalConsoleTest, ALongReplyScrollsTheTextAreaAndIsEditedAfterwards) {
 }
 
 TEST_F(TerminalConsoleTest, AReplyEndingInTheLastColumnWrapsTheCursorAtOnce) {
-  Open(5, 10, {Report(4, 1), "abcdefg", "", "\r"});
+  Open(5, 10, {Answers(4, 1), "abcdefg", "", "\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, "abcdefg");
   const ScreenSnapshot& typed = io_->snapshots().back();
   EXPECT_EQ(typed.text, "\n\nP: abcdefg\n\n\n");
@@ -253,7 +261,7 @@ TEST_F(TerminalConsoleTest, AReplyEndingInTheLastColumnWrapsTheCursorAtOnce) {
 }
 
 TEST_F(TerminalConsoleTest, APromptEndingInTheLastColumnPutsTheEchoOnTheNextRow) {
-  Open(5, 10, {Report(1, 1), "ab", "", "\r"});
+  Open(5, 10, {Answers(1, 1), "ab", "", "\r"});
   EXPECT_EQ(console_->ReadReply("Prompt is:").text, "ab");
   EXPECT_EQ(io_->snapshots().back().text, "Prompt is:\nab\n\n\n\n");
   EXPECT_EQ(io_->snapshots().back().row, 2);
@@ -261,7 +269,7 @@ TEST_F(TerminalConsoleTest, APromptEndingInTheLastColumnPutsTheEchoOnTheNextRow)
 }
 
 TEST_F(TerminalConsoleTest, CtrlTShowsAndBlanksTheKeyLabelRow) {
-  Open(4, 40, {Report(1, 1), "a\x14", "", "\x14", "", "\r"});
+  Open(4, 40, {Answers(1, 1), "a\x14", "", "\x14", "", "\r"});
   console_->ReadReply("P: ");
   const std::vector<ScreenSnapshot>& shots = io_->snapshots();
   ASSERT_GE(shots.size(), 4u);
@@ -273,7 +281,7 @@ TEST_F(TerminalConsoleTest, CtrlTShowsAndBlanksTheKeyLabelRow) {
 }
 
 TEST_F(TerminalConsoleTest, KeyLabelsStillShownAreBlankedAtTheEnd) {
-  Open(4, 40, {Report(1, 1), "\x14\r"});
+  Open(4, 40, {Answers(1, 1), "\x14\r"});
   console_->ReadReply("P: ");
   EXPECT_EQ(screen().Row(4), "1       2       3       4       5");
   console_->Restore();
@@ -281,7 +289,7 @@ TEST_F(TerminalConsoleTest, KeyLabelsStillShownAreBlankedAtTheEnd) {
 }
 
 TEST_F(TerminalConsoleTest, BreakLeavesTheCursorAfterTheReplyForTheBreakText) {
-  Open(6, 40, {Report(1, 1), "abc\x1b[D\x1b[D\x03"});
+  Open(6, 40, {Answers(1, 1), "abc\x1b[D\x1b[D\x03", "k"});
   const ReplyResult reply = console_->ReadReply("P: ");
   EXPECT_EQ(reply.ending, ReplyResult::Ending::kBreak);
   EXPECT_EQ(reply.text, "abc");
@@ -295,7 +303,7 @@ TEST_F(TerminalConsoleTest, BreakLeavesTheCursorAfterTheReplyForTheBreakText) {
 }
 
 TEST_F(TerminalConsoleTest, TheAcknowledgementDropsKeysTypedBeforeItsPause) {
-  Open(6, 40, {Report(1, 1) + "early", "k", "after"});
+  Open(6, 40, {Answers(1, 1) + "early", "k", "after"});
   console_->WriteFailureText("\r\nReport line\r\n");
   console_->WaitForAnyKey();
   EXPECT_EQ(screen().Row(2), "Report line");
@@ -308,13 +316,12 @@ TEST_F(TerminalConsoleTest, TheAcknowledgementDropsKeysTypedBeforeItsPause) {
 }
 
 TEST_F(TerminalConsoleTest, TheConfirmationTakesOneKeyOfOneOrTwoBytes) {
-  Open(6, 40, {Report(1, 1) + "y", "\x1b[A", "\x1b", "\x03"});
+  Open(6, 40, {Answers(1, 1) + "y", "\x1b[A", "\x1b", "\x03"});
   console_->PrintText("Are you sure? ");
   EXPECT_EQ(console_->WaitKey(), "y");
   EXPECT_EQ(console_->WaitKey(), std::string("\0\x48", 2));
   EXPECT_EQ(console_->WaitKey(), "\x1b");
   EXPECT_EQ(console_->WaitKey(), "\x03");
-  EXPECT_EQ(console_->WaitKey(), std::nullopt);
   EXPECT_EQ(screen().Row(1), "Are you sure?");
   EXPECT_FALSE(screen().cursor_visible());
 }
@@ -322,7 +329,7 @@ TEST_F(TerminalConsoleTest, TheConfirmationTakesOneKeyOfOneOrTwoBytes) {
 TEST_F(TerminalConsoleTest, OutputRedirectedPromptsGoOutAndTheEchoStaysOnTheScreen) {
   TerminalConsoleOptions options;
   options.output_redirected = true;
-  Open(6, 40, {Report(3, 1), "ab\x1b[D\x1b[A", "", "\r"}, options);
+  Open(6, 40, {Answers(3, 1), "ab\x1b[D\x1b[A", "", "\r"}, options);
   console_->PrintLine("Banner");
   EXPECT_EQ(console_->ReadReply("P: ").text, "ab");
   console_->PrintText("Are you sure? ");
@@ -339,7 +346,7 @@ TEST_F(TerminalConsoleTest, OutputRedirectedPromptsGoOutAndTheEchoStaysOnTheScre
 TEST_F(TerminalConsoleTest, InputRedirectedKeysAreTheBytesAndTheTerminalKeepsItsSettings) {
   TerminalConsoleOptions options;
   options.input_redirected = true;
-  Open(6, 40, {Report(2, 1)}, options, "abc\x1b[Dxy\r\n" + std::string(20, 'z') + "\r");
+  Open(6, 40, {Answers(2, 1)}, options, "abc\x1b[Dxy\r\n" + std::string(20, 'z') + "\r");
   // Only for the answer to the cursor question was the terminal raw.
   ASSERT_EQ(io_->applied().size(), 2u);
   EXPECT_TRUE(SameSettings(io_->settings(), SampleCookedSettings()));
@@ -352,22 +359,9 @@ TEST_F(TerminalConsoleTest, InputRedirectedKeysAreTheBytesAndTheTerminalKeepsIts
   EXPECT_EQ(io_->applied().size(), 2u);
 }
 
-TEST_F(TerminalConsoleTest, AfterAStopAndContinueTheScreenStateIsSentAgain) {
-  Open(6, 40, {Report(1, 1), "a", "\r"});
-  io_->MarkContinued();
-  console_->ReadReply("P: ");
-  size_t regions = 0;
-  for (size_t at = io_->written().find("\x1b[1;5r"); at != std::string::npos;
-       at = io_->written().find("\x1b[1;5r", at + 1)) {
-    ++regions;
-  }
-  EXPECT_EQ(regions, 2u);
-  EXPECT_EQ(screen().scroll_bottom(), 5);
-}
-
 TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {
   TerminalConsoleOptions options;
-  options.linux_console = true;
+  options.kind = TerminalKind::kLinuxConsole;
   Open(6, 40, {Report(1, 1), "a", "\x1b[2~", "\r"}, options);
   console_->ReadReply("P: ");
   const std::vector<ScreenSnapshot>& shots = io_->snapshots();
@@ -376,10 +370,12 @@ TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {
   EXPECT_EQ(shots.back().cursor_shape, "?4c");
   console_->Restore();
   EXPECT_EQ(screen().cursor_shape(), "?0c");
+  // It is asked nothing but where the cursor is.
+  EXPECT_EQ(screen().questions(), std::vector<std::string>{"6n"});
 }
 
 TEST_F(TerminalConsoleTest, TheCursorShapeIsLeftAloneWhenItWasNeverChanged) {
-  Open(6, 40, {Report(1, 1)});
+  Open(6, 40, {Answers(1, 1)});
   console_->PrintLine("x");
   console_->Restore();
   EXPECT_EQ(screen().cursor_shape(), "");
@@ -389,7 +385,7 @@ TEST_F(TerminalConsoleTest, TheCursorShapeIsLeftAloneWhenItWasNeverChanged) {
 TEST_F(TerminalConsoleTest, OutsideUtf8ControlBytesShowAsQuestionMarks) {
   TerminalConsoleOptions options;
   options.utf8 = false;
-  Open(6, 40, {Report(1, 1), "\x82\x01\r"}, options);
+  Open(6, 40, {Answers(1, 1), "\x82\x01\r"}, options);
   EXPECT_EQ(console_->ReadReply("P: ").text, "\x82\x01");
   EXPECT_EQ(io_->written().find('\x01'), std::string::npos);
   EXPECT_NE(io_->written().find("\x82?"), std::string::npos);

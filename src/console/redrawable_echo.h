@@ -1,0 +1,14 @@
+// An echo that can draw the whole reply afresh where the screen's position
+// now stands, after the terminal was handed to someone else.
+#pragma once
+
+#include "console/reply_reader.h"
+
+namespace tovek {
+
+class RedrawableEcho : public ReplyEcho {
+ public:
+  virtual void Redraw() = 0;
+};
+
+}  // namespace tovek
