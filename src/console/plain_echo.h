@@ -22,6 +22,7 @@ class PlainEcho : public RedrawableEcho {
   // There is no bottom row to show key labels on.
   void ToggleKeyLabels() override {}
   void Redraw() override;
+  void ShowCursorAgain() override { Refresh(last_); }
 
  private:
   // Puts the terminal's cursor before the reply's character `index`.

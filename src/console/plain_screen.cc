@@ -34,10 +34,11 @@ void PlainScreen::LineEnd() {
   column_ = 1;
 }
 
-void PlainScreen::ResumeAt(std::optional<CursorPosition> position) {
+bool PlainScreen::ResumeAt(std::optional<CursorPosition> position) {
   // Nothing can be asked here; the shell that continued the run has ended
   // its own line.
   column_ = position ? position->column : 1;
+  return true;
 }
 
 void PlainScreen::Flush() {

@@ -27,7 +27,7 @@ class PlainScreen : public Screen {
   void HideCursor() override {}
   void End() override { Flush(); }
   void Flush() override;
-  void ResumeAt(std::optional<CursorPosition> position) override;
+  bool ResumeAt(std::optional<CursorPosition> position) override;
 
   // The echo's own moves on the current line, with no wrap of the program's.
   void WriteInLine(std::string_view bytes);

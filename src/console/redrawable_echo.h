@@ -8,7 +8,10 @@ namespace tovek {
 
 class RedrawableEcho : public ReplyEcho {
  public:
+  // The whole reply, from the screen's position.
   virtual void Redraw() = 0;
+  // Only the cursor, where the reply is already shown.
+  virtual void ShowCursorAgain() = 0;
 };
 
 }  // namespace tovek

@@ -29,7 +29,9 @@ class Screen {
   virtual void Flush() = 0;
   // After the terminal was handed to someone else (a stop and continue):
   // takes it over again with the cursor at `position` (nullopt: unknown).
-  virtual void ResumeAt(std::optional<CursorPosition> position) = 0;
+  // False when the cursor stands just where the program left it, so the
+  // screen is taken to be as it was.
+  virtual bool ResumeAt(std::optional<CursorPosition> position) = 0;
 };
 
 }  // namespace tovek

@@ -154,10 +154,13 @@ void TerminalConsole::CatchUpAfterContinue() {
     at = Ask("").cursor();
     if (found_ && !KeyboardIsSource()) io_->ApplySettings(*found_);
   }
-  screen_->ResumeAt(at);
-  if (screen_->column() != 1) screen_->LineEnd();
-  screen_->Write(open_line_);
-  if (echo_ != nullptr) echo_->Redraw();
+  if (screen_->ResumeAt(at)) {
+    if (screen_->column() != 1) screen_->LineEnd();
+    screen_->Write(open_line_);
+    if (echo_ != nullptr) echo_->Redraw();
+  } else if (echo_ != nullptr) {
+    echo_->ShowCursorAgain();
+  }
   screen_->Flush();
   catching_up_ = false;
 }

@@ -22,6 +22,7 @@ class TerminalEcho : public RedrawableEcho {
   void Beep() override { beep_(); }
   void ToggleKeyLabels() override { screen_.ShowKeyLabels(!screen_.key_labels_shown()); }
   void Redraw() override;
+  void ShowCursorAgain() override { Refresh(last_); }
 
   // Puts the screen's position where the reply's cursor is shown.
   void MoveToCursor(size_t cursor);

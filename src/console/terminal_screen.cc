@@ -174,16 +174,18 @@ std::string TerminalScreen::StoppedBytes() const {
          "\x1b[?25h";
 }
 
-void TerminalScreen::ResumeAt(std::optional<CursorPosition> position) {
+bool TerminalScreen::ResumeAt(std::optional<CursorPosition> position) {
   const CursorPosition at = position.value_or(CursorPosition{rows_, 1});
-  TakePosition(at.row, at.column);
+  const bool moved = at != CursorPosition{row_, std::min(column_, width_)} || start_scroll_;
+  if (moved) TakePosition(at.row, at.column);
   // The stop showed the cursor in the shape found.
   out_ += "\x1b[?25l";
   cursor_visible_ = false;
   shape_changed_ = false;
   SetRegion();
   out_ += options_.modes.modes_taken;
-  PlaceTerminalCursor(row_, column_);
+  PlaceTerminalCursor(row_, std::min(column_, width_));
+  return moved;
 }
 
 void TerminalScreen::Flush() {

@@ -56,7 +56,7 @@ class TerminalScreen : public Screen {
   void Flush() override;
   // The region, the modes and the cursor set again, the position taken as
   // at start; an unknown position is the start of the bottom row.
-  void ResumeAt(std::optional<CursorPosition> position) override;
+  bool ResumeAt(std::optional<CursorPosition> position) override;
   // What gives the terminal back while the run is stopped, wherever the
   // cursor is then: the whole screen scrolls, the cursor is shown in the
   // shape found, the modes are given back.
