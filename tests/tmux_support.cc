@@ -111,7 +111,10 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       << options.redirection << "\n"
       << "code=$?\n"
       << "stty -g > '" << state_dir_ << "/after'\n"
-      << (options.read_leftover_input ? "timeout 0.5 cat > '" + state_dir_ + "/leftover'\n" : "")
+      // Read as a shell's line editor would: byte by byte, not by lines.
+      << (options.read_leftover_input
+              ? "stty -icanon min 0 time 5; dd bs=256 count=1 2>/dev/null > '" + state_dir_ + "/leftover'\n"
+              : "")
       << "echo $code > '" << state_dir_ << "/exit'\n"
       // The pane stays as the program left it, so its screen can be read.
       << "exec sleep 3600\n";
