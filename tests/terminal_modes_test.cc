@@ -23,6 +23,7 @@ TEST(TerminalModes, TakenOnlyWhereTheyCanBeGivenBack) {
   if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed; the terminal tests need it";
   struct Case {
     const char* name;
+    const char* term;
     std::string before;
     std::string redirection;
     bool alt_mode;
@@ -31,16 +32,19 @@ TEST(TerminalModes, TakenOnlyWhereTheyCanBeGivenBack) {
   const Case cases[] = {
       // A tmux pane does not answer the style question, but its style 0 is
       // its own default.
-      {"InsideTmux", "", "", true, true},
-      // Any other terminal that does not answer keeps its shape untouched.
-      {"UnansweredOutsideTmux", "unset TMUX", "", true, false},
+      {"TmuxPane", "tmux-256color", "", "", true, true},
+      // TMUX set but TERM naming another terminal (one started from inside
+      // tmux): it did not answer, so its shape stays untouched.
+      {"TerminalOfItsOwn", "xterm-256color", "", "", true, false},
+      {"ScreenOutsideTmux", "screen", "unset TMUX", "", true, false},
       // Keys from a file: Alt does not matter.
-      {"KeysRedirected", "printf 'WEEK\\r\\003' > in.txt", "< in.txt", false, true},
+      {"KeysRedirected", "tmux-256color", "printf 'WEEK\\r\\003' > in.txt", "< in.txt", false, true},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     TmuxOptions options;
     options.workdir = dir.path();
+    options.term = c.term;
     options.before = c.before;
     options.redirection = c.redirection;
     options.record_output = true;

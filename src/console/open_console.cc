@@ -19,7 +19,7 @@ std::unique_ptr<Console> OpenConsole(StandardStreams& streams) {
   options.output_redirected = !output_is_terminal;
   options.utf8 = LocaleIsUtf8(LocaleVariablesFromEnvironment());
   options.kind = TerminalKindFor(std::getenv("TERM"));
-  options.inside_tmux = std::getenv("TMUX") != nullptr;
+  options.inside_tmux = IsTmuxPane(std::getenv("TERM"), std::getenv("TMUX"));
   return std::make_unique<TerminalConsole>(RealTerminalIo::ForStandardStreams(input_is_terminal, output_is_terminal),
                                            streams, options);
 }

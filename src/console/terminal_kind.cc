@@ -35,4 +35,10 @@ TerminalKind TerminalKindFor(const char* term) {
   return TerminalKind::kPlain;
 }
 
+bool IsTmuxPane(const char* term, const char* tmux) {
+  if (term == nullptr || tmux == nullptr) return false;
+  const std::string_view name(term);
+  return name.starts_with("screen") || name.starts_with("tmux");
+}
+
 }  // namespace tovek

@@ -20,4 +20,8 @@ enum class TerminalKind {
 // `term` is TERM's value; nullptr when it is unset.
 TerminalKind TerminalKindFor(const char* term);
 
+// A tmux pane: TMUX (`tmux`) is set and TERM is one a pane gets. A terminal
+// started from inside tmux inherits TMUX but sets a TERM of its own.
+bool IsTmuxPane(const char* term, const char* tmux);
+
 }  // namespace tovek

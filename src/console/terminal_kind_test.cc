@@ -41,5 +41,13 @@ TEST(TerminalKindTest, OnlyKnownFamiliesGetSequences) {
   }
 }
 
+TEST(TerminalKindTest, ATmuxPaneNeedsBothItsVariableAndItsTerm) {
+  EXPECT_TRUE(IsTmuxPane("screen", "/tmp/tmux-0/default,1,0"));
+  EXPECT_TRUE(IsTmuxPane("tmux-256color", ""));
+  EXPECT_FALSE(IsTmuxPane("xterm-256color", "/tmp/tmux-0/default,1,0"));
+  EXPECT_FALSE(IsTmuxPane("screen", nullptr));
+  EXPECT_FALSE(IsTmuxPane(nullptr, "/tmp/tmux-0/default,1,0"));
+}
+
 }  // namespace
 }  // namespace tovek
