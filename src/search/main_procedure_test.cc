@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <tuple>
 
 #include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
@@ -61,7 +62,8 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   const std::vector<Op> expected = {Op::kCurrentDirectory, Op::kPathStatus,                // probe's name
                                     Op::kOpen,  Op::kStatus, Op::kClose,                  // probe
                                     Op::kCurrentDirectory, Op::kPathStatus,                // open's name
-                                    Op::kOpen,  Op::kLock,   Op::kStatus, Op::kStatus,    // open, length
+                                    Op::kOpen,  Op::kLock,   Op::kRecordLock,             // open, both locks
+                                    Op::kStatus, Op::kStatus,                             // length
                                     Op::kRead,  Op::kWrite,  Op::kRead,   Op::kWrite,  Op::kRead, Op::kWrite,
                                     Op::kSync,  Op::kClose};
   EXPECT_EQ(disk.calls(), expected);
@@ -114,12 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"CloseFails", Op::kClose, 2, EDQUOT, Report("Disk full", "0001:00F1"), 3}),
     [](const testing::TestParamInfo<Fault>& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(MainProcedureTest, ProbeFailureIsFileNotFound) {
-  disk.AddFile("/w/F.SCH", kOriginal);
-  disk.FailCall(Op::kOpen, 1, EIO);
-  const Outcome outcome = Run(kInput);
-  EXPECT_NE(outcome.output.find(": F.SCH\r\n** File not found!\r\n"), std::string::npos);
-  EXPECT_EQ(outcome.exit_code, 0);
+// A drive with nothing in it means no file; no descriptor left says nothing
+// of the file, and must not be told as "not found".
+TEST_F(MainProcedureTest, ProbeRefusalEndsByItsMeaning) {
+  const std::vector<std::tuple<int, std::string, int>> table = {
+      {ENOMEDIUM, "** File not found!\r\n", 0},
+      {EMFILE, "\r\nToo many files in module TOVEK    at address 0001:0047\r\n", 255}};
+  for (const auto& [error, tail, exit_code] : table) {
+    disk.AddFile("/w/F.SCH", kOriginal);
+    disk.FailCall(Op::kOpen, 1, error);
+    const Outcome outcome = Run(kInput);
+    EXPECT_EQ(outcome.output.substr(outcome.output.find(": F.SCH\r\n") + 9), tail);
+    EXPECT_EQ(outcome.exit_code, exit_code);
+    EXPECT_EQ(disk.Bytes("/w/F.SCH"), kOriginal);
+  }
 }
 
 TEST_F(MainProcedureTest, ShortWriteClosesFileBeforeTheReport) {
