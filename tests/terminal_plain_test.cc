@@ -55,6 +55,7 @@ TEST_P(TerminalPlain, TheDialogueIsPlainLinesWithoutOneEsc) {
   ASSERT_TRUE(t.WaitForRawMode()) << t.Dump();
   // A slip mended with Backspace; Ctrl-T shows no key labels here.
   t.Type("WEEKX");
+  ASSERT_TRUE(t.WaitForRow(5, "Enter name of schedule file (include .SCH): WEEKX")) << t.Dump();
   t.Keys({"BSpace", "C-t"});
   t.Type(".SCH");
   t.Keys({"Enter"});
