@@ -58,7 +58,14 @@ std::string Named(char32_t code_point) {
   char number[16];
   std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code_point));
   if (!ShowsAsItself(code_point)) return number;
-  return "\"" + EncodeUtf8(code_point) + "\" (" + number + ")";
+  // Appended, not prepended: g++ 12 at -O3 warns falsely (-Wrestrict) about
+  // a literal put before a string.
+  std::string named(1, '"');
+  named += EncodeUtf8(code_point);
+  named += "\" (";
+  named += number;
+  named += ')';
+  return named;
 }
 
 std::string NotUtf8(uint8_t byte) {
