@@ -10,9 +10,12 @@ record from the second on into one of three kinds:
   torn       neither: part of the record edited, part not
 (a record that a complete run leaves as it was counts as neither original nor
 replaced, only as torn when it changed).
-Record 1 must always be as before. The moments are drawn uniformly over the
-time a clean run takes, so some signals land before the walk begins or after
-it ends; those are counted apart.
+Record 1 must always be as before. The walk is only part of a run (the start
+and the final sync take much of a fast run's time), so the moments are drawn
+in two steps: a few calibration runs draw them over the whole time a clean
+run takes and find the span of delays that caught the walk; the counted runs
+then draw them uniformly over that span. Signals that still land before the
+walk begins or after it ends are counted apart.
 
 --signal KILL (the default): a SIGKILL cannot be caught, and the kernel may
 end a write that it cuts between two pages; the script counts the runs that
@@ -46,6 +49,7 @@ import time
 RECORD_LENGTH = 430
 RECORD_COUNT = 32767
 SEARCH_WORDS = {"one": b"monday", "dense": b"q"}
+CALIBRATION_RUNS = 40
 
 
 def generate(build, path, density):
@@ -66,10 +70,11 @@ def edited(original, word):
 
 
 class Trial:
-    def __init__(self, tovek, directory, original, word):
+    def __init__(self, tovek, directory, original, replaced, word):
         self.tovek = tovek
         self.directory = directory
         self.original = original
+        self.replaced = replaced
         self.word = word
         self.path = os.path.join(directory, "K.SCH")
         self.reply = os.path.join(directory, "K.in")
@@ -136,18 +141,39 @@ def replaced_first(kinds):
     return "replaced" not in kinds[kinds.index("original"):] if "original" in kinds else True
 
 
+def in_the_walk(kinds):
+    """True when the file shows the walk caught part-way."""
+    return "torn" in kinds or ("original" in kinds and "replaced" in kinds)
+
+
+def walk_span(trial, clean, rng, signum):
+    """The span of delays after the start that catch the walk."""
+    caught = []
+    for _ in range(CALIBRATION_RUNS):
+        delay = rng.uniform(0.0, clean)
+        status, _, after, _ = trial.signalled_run(delay, signum)
+        if status != 0 and len(after) == len(trial.original) and in_the_walk(
+                sort_records(trial.original, trial.replaced, after)):
+            caught.append(delay)
+    if len(caught) < 2:
+        return 0.0, clean
+    return min(caught), max(caught)
+
+
 def try_directory(tovek, directory, original, replaced, word, signum, runs, rng):
-    trial = Trial(tovek, directory, original, word)
+    trial = Trial(tovek, directory, original, replaced, word)
     clean = sorted(trial.clean_run_seconds() for _ in range(5))[2]
     fs = subprocess.run(["df", "--output=fstype", directory], capture_output=True, text=True).stdout.split()[-1]
     name = signal.Signals(signum).name
-    print(f"{directory} ({fs}): a clean run takes {clean * 1000:.1f} ms; {runs} {name}s drawn over that time",
-          flush=True)
+    low, high = walk_span(trial, clean, rng, signum)
+    print(f"{directory} ({fs}): a clean run takes {clean * 1000:.1f} ms; {CALIBRATION_RUNS} calibration runs "
+          f"caught the walk {low * 1000:.1f} to {high * 1000:.1f} ms after the start; {runs} {name}s drawn over "
+          f"that span", flush=True)
     problems = []
     mid_walk = torn_runs = torn_records = finished = 0
     latencies = []
     for _ in range(runs):
-        status, out, after, latency = trial.signalled_run(rng.uniform(0.0, clean), signum)
+        status, out, after, latency = trial.signalled_run(rng.uniform(low, high), signum)
         if len(after) != len(original):
             problems.append(f"length {len(after)} after the signal")
             continue
@@ -159,7 +185,7 @@ def try_directory(tovek, directory, original, replaced, word, signum, runs, rng)
                 problems.append("a run that ended by itself did not finish the edit")
             continue
         kinds = sort_records(original, replaced, after)
-        if "torn" in kinds or ("original" in kinds and "replaced" in kinds):
+        if in_the_walk(kinds):
             mid_walk += 1
         if "torn" in kinds:
             torn_runs += 1
