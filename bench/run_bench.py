@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Whole-run benchmark of tovek against the disk's own speed and other editors.
 
-For every generated schedule file, each round runs, in a rotating order:
+For every generated schedule file, each round runs, in a rotating order (the
+files of one record length and density in the same rounds, so that the growth
+with the record count is measured under the same conditions):
   tovek              driven by redirected input (the search word, its
                      case-swapped form as replacement, Y), so the file matches
                      as often on every run as on the first;
@@ -205,14 +207,20 @@ class Bench:
             return timed_run(command.argv, self.scratch)
         return self.run_tovek(command, name, output_path)
 
-    def measure_file(self, length, count, density):
-        name, commands = self.prepare(length, count, density)
-        output_path = os.path.join(self.scratch, name + ".out")
+    def measure_series(self, length, counts, density):
+        """Times every command on the files of one record length and density,
+        all in the same rounds, so that the growth from one count to the next
+        is measured under the same conditions for every command."""
+        files = []
+        for count in counts:
+            name, commands = self.prepare(length, count, density)
+            files.append((count, name, commands, os.path.join(self.scratch, name + ".out")))
+        runs = [(name, command, output) for _, name, commands, output in files for command in commands]
         # Round 0 is not timed: it settles the page cache and the binaries, and
         # shows which commands take seconds.
         for rnd in range(self.runs + 1):
-            shift = rnd % len(commands)
-            for command in commands[shift:] + commands[:shift]:
+            shift = rnd % len(runs)
+            for name, command, output_path in runs[shift:] + runs[:shift]:
                 if command.rounds is not None and rnd > command.rounds:
                     continue
                 seconds = self.run_command(command, name, output_path)
@@ -220,12 +228,15 @@ class Bench:
                     command.rounds = max(3, self.runs // SLOW_SHARE)
                 if rnd > 0:
                     command.seconds.append(seconds)
-        if os.path.getsize(os.path.join(self.scratch, name)) != length * count:
-            raise RuntimeError(f"{name} changed size")
-        for command in commands:
-            if command.copy:
-                os.remove(command.copy[1])
-        return {c.label: c for c in commands}
+        results = {}
+        for count, name, commands, _ in files:
+            if os.path.getsize(os.path.join(self.scratch, name)) != length * count:
+                raise RuntimeError(f"{name} changed size")
+            for command in commands:
+                if command.copy:
+                    os.remove(command.copy[1])
+            results[count] = {c.label: c for c in commands}
+        return results
 
     def peak_rss_kib(self, length, count, density, fixed_layout, pick=max):
         """The peak RSS of tovek in KiB over a few runs of its own, the largest by default."""
@@ -277,8 +288,9 @@ class Bench:
         table = {}
         for length in lengths:
             for density in densities:
+                series = self.measure_series(length, counts, density)
                 for count in counts:
-                    r = self.measure_file(length, count, density)
+                    r = series[count]
                     table[(length, density, count)] = r
                     t, d, p, s, b = (r[k].median_ms() for k in ("tovek", "dd bs=1M", "perl -pi", "sed -i",
                                                                "per-record"))

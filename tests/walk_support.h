@@ -16,8 +16,10 @@ inline constexpr size_t kWalkRecords = 32767;
 // 32,767 records of 430 bytes, each beginning "abc" and filled with dots.
 std::string LargestFile();
 
-// Waits until the walk has rewritten record 2 (its "abc" made "xyz"), then
-// stops the program with SIGSTOP; false when the walk never began.
+// Stops the program with SIGSTOP just after its first write to the file has
+// returned, so the walk has rewritten record 2 (its "abc" made "xyz") and is
+// caught at the start; false when the walk never began. Follows the program
+// with ptrace, so it takes a process this one may trace.
 bool FreezeInTheWalk(pid_t pid, const std::string& path);
 
 // How many records from the second on begin "xyz"; adds a test failure for
