@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "failure/run_time_error.h"
 #include "failure/stop_signal.h"
 #include "search/record_layout.h"
 #include "search/replace_in_record.h"
@@ -23,7 +24,12 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     original.assign(record);
     count += ReplaceInRecord(record, search, replacement);
     // Written back even when nothing matched.
-    files.WriteAt(number, position, record, original);
+    try {
+      files.WriteAt(number, position, record, original);
+    } catch (RunTimeError& e) {
+      if (e.left_half_written) e.half_edited_record = index;
+      throw;
+    }
     // A stop asked for by a signal takes effect between whole records.
     ThrowIfStopRequested();
   }
