@@ -53,41 +53,44 @@ bool WaitUntilStopped(pid_t pid) {
   return false;
 }
 
-// Follows the program's system calls until its first pwrite has returned:
-// then the first block of the walk, which holds record 2, is written and
-// nothing after it. Leaves it stopped by SIGSTOP. A poll of the file would
-// often come too late: the walk of the whole file takes a few milliseconds.
-bool StopAfterFirstWrite(pid_t pid) {
+}  // namespace
+
+bool FollowCalls(pid_t pid) {
   if (::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD) != 0) return false;
   ::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr);
-  bool in_write = false;
   int status = 0;
-  while (::waitpid(pid, &status, __WALL) == pid) {
+  if (::waitpid(pid, &status, __WALL) != pid || !WIFSTOPPED(status)) return false;
+  // From here on it stops at every call it makes until it is let go on.
+  return ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr) == 0;
+}
+
+// Lets the program run on from call to call until its first pwrite has
+// returned: then the first block of the walk, which holds record 2, is
+// written and nothing after it. A poll of the file would often come too
+// late: the walk of the whole file takes a few milliseconds.
+bool FreezeInTheWalk(pid_t pid, const std::string& path) {
+  bool in_write = false;
+  bool caught = false;
+  int status = 0;
+  while (!caught && ::waitpid(pid, &status, __WALL) == pid) {
     if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
     int pass_on = 0;
     if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       SyscallStop stop{};
       ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof stop), &stop);
       if (stop.op == kSyscallEntry) in_write = stop.number == SYS_pwrite64;
-      if (stop.op == kSyscallExit && in_write) {
-        // Pending before the program runs on: it stops before its next
-        // instruction, and a later SIGCONT cannot come before it.
-        ::kill(pid, SIGSTOP);
-        return ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && WaitUntilStopped(pid);
-      }
+      caught = stop.op == kSyscallExit && in_write;
     } else if (status >> 16 == 0) {
       // A signal on its way to the program: it gets it.
       pass_on = WSTOPSIG(status);
     }
-    ::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on);
+    if (!caught) ::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on);
   }
-  return false;
-}
-
-}  // namespace
-
-bool FreezeInTheWalk(pid_t pid, const std::string& path) {
-  if (!StopAfterFirstWrite(pid)) return false;
+  if (!caught) return false;
+  // Pending before the program runs on: it stops before its next
+  // instruction, and a later SIGCONT cannot come before it.
+  ::kill(pid, SIGSTOP);
+  if (::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) != 0 || !WaitUntilStopped(pid)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY);
   char start[3] = {};
   const bool rewritten = ::pread(fd, start, 3, kWalkRecordLength) == 3 && std::string(start, 3) == "xyz";

@@ -2,6 +2,7 @@
 // to the last is read, edited and written back in place, in file order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -9,6 +10,12 @@
 #include "files/record_file.h"
 
 namespace tovek {
+
+// The records move in blocks of whole records of at most this many bytes,
+// one read and one write call for each. Calls per record cost more than the
+// disk's own work; blocks larger than this gain nothing measurable, fall out
+// of the processor's cache, and keep a stop waiting longer.
+inline constexpr size_t kWalkBlockBytes = 64 * 1024;
 
 // Returns the number of replacements, or nullopt (having read and written
 // nothing) when the file's length fits no record length.
