@@ -97,6 +97,11 @@ def timed_run(argv, cwd, stdin_path=None, stdout_path=None):
     return elapsed
 
 
+def paired_ratio(first, second):
+    """The median over the rounds of first's time over second's in the same round."""
+    return statistics.median(a / b for a, b in zip(first.seconds, second.seconds))
+
+
 def reported_count(output_path):
     """The number on tovek's count line, or None."""
     with open(output_path, "rb") as f:
@@ -331,10 +336,17 @@ class Bench:
                 for density in densities:
                     small, big = table[(length, density, 8192)], table[(length, density, 32767)]
                     grow = {k: big[k].median_ms() / small[k].median_ms() for k in ("tovek", "dd bs=1M")}
-                    relative = grow["tovek"] / grow["dd bs=1M"]
+                    # tovek's growth over dd's is the ratio of tovek/dd on the
+                    # large file to tovek/dd on the small one. Each ratio is
+                    # taken within a round, where the two ran close together,
+                    # so a slow spell of the shared disk, which slows both,
+                    # does not count as growth of either.
+                    relative = paired_ratio(big["tovek"], big["dd bs=1M"]) / paired_ratio(
+                        small["tovek"], small["dd bs=1M"])
                     self.check(low <= relative <= high,
                                f"{length} {density}, 8,192 to 32,767 records: tovek grows {grow['tovek']:.2f}x, "
-                               f"dd bs=1M {grow['dd bs=1M']:.2f}x; {relative:.3f} of dd's in [{low:.2f}, {high:.2f}]")
+                               f"dd bs=1M {grow['dd bs=1M']:.2f}x (medians); tovek's over dd's, round by round, "
+                               f"{relative:.3f} in [{low:.2f}, {high:.2f}]")
         small = self.peak_rss_kib(210, 1000, "one", fixed_layout=False)
         big = self.peak_rss_kib(430, 32767, "one", fixed_layout=False)
         self.check(small < MAX_RSS_KIB and big < MAX_RSS_KIB,
@@ -381,13 +393,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="build directory configured with -DTOVEK_BUILD_BENCH=ON")
     parser.add_argument("--runs", type=int, default=21, help="timed runs of each command on each file (default 21)")
-    parser.add_argument("--quick", action="store_true", help="3 runs; 430-byte records; the two large counts")
+    parser.add_argument("--quick", action="store_true",
+                        help="9 runs (3 of a command that takes over 0.5 s); 430-byte records; the two large counts")
     parser.add_argument("--block-sweep", action="store_true", help="only the cost of each block size")
     parser.add_argument("--scratch", help="where the files are made (default BUILD_DIR/bench-scratch), for "
                                           "example on another file system; emptied and removed afterwards")
     args = parser.parse_args()
 
-    runs = 3 if args.quick else args.runs
+    # Fewer than 9 runs leave the growth at the mercy of one slow fsync.
+    runs = 9 if args.quick else args.runs
     lengths = (430,) if args.quick else LENGTHS
     counts = (8192, 32767) if args.quick else COUNTS
     scratch = os.path.abspath(args.scratch or os.path.join(args.build, "bench-scratch"))
