@@ -1,9 +1,15 @@
 #include <cstdlib>
 #include <new>
+#include <string_view>
+#include <vector>
 
+#include "command_line/command_line_run.h"
+#include "console/locale_charset.h"
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
+#include "failure/error_lines.h"
+#include "failure/held_error_lines.h"
 #include "failure/memory_reserve.h"
 #include "failure/run_ending.h"
 #include "failure/stop_signal.h"
@@ -11,20 +17,33 @@
 #include "files/record_file.h"
 #include "search/main_procedure.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tovek;
   if (!KeepMemoryReserve()) return ReportOutOfMemoryAtStart();
   try {
     KeepStandardDescriptorsOpen();
     InstallStopSignals();
     RealStandardStreams streams;
+    // Any argument asks for the scripted run; none, for the dialogue.
+    if (argc > 1) {
+      StopOnInterruptToo();
+      RealDisk disk;
+      const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+      return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, StandardError(), disk);
+    }
     const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;
-    RecordFiles files(disk);
-    return RunToEnd(*console, files, site::kEndProgram, [&] {
-      PrintNo87Message(*console, std::getenv("NO87"));
-      RunMainProcedure(*console, files, disk);
-    });
+    HeldErrorLines error_lines(StandardError());
+    RecordFiles files(disk, error_lines);
+    const int exit_code = RunToEnd(
+        *console, files, site::kEndProgram,
+        [&] {
+          PrintNo87Message(*console, std::getenv("NO87"));
+          RunMainProcedure(*console, files, disk);
+        },
+        error_lines);
+    error_lines.Release();
+    return exit_code;
   } catch (const std::bad_alloc&) {
     // No memory for the console or the run's records: nothing was shown yet.
     return ReportOutOfMemoryAtStart();

@@ -39,6 +39,8 @@ void InstallStopSignals() {
   Handle(SIGXFSZ, SIG_IGN);
 }
 
+void StopOnInterruptToo() { Handle(SIGINT, RecordStop); }
+
 void ThrowIfStopRequested() {
   if (const int signal = g_stop_signal) throw StopBySignal{signal};
 }

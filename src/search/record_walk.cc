@@ -11,7 +11,7 @@
 namespace tovek {
 
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
-                                   std::string_view replacement) {
+                                   std::string_view replacement, const WalkWrites& writes) {
   const std::optional<RecordLayout> layout = ChooseRecordLayout(files.FileLength(number));
   if (!layout) return std::nullopt;
   const int64_t record_length = layout->record_length;
@@ -22,19 +22,24 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
   // cuts.
   std::string original;
   int64_t count = 0;
+  bool written = false;
   // Record 1 is never read nor written; the last block ends at the last record.
   for (int64_t first = 2; first <= layout->record_count; first += per_block) {
     const int64_t records = std::min(per_block, layout->record_count - first + 1);
     block.resize(static_cast<size_t>(records) * length);
     const int64_t position = 1 + (first - 1) * record_length;
     files.ReadAt(number, position, block);
-    original.assign(block);
+    if (writes.write_back) original.assign(block);
     const std::span<char> all(block);
     for (size_t at = 0; at < block.size(); at += length) {
       count += ReplaceInRecord(all.subspan(at, length), search, replacement);
     }
     // Written back even when nothing matched.
-    files.WriteAt(number, position, block, original, length);
+    if (writes.write_back) {
+      if (!written && writes.before_first_write) writes.before_first_write();
+      written = true;
+      files.WriteAt(number, position, block, original, length);
+    }
     // A stop asked for by a signal takes effect between whole blocks, and so
     // between whole records.
     ThrowIfStopRequested();

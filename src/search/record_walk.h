@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -17,9 +18,17 @@ namespace tovek {
 // of the processor's cache, and keep a stop waiting longer.
 inline constexpr size_t kWalkBlockBytes = 64 * 1024;
 
+// What the walk does with each record once it is edited.
+struct WalkWrites {
+  // Off: the records are only searched and counted, and nothing is written.
+  bool write_back = true;
+  // Runs once, just before the first record is written back.
+  std::function<void()> before_first_write;
+};
+
 // Returns the number of replacements, or nullopt (having read and written
 // nothing) when the file's length fits no record length.
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
-                                   std::string_view replacement);
+                                   std::string_view replacement, const WalkWrites& writes = {});
 
 }  // namespace tovek
