@@ -30,10 +30,11 @@ class RecordWalkTest : public testing::Test {
  protected:
   RecordWalkTest() { disk.AddDirectory("/w"); }
 
-  std::optional<int64_t> Walk(std::string bytes, std::string_view search, std::string_view replacement) {
+  std::optional<int64_t> Walk(std::string bytes, std::string_view search, std::string_view replacement,
+                              const WalkWrites& writes = {}) {
     disk.AddFile("/w/F.SCH", std::move(bytes));
     files.OpenRecordFile("/w/F.SCH", 1);
-    return WalkRecords(files, 1, search, replacement);
+    return WalkRecords(files, 1, search, replacement, writes);
   }
   const std::string& Bytes() const { return disk.Bytes("/w/F.SCH"); }
 
@@ -227,6 +228,27 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortCase{"AllButTheLastRecord", 2, kBlock - kLength},
                     ShortCase{"InsideTheShortLastBlock", 3, 2 * kLength + 100}),
     [](const testing::TestParamInfo<ShortCase>& param_info) { return std::string(param_info.param.name); });
+
+// Searched and counted only: every block is read and none is written. With
+// writing on, the hook runs once, before the first block is written.
+TEST_F(RecordWalkTest, WriteBackChoicesHoldForEveryBlock) {
+  const std::string file = NumberedFile(kLength, kRecords);
+  EXPECT_EQ(Walk(file, "abc", "XYZ", WalkWrites{false, nullptr}), kRecords - 1);
+  EXPECT_EQ(Bytes(), file);
+  EXPECT_EQ(disk.CallCount(Op::kRead), 3);
+  EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
+
+  FakeDisk writing;
+  writing.AddFile("/F", file);
+  RecordFiles writing_files(writing);
+  writing_files.OpenRecordFile("/F", 1);
+  std::vector<int> writes_before_hook;
+  const WalkWrites hooked{true, [&] { writes_before_hook.push_back(writing.CallCount(Op::kWrite)); }};
+  EXPECT_EQ(WalkRecords(writing_files, 1, "abc", "XYZ", hooked), kRecords - 1);
+  EXPECT_EQ(writes_before_hook, std::vector<int>{0});
+  EXPECT_EQ(writing.CallCount(Op::kWrite), 3);
+  EXPECT_EQ(writing.Bytes("/F"), EditedUpTo(kLength, kRecords, kRecords));
+}
 
 // A disk that raises a stop signal while it reads the given block: the
 // handlers and the stop they record belong to the whole process, so the
