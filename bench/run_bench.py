@@ -60,7 +60,7 @@ MAX_DENSE_VS_DD = 3.0
 MAX_VS_PERL = 1.0  # below, not at
 GROWTH_TOLERANCE = 0.15  # of dd's own growth from 8,192 to 32,767 records
 MAX_RSS_KIB = 4096
-MEMORY_RUNS = 9
+MEMORY_RUNS = 15
 # Two pages: room for the longer name and environment on the stack, far too
 # little for anything that grows with the file (32,767 records).
 RSS_SAME_KIB = 8
@@ -243,20 +243,22 @@ class Bench:
             results[count] = {c.label: c for c in commands}
         return results
 
-    def peak_rss_kib(self, length, count, density, fixed_layout, pick=max):
-        """The peak RSS of tovek in KiB over a few runs of its own, the largest by default."""
-        name, commands = self.prepare(length, count, density)
-        tovek = commands[0]
-        output_path = os.path.join(self.scratch, name + ".out")
+    def peak_rss_kib(self, fixed_layout):
+        """The peak RSS of tovek in KiB on the smallest and the largest file, one
+        list of runs for each, the runs of the two interleaved."""
+        runs = []
+        for length, count in ((210, 1000), (430, 32767)):
+            name, commands = self.prepare(length, count, "one")
+            runs.append((name, commands[0], os.path.join(self.scratch, name + ".out"), []))
         launcher = [self.peak_memory] + (["--fixed-layout"] if fixed_layout else [])
-        peaks = []
-        for _ in range(MEMORY_RUNS):
-            with open(tovek.reply_path, "rb") as stdin, open(output_path, "wb") as stdout:
-                run = subprocess.run(launcher + tovek.argv, cwd=self.scratch, stdin=stdin, stdout=stdout,
-                                     stderr=subprocess.PIPE, text=True, check=True)
-            self.check_count(tovek, name, output_path)
-            peaks.append(int(run.stderr.split("peak_rss_kib")[-1]))
-        return pick(peaks)
+        for rnd in range(MEMORY_RUNS):
+            for name, tovek, output_path, peaks in runs if rnd % 2 == 0 else reversed(runs):
+                with open(tovek.reply_path, "rb") as stdin, open(output_path, "wb") as stdout:
+                    run = subprocess.run(launcher + tovek.argv, cwd=self.scratch, stdin=stdin, stdout=stdout,
+                                         stderr=subprocess.PIPE, text=True, check=True)
+                self.check_count(tovek, name, output_path)
+                peaks.append(int(run.stderr.split("peak_rss_kib")[-1]))
+        return runs[0][3], runs[1][3]
 
     def run_micro(self, quick):
         self.say("In-record replace, one call per record (Google Benchmark, median of 5 repetitions):")
@@ -347,23 +349,23 @@ class Bench:
                                f"{length} {density}, 8,192 to 32,767 records: tovek grows {grow['tovek']:.2f}x, "
                                f"dd bs=1M {grow['dd bs=1M']:.2f}x (medians); tovek's over dd's, round by round, "
                                f"{relative:.3f} in [{low:.2f}, {high:.2f}]")
-        small = self.peak_rss_kib(210, 1000, "one", fixed_layout=False)
-        big = self.peak_rss_kib(430, 32767, "one", fixed_layout=False)
+        small, big = (max(peaks) for peaks in self.peak_rss_kib(fixed_layout=False))
         self.check(small < MAX_RSS_KIB and big < MAX_RSS_KIB,
                    f"peak RSS of tovek, largest of {MEMORY_RUNS} runs: 210 x 1,000 {small} KiB, "
                    f"430 x 32,767 {big} KiB, both < {MAX_RSS_KIB} KiB")
         # Where shared libraries land moves the figure by some 100 KiB from run
         # to run, whatever the file; with the layout fixed it moves only with
-        # what the program itself does.
-        # Single runs have shown 128 KiB more for a file just written, and not
-        # in the runs after it: the program's own text pages count, and how
-        # many the kernel maps at a fault depends on the page cache. The
-        # medians are compared.
-        small = self.peak_rss_kib(210, 1000, "one", fixed_layout=True, pick=statistics.median)
-        big = self.peak_rss_kib(430, 32767, "one", fixed_layout=True, pick=statistics.median)
+        # what the program itself does, and with the pages of its own text
+        # that the kernel maps around a fault, which depend on the page cache:
+        # runs on either file come out 128 KiB apart, one or the other at
+        # random. Those can only add to what the program needs, so the
+        # smallest figure of each file is compared, over runs of the two
+        # interleaved.
+        small_runs, big_runs = self.peak_rss_kib(fixed_layout=True)
+        small, big = min(small_runs), min(big_runs)
         self.check(abs(big - small) <= RSS_SAME_KIB,
                    f"peak RSS the same for the smallest and the largest file, address layout fixed, "
-                   f"median of {MEMORY_RUNS} runs: {small:g} KiB and {big:g} KiB (at most {RSS_SAME_KIB} KiB apart)")
+                   f"smallest of {MEMORY_RUNS} runs: {small} KiB and {big} KiB (at most {RSS_SAME_KIB} KiB apart)")
 
     def sweep_blocks(self):
         """The per-record loop at each block size against dd bs=1M on the largest file."""
