@@ -58,13 +58,13 @@ std::string Named(char32_t code_point) {
   char number[16];
   std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code_point));
   if (!ShowsAsItself(code_point)) return number;
-  // Appended, not prepended: g++ 12 at -O3 warns falsely (-Wrestrict) about
-  // a literal put before a string.
-  std::string named(1, '"');
+  // Appended piece by piece: g++ 12 at -O3 takes the chain of + for an
+  // overlapping copy and stops the release build with -Wrestrict.
+  std::string named = "\"";
   named += EncodeUtf8(code_point);
   named += "\" (";
   named += number;
-  named += ')';
+  named += ")";
   return named;
 }
 

@@ -66,7 +66,7 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
                                     Op::kCurrentDirectory, Op::kPathStatus,                // open's name
                                     Op::kOpen,  Op::kLock,   Op::kRecordLock,             // open, both locks
                                     Op::kStatus, Op::kStatus,                             // length
-                                    Op::kRead,  Op::kWrite,  Op::kRead,   Op::kWrite,  Op::kRead, Op::kWrite,
+                                    Op::kRead,  Op::kWrite,                               // records 2 to 4
                                     Op::kSync,  Op::kClose};
   EXPECT_EQ(disk.calls(), expected);
 }
@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"LockHeld", Op::kLock, 1, EWOULDBLOCK, Report("Permission denied", "0001:00C8"), 0},
         Fault{"LengthRefused", Op::kStatus, 3, EIO, Report("Bad record number", "0001:00DE"), 0},
         Fault{"FirstReadFails", Op::kRead, 1, EIO, Report("Device I/O error", "0001:00DE"), 0},
-        Fault{"SecondWriteFails", Op::kWrite, 2, ENOSPC, Report("Disk full", "0001:00DE"), 1},
-        Fault{"LastReadFails", Op::kRead, 3, EMEDIUMTYPE, Report("Disk-media error", "0001:00DE"), 2},
-        Fault{"LastWriteFails", Op::kWrite, 3, ENXIO, Report("Device unavailable", "0001:00DE"), 2},
+        Fault{"WriteFailsDiskFull", Op::kWrite, 1, ENOSPC, Report("Disk full", "0001:00DE"), 0},
+        Fault{"ReadFailsMediaError", Op::kRead, 1, EMEDIUMTYPE, Report("Disk-media error", "0001:00DE"), 0},
+        Fault{"WriteFailsDeviceGone", Op::kWrite, 1, ENXIO, Report("Device unavailable", "0001:00DE"), 0},
         Fault{"WriteOnReadOnlyFs", Op::kWrite, 1, EROFS, Report("Permission denied", "0001:00DE"), 0},
         Fault{"SyncFails", Op::kSync, 1, EIO, Report("Device I/O error", "0001:00F1"), 3},
         Fault{"CloseFails", Op::kClose, 2, EDQUOT, Report("Disk full", "0001:00F1"), 3}),
@@ -136,7 +136,8 @@ TEST_F(MainProcedureTest, ProbeRefusalEndsByItsMeaning) {
 
 TEST_F(MainProcedureTest, ShortWriteClosesFileBeforeTheReport) {
   disk.AddFile("/w/F.SCH", kOriginal);
-  disk.ShortWrite(2, 5);
+  // Record 2 whole, and 5 bytes of record 3.
+  disk.ShortWrite(1, 210 + 5);
   const Outcome outcome = Run(kInput);
   EXPECT_EQ(Tail(outcome.output), Report("Disk full", "0001:00DE"));
   EXPECT_EQ(disk.Bytes("/w/F.SCH"), Records({"head abc", "one XYZ", "two abc", "three abc"}))
