@@ -1,6 +1,7 @@
 #include "tmux_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,7 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
                   "sh " + state_dir_ + "/run.sh"},
                  false);
   if (started.status != 0) throw std::runtime_error("tmux new-session failed");
+  pane_pid_ = static_cast<pid_t>(std::atol(Tmux({"display", "-p", "-t", "run", "#{pane_pid}"}).c_str()));
   if (options.record_output) {
     Tmux({"pipe-pane", "-t", "run", "cat > '" + state_dir_ + "/output'"});
     std::ofstream(state_dir_ + "/go") << "\n";
@@ -132,6 +134,7 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
 }
 
 TmuxSession::~TmuxSession() {
+  if (pane_pid_ > 0) ::kill(pane_pid_, SIGKILL);
   RunCommand({"tmux", "-L", socket_, "kill-server"});
   std::error_code ignored;
   std::filesystem::remove_all(state_dir_, ignored);

@@ -4,6 +4,8 @@
 // the end.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -102,6 +104,9 @@ class TmuxSession {
 
   std::string socket_;
   std::string state_dir_;
+  // The pane's own process (the script, then the sleep it becomes): killed at
+  // the end, since a server killed under it does not always take it along.
+  pid_t pane_pid_ = 0;
 };
 
 }  // namespace tovek::testing_support
