@@ -83,14 +83,26 @@ bool Tab(ReplyEditor& e) { return PlaceGroup(e, std::string(8 - e.cursor % 8, ' 
 
 bool IsSilentFunctionKey(uint8_t code) { return code >= code::kF1 && code <= code::kF12; }
 
+// Moving the cursor, Ctrl-End, Esc, Enter and Ctrl-J switch insert mode off;
+// every other key leaves it as it is.
+bool EndsInsertMode(uint8_t editing_code) {
+  switch (editing_code) {
+    case code::kLeft: case code::kRight: case code::kHome: case code::kEnd:
+    case code::kWordLeft: case code::kWordRight: case code::kDeleteToEnd:
+    case code::kErase: case code::kEnter: case code::kCtrlEnter:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Acts on one editing code; the pending group has been placed already.
 void ActOnCode(ReplyEditor& e, uint8_t c, EditEffect& effect) {
   if (IsSilentFunctionKey(c)) return;
-  bool mode_off = true;
   switch (c) {
     case code::kEnter: effect.enter = true; break;
-    case code::kBackspace: Backspace(e); mode_off = false; break;
-    case code::kDelete: DeleteUnderCursor(e); mode_off = false; break;
+    case code::kBackspace: Backspace(e); break;
+    case code::kDelete: DeleteUnderCursor(e); break;
     case code::kLeft: MoveLeft(e); break;
     case code::kRight: if (!MoveRight(e)) ++effect.beeps; break;
     case code::kHome: e.cursor = 0; break;
@@ -99,14 +111,14 @@ void ActOnCode(ReplyEditor& e, uint8_t c, EditEffect& effect) {
     case code::kWordRight: WordRight(e); break;
     case code::kDeleteToEnd: DeleteToEnd(e); break;
     case code::kErase: EraseReply(e); break;
-    case code::kTab: if (!Tab(e)) ++effect.beeps; mode_off = false; break;
-    case code::kInsert: e.insert_mode = !e.insert_mode; mode_off = false; break;
-    case code::kKeyLabels: effect.toggle_key_labels = true; mode_off = false; break;
-    case code::kBreak: e.cursor = e.reply.size(); effect.brk = true; mode_off = false; break;
+    case code::kTab: if (!Tab(e)) ++effect.beeps; break;
+    case code::kInsert: e.insert_mode = !e.insert_mode; break;
+    case code::kKeyLabels: effect.toggle_key_labels = true; break;
+    case code::kBreak: e.cursor = e.reply.size(); effect.brk = true; break;
     case code::kCtrlEnter: break;
-    default: ++effect.beeps; mode_off = false; break;
+    default: ++effect.beeps; break;
   }
-  if (mode_off) e.insert_mode = false;
+  if (EndsInsertMode(c)) e.insert_mode = false;
 }
 
 }  // namespace
