@@ -102,6 +102,48 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"BreakMovesCursorToEnd", Bytes("abc\x0B\x03"), "abc", 3, false, 0}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
 
+// Each key that switches insert mode off, then one that leaves it on: the
+// character typed after the key shows which mode it left behind.
+const std::vector<Key> kIns = Code(code::kInsert);
+const std::vector<Key> kHome = Code(code::kHome);
+
+INSTANTIATE_TEST_SUITE_P(
+    InsertMode, ReplyEditorTable,
+    testing::Values(
+        EditCase{"LeftEndsIt", Bytes("abc") + kIns + Code(code::kLeft) + Bytes("X"), "abX", 3, false, 0},
+        EditCase{"RightEndsIt", Bytes("abc") + kHome + kIns + Code(code::kRight) + Bytes("X"), "aXc", 2, false, 0},
+        EditCase{"HomeEndsIt", Bytes("ab") + kIns + kHome + Bytes("X"), "Xb", 1, false, 0},
+        EditCase{"EndEndsIt", Bytes("ab") + kHome + kIns + Code(code::kEnd) + Bytes("X"), "abX", 3, false, 0},
+        EditCase{"CtrlLeftEndsIt", Bytes("ab cd") + kIns + Code(code::kWordLeft) + Bytes("X"), "ab Xd", 4, false, 0},
+        EditCase{"CtrlRightEndsIt", Bytes("ab cd") + kHome + kIns + Code(code::kWordRight) + Bytes("X"), "ab Xd", 4,
+                 false, 0},
+        EditCase{"CtrlEndEndsIt", Bytes("abcd") + kHome + Code(code::kRight) + kIns + Code(code::kDeleteToEnd) +
+                                      Bytes("X"),
+                 "aX", 2, false, 0},
+        EditCase{"EscEndsIt", Bytes("ab") + kIns + Bytes("\x1B" "X"), "X", 1, false, 0},
+        EditCase{"CtrlUEndsIt", Bytes("ab") + kIns + Bytes("\x15" "X"), "X", 1, false, 0},
+        EditCase{"CtrlJEndsIt", Bytes("ab") + kHome + kIns + Code(code::kCtrlEnter) + Bytes("X"), "Xb", 1, false, 0},
+        EditCase{"EnterEndsIt", Bytes("ab") + kHome + kIns + Code(code::kEnter) + Bytes("X"), "Xb", 1, false, 0},
+        EditCase{"DelKeepsIt", Bytes("abc") + kHome + kIns + Code(code::kDelete) + Bytes("X"), "Xbc", 1, true, 0},
+        EditCase{"KeyLabelsKeepIt", Bytes("ab") + kHome + kIns + Code(code::kKeyLabels) + Bytes("X"), "Xab", 1, true,
+                 0},
+        EditCase{"FunctionKeyKeepsIt", Bytes("ab") + kHome + kIns + Code(code::kF1) + Bytes("X"), "Xab", 1, true, 0},
+        EditCase{"BeepingKeyKeepsIt", Bytes("ab") + kHome + kIns + Code(code::kUp) + Bytes("X"), "Xab", 1, true, 1}),
+    [](const testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
+
+// Words are runs of letters and digits: a run of digits is a word of its own.
+INSTANTIATE_TEST_SUITE_P(
+    Words, ReplyEditorTable,
+    testing::Values(
+        EditCase{"CtrlLeftStopsAtDigits", Bytes("ab 12 cd") + Code(code::kWordLeft) + Code(code::kWordLeft) + Bytes("X"),
+                 "ab X2 cd", 4, false, 0},
+        EditCase{"CtrlRightStopsAfterDigits",
+                 Bytes("ab 12 cd") + kHome + Code(code::kWordRight) + Code(code::kWordRight) + Bytes("X"), "ab 12 Xd", 7,
+                 false, 0},
+        EditCase{"LettersAndDigitsAreOneWord", Bytes("x a1b2") + Code(code::kWordLeft) + Bytes("Y"), "x Y1b2", 3, false,
+                 0}),
+    [](const testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
+
 TEST(ReplyEditor, LongRedirectedLineLosesWholeGroupsOfSixteen) {
   std::string line;
   for (int i = 1; i <= 300; ++i) line.push_back(static_cast<char>('A' + i % 26));
