@@ -7,7 +7,7 @@
 #include "probe/file_exists_probe.h"
 #include "search/dialogue_texts.h"
 #include "search/record_walk.h"
-#include "search/upper_case.h"
+#include "text/upper_case.h"
 
 namespace tovek {
 
