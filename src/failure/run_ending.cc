@@ -1,3 +1,33 @@
+// How every run ends. main() hands the whole dialogue to RunToEnd, and each
+// way out of it comes back here, so the files and the terminal are given
+// back in one place:
+//
+// - An ordinary end (the count printed, "** File not found!", a refused
+//   confirmation, an unusable length): the procedure returns, CloseAll makes
+//   the written records durable and closes the file, exit code 0.
+// - A failure (a RunTimeError, or memory that cannot be had): its report is
+//   written through the console, the file is closed without raising more,
+//   and at a terminal "Hit any key to return to system" waits for one key,
+//   dropping what was typed before it and during a short pause after it;
+//   exit code 255.
+// - Ctrl-C in a reply (BreakRequested): "*Break*" after the reply's text,
+//   then the same close and key as a failure, exit code 0.
+// - SIGTERM, SIGHUP or SIGQUIT: the handler in stop_signal.cc only records
+//   the signal. It is acted on at a safe point, between two records of the
+//   walk or while a key is awaited (WaitForInput), by throwing StopBySignal
+//   up to here: the file is closed, the console given back, exit code 128 +
+//   the signal. No report and no key are asked for.
+//
+// Giving the console back is Console::Restore, the last step of every path.
+// At a terminal that is TerminalConsole::Restore (terminal_console.cc): it
+// asks TerminalScreen::End (terminal_screen.cc) to blank the key-label row,
+// reset the scroll region, put the cursor's shape back and show the cursor,
+// then removes the job-stop handlers (job_control.cc) and applies the
+// settings found at the start through TerminalIo::ApplySettings
+// (real_terminal_io.cc). Redirected, there is nothing to give back. A job
+// stop (SIGTSTP) is not an ending: job_control.cc gives the settings back
+// while stopped and takes raw mode again on SIGCONT.
+
 #include "failure/run_ending.h"
 
 #include <new>
