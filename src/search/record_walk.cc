@@ -22,7 +22,10 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     files.ReadAt(number, position, record);
     original.assign(record);
     count += ReplaceInRecord(record, search, replacement);
-    // Written back even when nothing matched.
+    // Written back even when nothing matched, so every run that gets this
+    // far does the same writes: a file that cannot be written is reported
+    // whether or not the text occurs in it, and the file's modification time
+    // always shows that the edit was made.
     files.WriteAt(number, position, record, original);
     // A stop asked for by a signal takes effect between whole records.
     ThrowIfStopRequested();
