@@ -367,6 +367,7 @@ TEST_P(ShortWrites, LeaveNoRecordHalfEdited) {
   EXPECT_EQ(outcome.exit_code, 255);
   EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(c.write - 1));
   EXPECT_EQ(disk.OpenDescriptors(), 0);
+  EXPECT_EQ(disk.CallCount(Op::kSync), 1) << "what was written is made durable before the close";
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, ShortWrites,

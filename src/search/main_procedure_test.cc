@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
 #include "failure/run_ending.h"
@@ -52,6 +50,8 @@ const std::string kInput = "F.SCH\rabc\rXYZ\rY";
 
 std::string Tail(const std::string& output) { return output.substr(output.rfind("Are you sure? ") + 14); }
 
+// The order of the file calls of a clean run. What each call's failure
+// means is in fault_matrix_test.cc.
 TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   disk.AddFile("/w/F.SCH", kOriginal);
   const Outcome outcome = Run(kInput);
@@ -65,94 +65,6 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
                                     Op::kRead,  Op::kWrite,  Op::kRead,   Op::kWrite,  Op::kRead, Op::kWrite,
                                     Op::kSync,  Op::kClose};
   EXPECT_EQ(disk.calls(), expected);
-}
-
-struct Fault {
-  const char* name;
-  Op op;
-  int occurrence;
-  int error;
-  std::string report;  // what follows "Are you sure? "
-  int records_rewritten;
-};
-
-// Cases print by name in test output.
-void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
-
-class FaultMatrix : public MainProcedureTest, public testing::WithParamInterface<Fault> {};
-
-std::string Report(const std::string& text, const std::string& address) {
-  return "\r\n\r\n" + text + " in module TOVEK    at address " + address + "\r\n";
-}
-
-TEST_P(FaultMatrix, ReportsAndKeepsWholeRecords) {
-  const Fault& f = GetParam();
-  disk.AddFile("/w/F.SCH", kOriginal);
-  disk.FailCall(f.op, f.occurrence, f.error);
-  const Outcome outcome = Run(kInput);
-  EXPECT_EQ(Tail(outcome.output), f.report);
-  EXPECT_EQ(outcome.exit_code, f.report.find(" in module ") == std::string::npos ? 0 : 255);
-  std::vector<std::string> expected = {"head abc", "one abc", "two abc", "three abc"};
-  for (int i = 1; i <= f.records_rewritten; ++i) expected[static_cast<size_t>(i)].replace(expected[static_cast<size_t>(i)].find("abc"), 3, "XYZ");
-  EXPECT_EQ(disk.Bytes("/w/F.SCH"), Records(expected));
-  EXPECT_EQ(disk.OpenDescriptors(), 0) << "every ending closes the file";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, FaultMatrix,
-    testing::Values(
-        Fault{"OpenRefused", Op::kOpen, 2, EMFILE, Report("Too many files", "0001:00C8"), 0},
-        Fault{"OpenIoError", Op::kOpen, 2, EIO, Report("Path/File access error", "0001:00C8"), 0},
-        Fault{"LockHeld", Op::kLock, 1, EWOULDBLOCK, Report("Permission denied", "0001:00C8"), 0},
-        Fault{"LengthRefused", Op::kStatus, 3, EIO, Report("Bad record number", "0001:00DE"), 0},
-        Fault{"FirstReadFails", Op::kRead, 1, EIO, Report("Device I/O error", "0001:00DE"), 0},
-        Fault{"SecondWriteFails", Op::kWrite, 2, ENOSPC, Report("Disk full", "0001:00DE"), 1},
-        Fault{"LastReadFails", Op::kRead, 3, EMEDIUMTYPE, Report("Disk-media error", "0001:00DE"), 2},
-        Fault{"LastWriteFails", Op::kWrite, 3, ENXIO, Report("Device unavailable", "0001:00DE"), 2},
-        Fault{"WriteOnReadOnlyFs", Op::kWrite, 1, EROFS, Report("Permission denied", "0001:00DE"), 0},
-        Fault{"SyncFails", Op::kSync, 1, EIO, Report("Device I/O error", "0001:00F1"), 3},
-        Fault{"CloseFails", Op::kClose, 2, EDQUOT, Report("Disk full", "0001:00F1"), 3}),
-    [](const testing::TestParamInfo<Fault>& param_info) { return std::string(param_info.param.name); });
-
-TEST_F(MainProcedureTest, ProbeFailureIsFileNotFound) {
-  disk.AddFile("/w/F.SCH", kOriginal);
-  disk.FailCall(Op::kOpen, 1, EIO);
-  const Outcome outcome = Run(kInput);
-  EXPECT_NE(outcome.output.find(": F.SCH\r\n** File not found!\r\n"), std::string::npos);
-  EXPECT_EQ(outcome.exit_code, 0);
-}
-
-TEST_F(MainProcedureTest, ShortWriteClosesFileBeforeTheReport) {
-  disk.AddFile("/w/F.SCH", kOriginal);
-  disk.ShortWrite(2, 5);
-  const Outcome outcome = Run(kInput);
-  EXPECT_EQ(Tail(outcome.output), Report("Disk full", "0001:00DE"));
-  EXPECT_EQ(disk.Bytes("/w/F.SCH"), Records({"head abc", "one XYZ", "two abc", "three abc"}))
-      << "the half-written record is put back; earlier ones stay rewritten and the length holds";
-  EXPECT_EQ(disk.OpenDescriptors(), 0);
-  EXPECT_EQ(disk.CallCount(Op::kSync), 1) << "what was written is made durable before the close";
-}
-
-TEST_F(MainProcedureTest, VanishedFileIsCreatedEmptyByTheOpen) {
-  disk.AddFile("/w/F.SCH", kOriginal);
-  FakeStandardStreams streams(kInput);
-  RecordFiles files(disk);
-  // The probe sees the file; it is gone before the open.
-  class VanishingConsole : public RedirectedConsole {
-   public:
-    VanishingConsole(StandardStreams& s, FakeDisk& d) : RedirectedConsole(s), disk_(d) {}
-    std::optional<std::string> WaitKey() override {
-      disk_.Remove("/w/F.SCH");
-      return RedirectedConsole::WaitKey();
-    }
-
-   private:
-    FakeDisk& disk_;
-  } vanishing(streams, disk);
-  const int exit_code = RunToEnd(vanishing, files, site::kEndProgram, [&] { RunMainProcedure(vanishing, files, disk); });
-  EXPECT_EQ(exit_code, 0);
-  EXPECT_EQ(Tail(streams.output()), "\r\nDone.\r\n 0 strings were replaced.\r\n");
-  EXPECT_EQ(disk.Bytes("/w/F.SCH"), "");
 }
 
 }  // namespace
