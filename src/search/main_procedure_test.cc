@@ -67,5 +67,26 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   EXPECT_EQ(disk.calls(), expected);
 }
 
+// The value of NO87= is printed without its leading blanks, and not at all
+// when nothing else is left; a tab is not a blank.
+TEST(PrintNo87Message, DropsLeadingBlanksOnly) {
+  struct Case {
+    const char* value;
+    std::string output;
+  };
+  const std::vector<Case> table = {{nullptr, ""},
+                                   {"", ""},
+                                   {"   ", ""},
+                                   {"  no coprocessor", "no coprocessor\r\n"},
+                                   {"trailing  ", "trailing  \r\n"},
+                                   {" \tx", "\tx\r\n"}};
+  for (const Case& c : table) {
+    FakeStandardStreams streams("");
+    RedirectedConsole console(streams);
+    PrintNo87Message(console, c.value);
+    EXPECT_EQ(streams.output(), c.output) << (c.value ? c.value : "(no entry)");
+  }
+}
+
 }  // namespace
 }  // namespace tovek
