@@ -4,7 +4,7 @@
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
 #include "failure/run_ending.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 #include "files/real_disk.h"
 #include "files/record_file.h"
 #include "search/main_procedure.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "console/job_control.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 

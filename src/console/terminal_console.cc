@@ -10,7 +10,7 @@
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 

@@ -35,7 +35,7 @@
 #include "failure/failure_report.h"
 #include "failure/message_table.h"
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 

@@ -8,7 +8,7 @@
 
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 #include "files/fake_disk.h"
 
 namespace tovek {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 #include "search/record_layout.h"
 #include "search/replace_in_record.h"
 

@@ -1,4 +1,4 @@
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 #include <signal.h>
 #include <sys/resource.h>
