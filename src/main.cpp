@@ -3,10 +3,10 @@
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
-#include "failure/run_ending.h"
-#include "posix/stop_signal.h"
 #include "files/real_disk.h"
 #include "files/record_file.h"
+#include "posix/stop_signal.h"
+#include "run/run_ending.h"
 #include "search/main_procedure.h"
 
 int main() {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "failure/run_ending.h"
+#include "failure/break_requested.h"
 #include "failure/run_time_error.h"
 #include "probe/file_exists_probe.h"
 #include "search/dialogue_texts.h"

@@ -4,8 +4,8 @@
 
 #include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
-#include "failure/run_ending.h"
 #include "files/fake_disk.h"
+#include "run/run_ending.h"
 
 namespace tovek {
 namespace {

@@ -12,23 +12,24 @@
 //   exit code 255.
 // - Ctrl-C in a reply (BreakRequested): "*Break*" after the reply's text,
 //   then the same close and key as a failure, exit code 0.
-// - SIGTERM, SIGHUP or SIGQUIT: the handler in stop_signal.cc only records
-//   the signal. It is acted on at a safe point, between two records of the
-//   walk or while a key is awaited (WaitForInput), by throwing StopBySignal
-//   up to here: the file is closed, the console given back, exit code 128 +
-//   the signal. No report and no key are asked for.
+// - SIGTERM, SIGHUP or SIGQUIT: the handler in posix/stop_signal.cc only
+//   records the signal. It is acted on at a safe point, between two records
+//   of the walk or while a key is awaited (WaitForInput), by throwing
+//   StopBySignal up to here: the file is closed, the console given back,
+//   exit code 128 + the signal. No report and no key are asked for.
 //
 // Giving the console back is Console::Restore, the last step of every path.
-// At a terminal that is TerminalConsole::Restore (terminal_console.cc): it
-// asks TerminalScreen::End (terminal_screen.cc) to blank the key-label row,
-// reset the scroll region, put the cursor's shape back and show the cursor,
-// then removes the job-stop handlers (job_control.cc) and applies the
-// settings found at the start through TerminalIo::ApplySettings
-// (real_terminal_io.cc). Redirected, there is nothing to give back. A job
-// stop (SIGTSTP) is not an ending: job_control.cc gives the settings back
-// while stopped and takes raw mode again on SIGCONT.
+// At a terminal that is TerminalConsole::Restore (console/terminal_console.cc):
+// it asks TerminalScreen::End (console/terminal_screen.cc) to blank the
+// key-label row, reset the scroll region, put the cursor's shape back and
+// show the cursor, then removes the job-stop handlers (console/job_control.cc)
+// and applies the settings found at the start through
+// TerminalIo::ApplySettings (console/real_terminal_io.cc). Redirected, there
+// is nothing to give back. A job stop (SIGTSTP) is not an ending:
+// console/job_control.cc gives the settings back while stopped and takes raw
+// mode again on SIGCONT.
 
-#include "failure/run_ending.h"
+#include "run/run_ending.h"
 
 #include <new>
 
