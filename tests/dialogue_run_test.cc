@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "run_support.h"
 
 namespace tovek::testing_support {
@@ -161,16 +165,36 @@ TEST_F(DialogueRun, No87MessageComesFirst) {
   EXPECT_EQ(Run("", {"no87=x"}).output.rfind("ZEB", 0), 0u);
 }
 
-TEST_F(DialogueRun, SecondEditorOnTheSameFileIsRefused) {
+// Another program holds the file with one of the locks programs use: flock,
+// a process's record lock (lockf, F_SETLK), or an open file's own record
+// lock; a reader's shared record lock counts too. Each refuses the run.
+TEST_F(DialogueRun, FileLockedByAnotherProgramIsRefused) {
+  const auto record_lock = [](int command, short type) {
+    return [command, type](int fd) {
+      struct flock lock {};
+      lock.l_type = type;
+      lock.l_whence = SEEK_SET;
+      return ::fcntl(fd, command, &lock);
+    };
+  };
+  const std::vector<std::pair<const char*, std::function<int(int)>>> holders = {
+      {"flock", [](int fd) { return ::flock(fd, LOCK_EX); }},
+      {"lockf", [](int fd) { return ::lockf(fd, F_TLOCK, 0); }},
+      {"F_SETLK read lock", record_lock(F_SETLK, F_RDLCK)},
+      {"F_OFD_SETLK write lock", record_lock(F_OFD_SETLK, F_WRLCK)},
+  };
   const std::string file = ScheduleFile(kRecords);
   dir.Write("A.SCH", file);
-  const int held = ::open(dir.Join("A.SCH").c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  const RunResult run = Run("A.SCH\rabc\rxyz\rY");
-  ::close(held);
-  EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8"));
-  EXPECT_EQ(run.exit_code, 255);
-  EXPECT_EQ(dir.Read("A.SCH"), file);
+  for (const auto& [name, take] : holders) {
+    const int held = ::open(dir.Join("A.SCH").c_str(), O_RDWR);
+    ASSERT_EQ(take(held), 0) << name;
+    const RunResult run = Run("A.SCH\rabc\rxyz\rY");
+    ::close(held);
+    EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8"))
+        << name;
+    EXPECT_EQ(run.exit_code, 255) << name;
+    EXPECT_EQ(dir.Read("A.SCH"), file) << name;
+  }
 }
 
 TEST_F(DialogueRun, ReadOnlyFileIsRefusedAtTheFirstWrite) {

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "failure/error_lines.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "search/dialogue_texts.h"
@@ -62,6 +63,10 @@ TEST(Manual, NamesEveryTextTheProgramPrints) {
     EXPECT_NE(page.find(std::string(*LookUpMessage(key))), std::string::npos) << key;
   }
   EXPECT_NE(page.find(" in module TOVEK    at address "), std::string::npos);
+  EXPECT_NE(page.find(*LookUpMessage(message::kOutOfMemoryAtStart)), std::string::npos);
+  // The lines on standard error.
+  EXPECT_NE(page.find(kEditedWithoutLockLine), std::string::npos);
+  EXPECT_NE(page.find("tovek: record N" + std::string(kHalfEditedLineEnd)), std::string::npos);
 }
 
 }  // namespace

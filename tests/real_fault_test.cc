@@ -98,6 +98,14 @@ TEST(RealFault, FileInTheHandsOfAnotherTovekIsRefused) {
   const RunResult second = RunTovek(RunOptions{"BIG.SCH\rabc\rxyz\rY", dir.path(), {}, false});
   EXPECT_EQ(second.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8"));
   EXPECT_EQ(second.exit_code, 255);
+  // Programs that lock with lockf or fcntl are kept out as well.
+  const int other = ::open(dir.Join("BIG.SCH").c_str(), O_RDWR);
+  EXPECT_EQ(::lockf(other, F_TLOCK, 0), -1) << "lockf got the file in the middle of the walk";
+  struct flock reading {};
+  reading.l_type = F_RDLCK;
+  reading.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(other, F_SETLK, &reading), -1) << "a reader's record lock got the file in the middle of the walk";
+  ::close(other);
 
   first.Signal(SIGCONT);
   const RunResult done = first.Finish();
@@ -193,6 +201,26 @@ TEST(RealFault, FileSizeLimitIsAFullDisk) {
   EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + "\r\n" + Report("Disk full", "0001:00DE"));
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(dir.Read("A.SCH"), ScheduleFile({"HEAD abc", "one xyz", "two abc", "three abc", "four abc"}));
+}
+
+// No descriptor left when the file is checked: that says nothing of the
+// file, so the run ends with the report of it and never with "** File not
+// found!". The limit is lowered while the program waits for the name, as
+// an operator's `prlimit --pid` would, since the loader itself needs one.
+TEST(RealFault, NoDescriptorLeftForTheCheckIsReported) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers' run-time opens files of its own";
+  ScratchDir dir;
+  const std::string file = ScheduleFile({"HEAD abc", "one abc"});
+  dir.Write("A.SCH", file);
+  LiveRun run(RunOptions{"", dir.path(), {}, false});
+  ASSERT_TRUE(run.WaitForOutput("(include .SCH): "));
+  const rlimit three{3, 3};
+  ASSERT_EQ(::prlimit(run.pid(), RLIMIT_NOFILE, &three, nullptr), 0);
+  run.Send("A.SCH\rabc\rxyz\rY");
+  const RunResult result = run.Finish();
+  EXPECT_EQ(result.output, kOpening + "A.SCH\r\n" + Report("Too many files", "0001:0047"));
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(dir.Read("A.SCH"), file);
 }
 
 // Started with a standard descriptor closed, the schedule file must not take

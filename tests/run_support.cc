@@ -20,6 +20,17 @@ std::string TovekBinary() {
   return TOVEK_BINARY;
 }
 
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
 std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
   environment.insert(environment.end(), extra.begin(), extra.end());

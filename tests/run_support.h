@@ -27,6 +27,9 @@ struct RunResult {
 };
 
 std::string TovekBinary();
+// Whether the program under test carries the sanitizers, whose own run-time
+// needs memory and descriptors beyond what some tests leave it.
+bool Sanitized();
 RunResult RunTovek(const RunOptions& options);
 // The same, with the program started without the standard descriptors
 // `closed` (0, 1 or 2).

@@ -1,6 +1,6 @@
 // A whole run on a fake disk, with any file, any search and replacement
 // texts, any answer to the confirmation, and one file call made to fail or
-// one write come up short: whatever happens, the run ends with 0 or 255,
+// one write come up short, and any read come up short: whatever happens, the run ends with 0 or 255,
 // leaves nothing open, keeps the file's length, leaves record 1 alone, and
 // leaves every other record either as it was or wholly edited, the edited
 // ones first.
@@ -22,10 +22,12 @@ namespace {
 
 using Op = tovek::FakeDisk::Op;
 
-constexpr Op kOps[] = {Op::kOpen,  Op::kCreate, Op::kClose, Op::kStatus,           Op::kRead,       Op::kWrite,
-                       Op::kLock,  Op::kSync,   Op::kCurrentDirectory, Op::kPathStatus, Op::kListDirectory};
+constexpr Op kOps[] = {Op::kOpen, Op::kCreate, Op::kClose, Op::kStatus, Op::kRead,
+                       Op::kWrite, Op::kLock, Op::kSync, Op::kCurrentDirectory, Op::kPathStatus,
+                       Op::kListDirectory, Op::kRecordLock};
 constexpr int kErrnos[] = {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, EMFILE, ENFILE, ENAMETOOLONG, ENOSPC,
-                           EDQUOT, EFBIG, EIO, ENXIO, ENODEV, ENOMEDIUM, EMEDIUMTYPE, EWOULDBLOCK, EBADF, EINVAL};
+                           EDQUOT, EFBIG, EIO, ENXIO, ENODEV, ENOMEDIUM, EMEDIUMTYPE, EWOULDBLOCK, EBADF, EINVAL,
+                           ENOMEM, ENOLCK, EOPNOTSUPP};
 constexpr size_t kRecordLengths[] = {210, 430, 211};
 
 void Check(bool holds) {
@@ -67,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string search = in.Text(in.Byte() % 8);
   const std::string typed_replacement = in.Text(in.Byte() % 16);
   const char answer = static_cast<char>(in.Byte() % 2 ? 'Y' : in.Byte());
+  // Read last, so that older inputs mean what they meant.
+  const uint8_t short_read = in.Byte() % 8;
+  const size_t short_read_bytes = in.Byte();
 
   std::string file;
   for (size_t r = 0; r < records; ++r) {
@@ -85,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (fault < std::size(kOps)) {
     disk.FailCall(kOps[fault], occurrence, error);
   }
+  // A short read is read on, or ends the run: it never spoils a record.
+  if (short_read > 0) disk.ShortRead(short_read, short_read_bytes);
 
   tovek::FakeStandardStreams streams("F.SCH\r" + search + "\r" + typed_replacement + "\r" + answer);
   tovek::RedirectedConsole console(streams);

@@ -25,6 +25,7 @@ inline constexpr MessageKey kOutOfMemoryAtStart = 0x9802;
 // The numbered errors this program raises.
 namespace error {
 inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
 inline constexpr int kOutOfStringSpace = 14;
 inline constexpr int kBadFileNameOrNumber = 52;
 inline constexpr int kFileNotFound = 53;
@@ -46,10 +47,10 @@ inline constexpr int kFeatureRemoved = 80;
 
 // All of the above: the reports an operator can meet.
 inline constexpr std::array kAll = {
-    kOverflow,        kOutOfStringSpace,  kBadFileNameOrNumber, kFileNotFound,  kBadFileMode,
-    kFileAlreadyOpen, kDeviceIoError,     kDiskFull,            kInputPastEnd,  kBadRecordNumber,
-    kBadFileName,     kTooManyFiles,      kDeviceUnavailable,   kPermissionDenied, kDiskNotReady,
-    kDiskMediaError,  kPathFileAccessError, kPathNotFound,      kFeatureRemoved};
+    kOverflow,         kOutOfMemory,      kOutOfStringSpace,    kBadFileNameOrNumber, kFileNotFound,
+    kBadFileMode,      kFileAlreadyOpen,  kDeviceIoError,       kDiskFull,            kInputPastEnd,
+    kBadRecordNumber,  kBadFileName,      kTooManyFiles,        kDeviceUnavailable,   kPermissionDenied,
+    kDiskNotReady,     kDiskMediaError,   kPathFileAccessError, kPathNotFound,        kFeatureRemoved};
 }  // namespace error
 
 }  // namespace tovek

@@ -2,6 +2,12 @@
 
 namespace tovek {
 
-void RaiseRunTimeError(int number) { throw RunTimeError{NumberedErrorKey(number), std::nullopt}; }
+RunTimeError NumberedRunTimeError(int number) {
+  RunTimeError error{};
+  error.key = NumberedErrorKey(number);
+  return error;
+}
+
+void RaiseRunTimeError(int number) { throw NumberedRunTimeError(number); }
 
 }  // namespace tovek

@@ -11,13 +11,19 @@
 namespace tovek {
 
 struct RunTimeError {
-  MessageKey key;
+  MessageKey key = 0;
   // The call in the main procedure that failed; filled in on the way up.
   std::optional<uint16_t> site;
+  // The failed write may have left part of its text written over the old
+  // bytes: the put-back after a short write could not be done.
+  bool left_half_written = false;
+  // The record that write was for, filled in by the walk.
+  std::optional<int64_t> half_edited_record;
 
   int number() const { return key - NumberedErrorKey(0); }
 };
 
+RunTimeError NumberedRunTimeError(int number);
 [[noreturn]] void RaiseRunTimeError(int number);
 
 }  // namespace tovek

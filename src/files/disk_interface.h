@@ -38,8 +38,14 @@ class DiskInterface {
   // file has no positions (a character device or a FIFO): plain read/write.
   virtual int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) = 0;
   virtual int64_t WriteAt(int fd, const void* buffer, size_t size, int64_t offset) = 0;
-  // An exclusive advisory lock that fails at once (-EWOULDBLOCK) when held.
+  // An exclusive advisory lock on the whole file that fails at once
+  // (-EWOULDBLOCK) when held.
   virtual int Lock(int fd) = 0;
+  // A record lock over the whole file, owned by the open file, of the kind
+  // other programs take with fcntl or lockf: a write lock, or a read lock
+  // when the descriptor only reads. Fails at once (-EAGAIN or -EACCES) when
+  // a conflicting one is held.
+  virtual int RecordLock(int fd) = 0;
   virtual int Sync(int fd) = 0;
 
   // For the preparation of names.

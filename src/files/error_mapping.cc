@@ -34,6 +34,16 @@ int CreateErrorNumber(int e) {
   }
 }
 
+int ProbeErrorNumber(int e) {
+  switch (e) {
+    case EMFILE:
+    case ENFILE: return error::kTooManyFiles;
+    case ENOMEM: return error::kOutOfMemory;
+    case EIO: return error::kDeviceIoError;
+    default: return 0;
+  }
+}
+
 int TransferErrorNumber(int e) {
   switch (e) {
     case EIO: return error::kDeviceIoError;

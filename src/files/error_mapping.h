@@ -14,6 +14,11 @@ int OpenErrorNumber(int error);
 // The number for a create (after the file was not found) refused with this errno.
 int CreateErrorNumber(int error);
 
+// The number for a probe's open refused with this errno when the refusal
+// says nothing of whether the file is there (no descriptor or memory left,
+// a device error); 0 when it means the file cannot be had.
+int ProbeErrorNumber(int error);
+
 // The number for a failed read, write, lock, sync or close of a disk file.
 int TransferErrorNumber(int error);
 

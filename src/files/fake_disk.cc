@@ -38,6 +38,10 @@ void FakeDisk::ShortWrite(int occurrence, size_t bytes) {
   short_writes_[CallCount(Op::kWrite) + occurrence] = bytes;
 }
 
+void FakeDisk::ShortRead(int occurrence, size_t bytes) {
+  short_reads_[CallCount(Op::kRead) + occurrence] = bytes;
+}
+
 int FakeDisk::CallCount(Op op) const { return static_cast<int>(std::count(calls_.begin(), calls_.end(), op)); }
 
 std::string FakeDisk::Absolute(const std::string& path) const {
@@ -121,7 +125,10 @@ int64_t FakeDisk::ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
   if (offset < 0) return -EINVAL;
   const size_t start = static_cast<size_t>(offset);
   if (start >= node.bytes.size()) return 0;
-  const size_t moved = std::min(size, node.bytes.size() - start);
+  size_t moved = std::min(size, node.bytes.size() - start);
+  if (const auto shortened = short_reads_.find(CallCount(Op::kRead)); shortened != short_reads_.end()) {
+    moved = std::min(moved, shortened->second);
+  }
   std::memcpy(buffer, node.bytes.data() + start, moved);
   return static_cast<int64_t>(moved);
 }
@@ -152,6 +159,14 @@ int FakeDisk::Lock(int fd) {
   if (found == descriptors_.end()) return -EBADF;
   if (locked_elsewhere_.count(found->second.path)) return -EWOULDBLOCK;
   locked_here_.insert(found->second.path);
+  return 0;
+}
+
+int FakeDisk::RecordLock(int fd) {
+  if (const int error = Enter(Op::kRecordLock)) return -error;
+  const auto found = descriptors_.find(fd);
+  if (found == descriptors_.end()) return -EBADF;
+  if (record_locked_elsewhere_.count(found->second.path)) return -EAGAIN;
   return 0;
 }
 

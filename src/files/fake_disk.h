@@ -13,7 +13,9 @@ namespace tovek {
 
 class FakeDisk : public DiskInterface {
  public:
-  enum class Op { kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory };
+  enum class Op {
+    kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory
+  };
 
   struct Node {
     FileKind kind = FileKind::kRegular;
@@ -32,14 +34,17 @@ class FakeDisk : public DiskInterface {
   void Remove(const std::string& path);
   void SetCurrentDirectory(std::string path) { cwd_ = std::move(path); }
   void SetCurrentDirectoryUnreadable() { cwd_readable_ = false; }
-  // The lock is held by some other process.
+  // The whole-file lock, or the record lock, is held by some other process.
   void LockElsewhere(const std::string& path) { locked_elsewhere_.insert(path); }
+  void RecordLockElsewhere(const std::string& path) { record_locked_elsewhere_.insert(path); }
 
   // The `occurrence`-th call (1-based, counted from now on) of `op` fails
   // with `error` and has no effect.
   void FailCall(Op op, int occurrence, int error);
-  // The `occurrence`-th write moves only `bytes` bytes.
+  // The `occurrence`-th write, or read, moves only `bytes` bytes (a read
+  // never more than the file holds).
   void ShortWrite(int occurrence, size_t bytes);
+  void ShortRead(int occurrence, size_t bytes);
 
   bool Exists(const std::string& path) const { return nodes_.count(path) != 0; }
   const std::string& Bytes(const std::string& path) const { return nodes_.at(path).bytes; }
@@ -57,6 +62,7 @@ class FakeDisk : public DiskInterface {
   int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) override;
   int64_t WriteAt(int fd, const void* buffer, size_t size, int64_t offset) override;
   int Lock(int fd) override;
+  int RecordLock(int fd) override;
   int Sync(int fd) override;
   std::optional<std::string> CurrentDirectory() override;
   int PathStatus(const std::string& path, FileStatus* status) override;
@@ -81,9 +87,11 @@ class FakeDisk : public DiskInterface {
   std::map<std::string, Node> nodes_;
   std::map<int, Descriptor> descriptors_;
   std::set<std::string> locked_elsewhere_;
+  std::set<std::string> record_locked_elsewhere_;
   std::set<std::string> locked_here_;
   std::vector<Fault> faults_;
   std::map<int, size_t> short_writes_;
+  std::map<int, size_t> short_reads_;
   std::vector<Op> calls_;
   std::vector<std::string> opened_paths_;
   std::string cwd_ = "/";

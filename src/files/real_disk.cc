@@ -79,6 +79,17 @@ int RealDisk::Lock(int fd) {
   return Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
 }
 
+int RealDisk::RecordLock(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return -errno;
+  // The whole file, however it grows: start 0, length 0. An open file's own
+  // lock, so it conflicts with the process-owned locks of lockf and F_SETLK.
+  struct flock lock {};
+  lock.l_type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return Retrying([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
+}
+
 int RealDisk::Sync(int fd) {
   return Retrying([&] { return ::fsync(fd); });
 }

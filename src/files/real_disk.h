@@ -14,6 +14,7 @@ class RealDisk : public DiskInterface {
   int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) override;
   int64_t WriteAt(int fd, const void* buffer, size_t size, int64_t offset) override;
   int Lock(int fd) override;
+  int RecordLock(int fd) override;
   int Sync(int fd) override;
   std::optional<std::string> CurrentDirectory() override;
   int PathStatus(const std::string& path, FileStatus* status) override;

@@ -88,6 +88,30 @@ TEST_F(RealDiskTest, SecondLockOnTheSameFileIsRefusedAtOnce) {
   disk_.Close(second);
 }
 
+// The record lock belongs to the open file, not the process: a second open
+// of the same file in this very process is refused, as another program is.
+TEST_F(RealDiskTest, RecordLockIsRefusedToAnotherOpenFileAndGoesWithTheClose) {
+  Write("A.SCH", "abc");
+  const int first = disk_.Open(Path("A.SCH"), Access::kReadWrite, true);
+  const int second = disk_.Open(Path("A.SCH"), Access::kReadWrite, true);
+  const int reader = disk_.Open(Path("A.SCH"), Access::kReadOnly, true);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(disk_.RecordLock(first), 0);
+  const int refused = disk_.RecordLock(second);
+  EXPECT_TRUE(refused == -EAGAIN || refused == -EACCES) << refused;
+  const int read_refused = disk_.RecordLock(reader);
+  EXPECT_TRUE(read_refused == -EAGAIN || read_refused == -EACCES) << "a reader's lock conflicts with a writer's";
+  disk_.Close(first);
+  EXPECT_EQ(disk_.RecordLock(reader), 0) << "a descriptor that only reads gets a read lock";
+  const int behind_reader = disk_.RecordLock(second);
+  EXPECT_TRUE(behind_reader == -EAGAIN || behind_reader == -EACCES) << "no write lock beside a reader's";
+  disk_.Close(reader);
+  EXPECT_EQ(disk_.RecordLock(second), 0) << "the lock goes with the close";
+  disk_.Close(second);
+}
+
 TEST_F(RealDiskTest, NamesAndKinds) {
   std::filesystem::create_directory(Path("SUB"));
   Write("SUB/Week.Sch", "x");

@@ -19,6 +19,16 @@ Access LessAccess(Access access) { return access == Access::kReadWrite ? Access:
 
 bool HasPositions(FileKind kind) { return kind == FileKind::kRegular || kind == FileKind::kBlockDevice; }
 
+// The file system has no locks of that kind at all (a network or FUSE file
+// system may say so in any of these ways).
+bool NoLocksHere(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == EINVAL || e == ENOSYS; }
+
+// Another program holds a lock that conflicts.
+bool HeldElsewhere(int e) { return e == EWOULDBLOCK || e == EACCES; }
+
+// Writes that may move nothing, in a row, before a put-back is given up.
+constexpr int kPutBackTries = 3;
+
 }  // namespace
 
 RecordFiles::OpenFileEntry* RecordFiles::Find(int number) {
@@ -77,12 +87,7 @@ void RecordFiles::OpenRecordFile(std::string_view name, int number) {
 
   bool write_protected = false;
   const int fd = OpenWithFallback(path, write_protected);
-  // Another editor holds the file: refuse before reading anything.
-  if (const int locked = disk_.Lock(fd); locked < 0) {
-    disk_.Close(fd);
-    const int e = -locked;
-    RaiseRunTimeError(e == EWOULDBLOCK ? error::kPermissionDenied : TransferErrorNumber(e));
-  }
+  LockBothWays(fd);
   FileStatus status;
   if (const int got = disk_.Status(fd, &status); got < 0) {
     disk_.Close(fd);
@@ -93,14 +98,37 @@ void RecordFiles::OpenRecordFile(std::string_view name, int number) {
   entry.fd = fd;
   entry.character_device = !HasPositions(status.kind);
   entry.write_protected = write_protected;
+  entry.known_length = status.size;
   open_files_.push_back(std::move(entry));
 }
 
+// A lock refused for any reason but the file system having none closes the
+// file and refuses it.
+void RecordFiles::RefuseUnlessLocked(int fd, int lock_result) {
+  if (lock_result >= 0 || NoLocksHere(-lock_result)) return;
+  disk_.Close(fd);
+  RaiseRunTimeError(HeldElsewhere(-lock_result) ? error::kPermissionDenied : TransferErrorNumber(-lock_result));
+}
+
+// Both locks before anything is read: the whole-file lock keeps out the
+// programs that use flock (other copies of this one among them), the record
+// lock those that use fcntl or lockf. Either held elsewhere refuses the file.
+void RecordFiles::LockBothWays(int fd) {
+  const int whole_file = disk_.Lock(fd);
+  RefuseUnlessLocked(fd, whole_file);
+  const int record = disk_.RecordLock(fd);
+  RefuseUnlessLocked(fd, record);
+  if (whole_file < 0 && record < 0) {
+    errors_.WriteLine(kEditedWithoutLockLine);
+  }
+}
+
 int64_t RecordFiles::FileLength(int number) {
-  const OpenFileEntry& entry = Require(number);
+  OpenFileEntry& entry = Require(number);
   if (entry.character_device) return entry.device_byte_count;
   FileStatus status;
   if (disk_.Status(entry.fd, &status) < 0) RaiseRunTimeError(error::kBadRecordNumber);
+  entry.known_length = status.size;
   return status.size;
 }
 
@@ -115,12 +143,46 @@ void RecordFiles::ReadAt(int number, int64_t position, std::string& text) {
   OpenFileEntry& entry = Require(number);
   if (text.empty()) return;
   const int64_t offset = entry.character_device ? -1 : position - 1;
-  const int64_t moved = disk_.ReadAt(entry.fd, text.data(), text.size(), offset);
-  if (moved < 0) FailTransfer(entry, static_cast<int>(-moved), /*writing=*/false);
-  const size_t got = static_cast<size_t>(moved);
-  std::fill(text.begin() + static_cast<std::ptrdiff_t>(got), text.end(), '\0');
+  const int64_t moved = ReadWhole(entry, text, offset);
+  std::fill(text.begin() + moved, text.end(), '\0');
   entry.tracked_position = (entry.character_device ? entry.tracked_position : offset) + moved;
   if (entry.tracked_position > kLastPosition) RaiseRunTimeError(error::kBadRecordNumber);
+}
+
+// Reads into all of `text`, call after call, and returns the bytes got. A
+// device gets one call: what it does not give now it has not got.
+int64_t RecordFiles::ReadWhole(const OpenFileEntry& entry, std::string& text, int64_t offset) {
+  const int64_t size = static_cast<int64_t>(text.size());
+  int64_t got = 0;
+  do {
+    const int64_t at = entry.character_device ? -1 : offset + got;
+    const int64_t moved = disk_.ReadAt(entry.fd, text.data() + got, static_cast<size_t>(size - got), at);
+    if (moved < 0) FailTransfer(entry, static_cast<int>(-moved), /*writing=*/false);
+    if (moved == 0) break;
+    got += moved;
+  } while (got < size && !entry.character_device);
+  // The file ended before the length it had: never taken for 00h bytes.
+  if (!entry.character_device && offset + got < std::min(offset + size, entry.known_length)) {
+    RaiseRunTimeError(error::kDeviceIoError);
+  }
+  return got;
+}
+
+// Writes `replaced` back over the part of a text the disk took, call after
+// call; true when all of it is back.
+bool RecordFiles::PutBack(const OpenFileEntry& entry, std::string_view replaced, int64_t offset) {
+  size_t done = 0;
+  for (int idle = 0; done < replaced.size() && idle < kPutBackTries;) {
+    const int64_t moved = disk_.WriteAt(entry.fd, replaced.data() + done, replaced.size() - done,
+                                        offset + static_cast<int64_t>(done));
+    if (moved > 0) {
+      done += static_cast<size_t>(moved);
+      idle = 0;
+    } else {
+      ++idle;
+    }
+  }
+  return done == replaced.size();
 }
 
 void RecordFiles::WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced) {
@@ -136,13 +198,15 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
   if (static_cast<size_t>(moved) < text.size()) {
     // The room the disk did give holds the part just written, so the old
     // bytes fit back in it; then the file is closed before the report.
-    if (!entry.character_device && moved > 0 && replaced.size() >= static_cast<size_t>(moved)) {
-      disk_.WriteAt(entry.fd, replaced.data(), static_cast<size_t>(moved), offset);
-    }
+    const bool restored = entry.character_device || moved == 0 ||
+                          (replaced.size() >= static_cast<size_t>(moved) &&
+                           PutBack(entry, replaced.substr(0, static_cast<size_t>(moved)), offset));
     const bool device = entry.character_device;
     CloseEntry(entry);
     Release(number);
-    RaiseRunTimeError(device ? error::kDeviceIoError : error::kDiskFull);
+    RunTimeError failure = NumberedRunTimeError(device ? error::kDeviceIoError : error::kDiskFull);
+    failure.left_half_written = !restored;
+    throw failure;
   }
   if (entry.tracked_position > kLastPosition) RaiseRunTimeError(error::kBadRecordNumber);
 }

@@ -8,26 +8,34 @@
 #include <string_view>
 #include <vector>
 
+#include "failure/error_lines.h"
 #include "files/disk_interface.h"
 
 namespace tovek {
 
 class RecordFiles {
  public:
-  explicit RecordFiles(DiskInterface& disk) : disk_(disk) {}
+  // `errors` hears what the operator must know beside a report: that the
+  // file is edited without a lock.
+  explicit RecordFiles(DiskInterface& disk, ErrorLines& errors = StandardError()) : disk_(disk), errors_(errors) {}
   RecordFiles(const RecordFiles&) = delete;
   RecordFiles& operator=(const RecordFiles&) = delete;
 
   // Opens an existing file unchanged (never truncated), with the most access
-  // it allows, and locks it; a missing file is created empty first.
+  // it allows, and locks it both ways other programs lock files; a missing
+  // file is created empty first. Where the file system gives neither lock,
+  // the file is opened without one, and a line on standard error says so.
   void OpenRecordFile(std::string_view name, int number);
   int64_t FileLength(int number);
-  // Fills all of `text` from the 1-based byte position; bytes past the end
-  // of the file read as 00h.
+  // Fills all of `text` from the 1-based byte position. A disk file's bytes
+  // are read until the text is whole, however few each read brings; a read
+  // that brings nothing before the end the file had (it shrank) raises 57.
+  // Bytes past that end, and those a device does not give, read as 00h.
   void ReadAt(int number, int64_t position, std::string& text);
   // `replaced` holds the bytes that `text` overwrites, as they were: when
   // the disk takes only part of the text, that part is put back from them,
-  // so no record is left half edited.
+  // so no record is left half edited. When even that cannot be done, the
+  // error raised is marked `left_half_written`.
   void WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced = {});
   // Makes written records durable and closes every open file.
   void CloseAll();
@@ -47,6 +55,8 @@ class RecordFiles {
     bool write_protected = false;
     bool written = false;
     int64_t device_byte_count = 0;
+    // The file's length as last learnt: reads inside it must be whole.
+    int64_t known_length = 0;
     int64_t tracked_position = 0;
   };
 
@@ -54,11 +64,16 @@ class RecordFiles {
   const OpenFileEntry* Find(int number) const;
   OpenFileEntry& Require(int number);
   int OpenWithFallback(const std::string& path, bool& write_protected);
+  void LockBothWays(int fd);
+  void RefuseUnlessLocked(int fd, int lock_result);
+  int64_t ReadWhole(const OpenFileEntry& entry, std::string& text, int64_t offset);
+  bool PutBack(const OpenFileEntry& entry, std::string_view replaced, int64_t offset);
   void Release(int number);
   int CloseEntry(const OpenFileEntry& entry);
   [[noreturn]] void FailTransfer(const OpenFileEntry& entry, int error, bool writing);
 
   DiskInterface& disk_;
+  ErrorLines& errors_;
   // A table by number though only the schedule file (number 1) is ever
   // open: the dialogue names its file by number, and the ending closes
   // whatever the table holds without knowing which step opened it.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "failure/fake_error_lines.h"
 #include "failure/run_time_error.h"
 #include "files/fake_disk.h"
 
@@ -30,7 +31,8 @@ class RecordFilesTest : public testing::Test {
     disk.SetCurrentDirectory("/work");
   }
   FakeDisk disk;
-  RecordFiles files{disk};
+  FakeErrorLines errors;
+  RecordFiles files{disk, errors};
 };
 
 TEST_F(RecordFilesTest, OpensExistingFileUnchangedAndLocksIt) {
@@ -39,6 +41,8 @@ TEST_F(RecordFilesTest, OpensExistingFileUnchangedAndLocksIt) {
   EXPECT_EQ(files.FileLength(1), 10);
   EXPECT_EQ(disk.Bytes("/work/A.SCH"), "0123456789");
   EXPECT_EQ(disk.CallCount(Op::kLock), 1);
+  EXPECT_EQ(disk.CallCount(Op::kRecordLock), 1);
+  EXPECT_TRUE(errors.lines().empty());
   files.CloseAll();
   EXPECT_EQ(disk.OpenDescriptors(), 0);
   EXPECT_EQ(disk.CallCount(Op::kSync), 0) << "nothing was written, so nothing to make durable";
@@ -85,8 +89,44 @@ INSTANTIATE_TEST_SUITE_P(
         OpenRefusal{"VanishesAgainAfterCreate", [](FakeDisk& d) { d.FailCall(Op::kOpen, 2, ENOENT); }, "NEW.SCH", 1, 53},
         OpenRefusal{"LockedByAnotherEditor", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.LockElsewhere("/work/A.SCH"); }, "A.SCH", 1, 70},
         OpenRefusal{"LockFailsOtherwise", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kLock, 1, EIO); }, "A.SCH", 1, 57},
+        OpenRefusal{"RecordLockedByAnotherProgram", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.RecordLockElsewhere("/work/A.SCH"); }, "A.SCH", 1, 70},
+        OpenRefusal{"RecordLockRefusedAsAccess", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kRecordLock, 1, EACCES); }, "A.SCH", 1, 70},
+        OpenRefusal{"RecordLockFailsOtherwise", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kRecordLock, 1, EIO); }, "A.SCH", 1, 57},
+        OpenRefusal{"RecordLockHeldWhereFlockIsMissing", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kLock, 1, EOPNOTSUPP); d.RecordLockElsewhere("/work/A.SCH"); }, "A.SCH", 1, 70},
         OpenRefusal{"StatusFails", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kStatus, 1, EIO); }, "A.SCH", 1, 57}),
     [](const testing::TestParamInfo<OpenRefusal>& param_info) { return std::string(param_info.param.name); });
+
+// A file system may lack one kind of lock, or both, and say so in several
+// ways. One kind is enough to edit quietly; with none the edit goes on and
+// the operator is told once.
+TEST_F(RecordFilesTest, MissingLocksAreToldOnlyWhenBothAreMissing) {
+  struct Case {
+    int flock_error;   // 0: the lock is had
+    int record_error;
+    bool told;
+  };
+  for (const Case& c : {Case{EOPNOTSUPP, 0, false}, Case{0, ENOLCK, false}, Case{EINVAL, 0, false},
+                        Case{EOPNOTSUPP, ENOLCK, true}, Case{ENOLCK, EINVAL, true}, Case{ENOSYS, EOPNOTSUPP, true}}) {
+    FakeDisk fresh;
+    FakeErrorLines heard;
+    RecordFiles opened(fresh, heard);
+    fresh.AddFile("/A.SCH", "abcdef");
+    if (c.flock_error) fresh.FailCall(Op::kLock, 1, c.flock_error);
+    if (c.record_error) fresh.FailCall(Op::kRecordLock, 1, c.record_error);
+    opened.OpenRecordFile("/A.SCH", 1);
+    EXPECT_TRUE(opened.IsOpen(1));
+    EXPECT_EQ(fresh.CallCount(Op::kRead), 0) << "locked, or told, before anything is read";
+    if (c.told) {
+      ASSERT_EQ(heard.lines().size(), 1u) << c.flock_error << " " << c.record_error;
+      EXPECT_EQ(heard.lines()[0], kEditedWithoutLockLine);
+    } else {
+      EXPECT_TRUE(heard.lines().empty()) << c.flock_error << " " << c.record_error;
+    }
+    opened.WriteAt(1, 1, "X");
+    opened.CloseAll();
+    EXPECT_EQ(fresh.Bytes("/A.SCH"), "Xbcdef");
+  }
+}
 
 TEST_F(RecordFilesTest, SecondOpenOfSameNumberRefused) {
   disk.AddFile("/work/A.SCH", "");
@@ -161,6 +201,51 @@ TEST_F(RecordFilesTest, ShortReadFillsWithNul) {
   EXPECT_EQ(text, "bcde") << "a read that ends exactly at the end fills the whole text";
 }
 
+// A file system may give fewer bytes than asked from inside the file; the
+// read goes on until the text is whole. Only a read that brings nothing
+// before the file's end is a failure, never 00h bytes in the record.
+TEST_F(RecordFilesTest, ShortReadsInsideTheFileAreContinued) {
+  struct Case {
+    std::vector<size_t> moves;  // what the successive reads give, at most
+    int raised;
+  };
+  for (const Case& c : {Case{{1}, 0}, Case{{3}, 0}, Case{{5}, 0}, Case{{1, 1, 1, 1, 1}, 0}, Case{{2, 0}, 57},
+                        Case{{0}, 57}}) {
+    FakeDisk fresh;
+    RecordFiles opened(fresh);
+    fresh.AddFile("/A.SCH", "abcdefghij");
+    opened.OpenRecordFile("/A.SCH", 1);
+    for (size_t i = 0; i < c.moves.size(); ++i) fresh.ShortRead(static_cast<int>(i) + 1, c.moves[i]);
+    std::string text(6, ' ');
+    EXPECT_EQ(RaisedNumber([&] { opened.ReadAt(1, 3, text); }), c.raised) << c.moves.size();
+    if (c.raised == 0) {
+      EXPECT_EQ(text, "cdefgh");
+    }
+    EXPECT_TRUE(opened.IsOpen(1));
+  }
+}
+
+TEST_F(RecordFilesTest, FileThatShrankUnderTheReadIsDeviceIoError) {
+  disk.AddFile("/work/A.SCH", "abcdefghij");
+  files.OpenRecordFile("A.SCH", 1);
+  EXPECT_EQ(files.FileLength(1), 10);
+  disk.AddFile("/work/A.SCH", "abcde");
+  std::string text(4, ' ');
+  EXPECT_EQ(RaisedNumber([&] { files.ReadAt(1, 4, text); }), 57) << "bytes 6 to 7 were there at the start";
+  files.ReadAt(1, 2, text);
+  EXPECT_EQ(text, "bcde");
+}
+
+TEST_F(RecordFilesTest, DeviceGetsOneReadAndTheRestIsNul) {
+  disk.AddDirectory("/dev");
+  disk.AddDevice("/dev/x", FileKind::kCharacterDevice);
+  files.OpenRecordFile("/dev/x", 1);
+  std::string text(4, ' ');
+  files.ReadAt(1, 1, text);
+  EXPECT_EQ(text, std::string(4, '\0'));
+  EXPECT_EQ(disk.CallCount(Op::kRead), 1) << "a device that gives nothing now is not asked again";
+}
+
 TEST_F(RecordFilesTest, WritingOverExistingBytesKeepsLength) {
   disk.AddFile("/work/A.SCH", "abcdef");
   files.OpenRecordFile("A.SCH", 1);
@@ -215,6 +300,44 @@ TEST_F(RecordFilesTest, ShortWritePutsBackWhatItOverwrote) {
   EXPECT_EQ(RaisedNumber([&] { files.WriteAt(1, 2, "XYZ", "bcd"); }), 61);
   EXPECT_EQ(disk.Bytes("/work/A.SCH"), "abcdef") << "no text is left half written";
   EXPECT_EQ(disk.OpenDescriptors(), 0);
+}
+
+// The put-back itself may come up short or fail: it is continued and tried
+// again; only when it cannot be done is the error marked half written.
+TEST_F(RecordFilesTest, PutBackIsContinuedAndRetried) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeDisk&)> put_back_faults;  // of writes 2 on: write 1 is the short one
+    std::string left;
+    bool half_written;
+  };
+  const std::vector<Case> table = {
+      {"ShortPutBack", [](FakeDisk& d) { d.ShortWrite(2, 1); }, "abcdef", false},
+      {"PutBackFailsOnce", [](FakeDisk& d) { d.FailCall(Op::kWrite, 2, EIO); }, "abcdef", false},
+      {"PutBackMovesNothingTwice", [](FakeDisk& d) { d.ShortWrite(2, 0); d.ShortWrite(3, 0); }, "abcdef", false},
+      {"PutBackShortThenFailing",
+       [](FakeDisk& d) { d.ShortWrite(2, 1); for (int i = 3; i <= 5; ++i) d.FailCall(Op::kWrite, i, ENOSPC); },
+       "abYZef", true},
+      {"PutBackAlwaysFails",
+       [](FakeDisk& d) { for (int i = 2; i <= 4; ++i) d.FailCall(Op::kWrite, i, EIO); }, "aXYZef", true},
+  };
+  for (const Case& c : table) {
+    FakeDisk fresh;
+    RecordFiles opened(fresh);
+    fresh.AddFile("/A.SCH", "abcdef");
+    opened.OpenRecordFile("/A.SCH", 1);
+    fresh.ShortWrite(1, 3);
+    c.put_back_faults(fresh);
+    try {
+      opened.WriteAt(1, 2, "XYZW", "bcde");
+      ADD_FAILURE() << c.name << ": a short write raised nothing";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), 61) << c.name;
+      EXPECT_EQ(e.left_half_written, c.half_written) << c.name;
+    }
+    EXPECT_EQ(fresh.Bytes("/A.SCH"), c.left) << c.name;
+    EXPECT_EQ(fresh.OpenDescriptors(), 0) << c.name;
+  }
 }
 
 TEST_F(RecordFilesTest, CharacterDeviceHasNoPositions) {

@@ -1,5 +1,7 @@
 #include "probe/file_exists_probe.h"
 
+#include "failure/run_time_error.h"
+#include "files/error_mapping.h"
 #include "files/name_preparation.h"
 
 namespace tovek {
@@ -10,7 +12,10 @@ int FileExistsProbe(std::string_view name, DiskInterface& disk) {
   if (path.empty()) return 0;
   // Read-only and non-blocking: a FIFO with no writer must not hang the probe.
   const int fd = disk.Open(path, Access::kReadOnly, /*nonblocking=*/true);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    if (const int number = ProbeErrorNumber(-fd)) RaiseRunTimeError(number);
+    return 0;
+  }
   FileStatus status;
   const bool is_directory = disk.Status(fd, &status) == 0 && status.kind == FileKind::kDirectory;
   disk.Close(fd);

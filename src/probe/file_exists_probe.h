@@ -1,5 +1,8 @@
 // Tells whether the named file can be opened for reading. Prints nothing,
-// leaves nothing open, and turns every failure into "does not exist".
+// leaves nothing open, and turns every failure that can mean the file is
+// not to be had into "does not exist". One that says nothing of the file
+// (no descriptor or memory left, a device error) is raised as its numbered
+// error instead, so that it is not taken for a missing file.
 #pragma once
 
 #include <string_view>

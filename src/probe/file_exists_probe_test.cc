@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "failure/run_time_error.h"
 #include "files/fake_disk.h"
 
 namespace tovek {
@@ -55,10 +57,26 @@ TEST_F(ProbeTest, LongNamesAreNotCut) {
   EXPECT_EQ(FileExistsProbe(name, disk), -1) << "the whole name is probed";
 }
 
-TEST_F(ProbeTest, DeviceErrorMeansDoesNotExist) {
-  for (int error : {EIO, ENOMEDIUM, EACCES, EMFILE}) {
+TEST_F(ProbeTest, RefusalsThatCanMeanNoFileSayDoesNotExist) {
+  for (int error : {ENOMEDIUM, ENXIO, EACCES, EPERM, ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG}) {
     disk.FailCall(Op::kOpen, 1, error);
-    EXPECT_EQ(FileExistsProbe("A.SCH", disk), 0) << error;
+    EXPECT_EQ(FileExistsProbe("A.SCH", disk), 0) << strerrorname_np(error);
+  }
+}
+
+// No descriptor or memory left, or a device error, tells nothing of the
+// file: the run must not say it is missing.
+TEST_F(ProbeTest, RefusalsThatSayNothingOfTheFileAreRaised) {
+  const std::vector<std::pair<int, int>> table = {{EMFILE, 67}, {ENFILE, 67}, {ENOMEM, 7}, {EIO, 57}};
+  for (const auto& [error, expected] : table) {
+    disk.FailCall(Op::kOpen, 1, error);
+    try {
+      FileExistsProbe("A.SCH", disk);
+      ADD_FAILURE() << strerrorname_np(error) << " was taken for an answer";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), expected) << strerrorname_np(error);
+    }
+    EXPECT_EQ(disk.OpenDescriptors(), 0);
   }
 }
 

@@ -32,6 +32,7 @@
 #include "run/run_ending.h"
 
 #include <new>
+#include <string>
 
 #include "failure/failure_report.h"
 #include "failure/message_table.h"
@@ -52,15 +53,22 @@ Ending Report(Console& console, MessageKey key, uint16_t site) {
   return Ending{key, 255};
 }
 
+// Which record the operator must check, and against what.
+std::string HalfEditedLine(int64_t record) {
+  return "tovek: record " + std::to_string(record) + std::string(kHalfEditedLineEnd);
+}
+
 // Runs the procedure and the ordinary end's close; says how it ended.
 Ending RunAndClose(Console& console, RecordFiles& files, uint16_t ending_site,
-                   const std::function<void()>& main_procedure) {
+                   const std::function<void()>& main_procedure, ErrorLines& errors) {
   try {
     main_procedure();
     files.CloseAll();
     return Ending{};
   } catch (const RunTimeError& e) {
-    return Report(console, e.key, e.site.value_or(ending_site));
+    const Ending ending = Report(console, e.key, e.site.value_or(ending_site));
+    if (e.half_edited_record) errors.WriteLine(HalfEditedLine(*e.half_edited_record));
+    return ending;
   } catch (const std::bad_alloc&) {
     return Report(console, NumberedErrorKey(error::kOutOfStringSpace), ending_site);
   } catch (const BreakRequested&) {
@@ -73,10 +81,10 @@ Ending RunAndClose(Console& console, RecordFiles& files, uint16_t ending_site,
 }  // namespace
 
 int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site,
-             const std::function<void()>& main_procedure) {
+             const std::function<void()>& main_procedure, ErrorLines& errors) {
   Ending ending;
   try {
-    ending = RunAndClose(console, files, ending_site, main_procedure);
+    ending = RunAndClose(console, files, ending_site, main_procedure, errors);
   } catch (const StopBySignal& stop) {
     // Stopped between whole records: the written ones are made durable.
     files.CloseAllQuietly();

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "failure/break_requested.h"
+#include "failure/error_lines.h"
 #include "files/record_file.h"
 
 namespace tovek {
@@ -17,8 +18,9 @@ inline constexpr uint16_t kMainSegment = 0x0001;
 // Runs `main_procedure`, then the ending. `ending_site` names the final
 // close in reports of its failure. Returns the exit code: 0 for an ordinary
 // end and after "*Break*", 255 after a failure report, 128 + the signal
-// after a stop signal.
+// after a stop signal. A report of a record that may be left half edited is
+// followed by a line on `errors` that names it.
 int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site,
-             const std::function<void()>& main_procedure);
+             const std::function<void()>& main_procedure, ErrorLines& errors = StandardError());
 
 }  // namespace tovek

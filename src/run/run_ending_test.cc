@@ -70,7 +70,11 @@ TEST_P(RunEndingTable, EndsAsItShould) {
   EXPECT_EQ(disk.OpenDescriptors(), 0) << "every ending closes the file";
 }
 
-[[noreturn]] void DiskFullAt42() { throw RunTimeError{NumberedErrorKey(61), 0x0042}; }
+[[noreturn]] void DiskFullAt42() {
+  RunTimeError failure = NumberedRunTimeError(61);
+  failure.site = 0x0042;
+  throw failure;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, RunEndingTable,

@@ -17,6 +17,7 @@
 
 #include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
+#include "failure/fake_error_lines.h"
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
@@ -68,6 +69,7 @@ class VanishingConsole : public RedirectedConsole {
 struct Outcome {
   std::string output;
   int exit_code = -1;
+  std::vector<std::string> error_lines;  // what went to standard error
 };
 
 // One run of the whole procedure on a fresh fake disk; `prepare` injects the
@@ -79,14 +81,18 @@ Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(Fake
   prepare(disk);
   FakeStandardStreams streams(kInput);
   VanishingConsole console(streams, disk, scenario == Scenario::kFileVanishes);
-  RecordFiles files(disk);
+  FakeErrorLines errors;
+  RecordFiles files(disk, errors);
   const int exit_code =
-      RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); });
-  return Outcome{streams.output(), exit_code};
+      RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); }, errors);
+  return Outcome{streams.output(), exit_code, errors.lines()};
 }
 
 // What a call is for in the run, which decides what its failure means.
-enum class Role { kProbe, kNameLookup, kOpenDirectory, kOpen, kCreate, kCreatedClose, kReopen, kLock, kOpenStatus, kLength, kRead, kWrite, kSync, kFinalClose };
+enum class Role {
+  kProbe, kNameLookup, kOpenDirectory, kOpen, kCreate, kCreatedClose, kReopen,
+  kLock, kRecordLock, kOpenStatus, kLength, kRead, kWrite, kSync, kFinalClose
+};
 
 struct Call {
   Op op;
@@ -113,6 +119,7 @@ std::vector<Call> CallsOfCleanRun(Scenario scenario) {
         break;
       case Op::kStatus: role = n == 1 ? Role::kProbe : n == 2 ? Role::kOpenStatus : Role::kLength; break;
       case Op::kLock: role = Role::kLock; break;
+      case Op::kRecordLock: role = Role::kRecordLock; break;
       case Op::kRead: role = Role::kRead; break;
       case Op::kWrite: role = Role::kWrite; break;
       case Op::kSync: role = Role::kSync; break;
@@ -131,7 +138,8 @@ std::vector<Call> CallsOfCleanRun(Scenario scenario) {
 // Every errno the program gives a meaning of its own, and two it does not.
 const std::vector<int> kErrnos = {EACCES, EPERM,  EROFS,  ENOENT, ENOTDIR,   EISDIR,      EMFILE,
                                   ENFILE, ENAMETOOLONG, ENOSPC, EDQUOT, EFBIG, EIO,   ENXIO,
-                                  ENODEV, ENOMEDIUM, EMEDIUMTYPE, EWOULDBLOCK, EEXIST, EBADF, EINVAL};
+                                  ENODEV, ENOMEDIUM, EMEDIUMTYPE, EWOULDBLOCK, EEXIST, EBADF, EINVAL,
+                                  ENOMEM, ENOLCK, EOPNOTSUPP};
 
 // What the operator is told after "Are you sure? " and how much of the file
 // was rewritten.
@@ -140,12 +148,16 @@ struct Expected {
   int exit_code;
   int rewritten;
   bool file_exists = true;
+  // Where the tail starts: after the question, or after the name's echo
+  // when the run ends at the probe.
+  std::string after = "Are you sure? ";
 };
 
 std::string Report(const std::string& message, const std::string& address) {
   return "\r\n\r\n" + message + " in module TOVEK    at address " + address + "\r\n";
 }
 
+const char* kProbeAt = "0001:0047";
 const char* kOpenAt = "0001:00C8";
 const char* kWalkAt = "0001:00DE";
 const char* kCloseAt = "0001:00F1";
@@ -175,6 +187,22 @@ const char* OpenMessage(int e) {
 
 bool StepsDown(int e) { return e == EACCES || e == EPERM || e == EROFS; }
 
+// A lock refused so: held by another program, or not to be had on this file system.
+bool LockHeld(int e) { return e == EWOULDBLOCK || e == EACCES; }
+bool NoLocks(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == EINVAL; }
+
+// The probe's open refused with this errno: "** File not found!", or a
+// report when the refusal says nothing of whether the file is there.
+Expected AtTheProbe(int e) {
+  const char* message = e == EMFILE || e == ENFILE ? "Too many files"
+                        : e == ENOMEM              ? "Out of memory"
+                        : e == EIO                 ? "Device I/O error"
+                                                   : nullptr;
+  if (message == nullptr) return Expected{"** File not found!\r\n", 0, 0, true, ": F.SCH\r\n"};
+  return Expected{"\r\n" + std::string(message) + " in module TOVEK    at address " + kProbeAt + "\r\n", 255, 0, true,
+                  ": F.SCH\r\n"};
+}
+
 Expected Done(int count, int rewritten) {
   return Expected{"\r\nDone.\r\n " + std::to_string(count) + " strings were replaced.\r\n", 0, rewritten};
 }
@@ -189,8 +217,12 @@ std::optional<Expected> ExpectedInEitherRun(Role role, int e) {
   switch (role) {
     // No working directory to prepare the name in.
     case Role::kOpenDirectory: return Failed("Device unavailable", kOpenAt, 0);
+    // One lock the file system does not have leaves the other to keep the
+    // file; the run goes on (see the scenarios).
     case Role::kLock:
-      if (e == EWOULDBLOCK) return Failed("Permission denied", kOpenAt, 0);
+    case Role::kRecordLock:
+      if (LockHeld(e)) return Failed("Permission denied", kOpenAt, 0);
+      if (NoLocks(e)) return std::nullopt;
       return Failed(TransferMessage(e), kOpenAt, 0);
     case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
     case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
@@ -204,10 +236,12 @@ Expected ExpectedWhenFileStays(const Call& call, int e) {
   switch (call.role) {
     // The probe only needs the open to succeed: its status and close count for nothing.
     case Role::kProbe:
-      if (call.op == Op::kOpen) return Expected{"", 0, 0};
+      if (call.op == Op::kOpen) return AtTheProbe(e);
       return Done(3, 3);
     // A look-up that fails leaves the name as typed, which names the file all the same.
     case Role::kNameLookup: return Done(3, 3);
+    case Role::kLock:
+    case Role::kRecordLock: return Done(3, 3);
     case Role::kOpen:
       // Opened write-only one step down, so the first read is refused.
       if (StepsDown(e)) return Failed("Path/File access error", kWalkAt, 0);
@@ -230,8 +264,10 @@ Expected ExpectedWhenFileVanishes(const Call& call, int e) {
   Expected expected = [&]() -> Expected {
     if (const std::optional<Expected> either = ExpectedInEitherRun(call.role, e)) return *either;
     switch (call.role) {
-      case Role::kProbe: return call.op == Op::kOpen ? Expected{"", 0, 0} : Done(0, 0);
+      case Role::kProbe: return call.op == Op::kOpen ? AtTheProbe(e) : Done(0, 0);
       case Role::kNameLookup: return Done(0, 0);
+      case Role::kLock:
+      case Role::kRecordLock: return Done(0, 0);
       case Role::kOpen:
         if (StepsDown(e) || e == ENOENT) return Done(0, 0);
         return Failed(OpenMessage(e), kOpenAt, 0);
@@ -278,6 +314,7 @@ std::string OpName(Op op) {
     case Op::kRead: return "Read";
     case Op::kWrite: return "Write";
     case Op::kLock: return "Lock";
+    case Op::kRecordLock: return "RecordLock";
     case Op::kSync: return "Sync";
     case Op::kCurrentDirectory: return "CurrentDirectory";
     case Op::kPathStatus: return "PathStatus";
@@ -318,18 +355,15 @@ TEST_P(EveryFileCall, ReportsByMeaningAndKeepsWholeRecords) {
   const Expected expected = c.scenario == Scenario::kFileStays ? ExpectedWhenFileStays(c.call, c.error)
                                                                 : ExpectedWhenFileVanishes(c.call, c.error);
 
-  if (c.call.role == Role::kProbe && c.call.op == Op::kOpen) {
-    EXPECT_NE(outcome.output.find(": F.SCH\r\n** File not found!\r\n"), std::string::npos) << outcome.output;
-    EXPECT_EQ(outcome.output.find("Search for"), std::string::npos) << "nothing asked after the probe said no";
-  } else {
-    const size_t question = outcome.output.rfind("Are you sure? ");
-    ASSERT_NE(question, std::string::npos) << outcome.output;
-    EXPECT_EQ(outcome.output.substr(question + 14), expected.tail);
-  }
+  const size_t start = outcome.output.rfind(expected.after);
+  ASSERT_NE(start, std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.substr(start + expected.after.size()), expected.tail);
   EXPECT_EQ(outcome.exit_code, expected.exit_code);
+  EXPECT_TRUE(outcome.error_lines.empty()) << "one fault leaves nothing to add: " << outcome.error_lines[0];
   EXPECT_EQ(disk.OpenDescriptors(), 0) << "every ending closes the file";
-  const bool probe_said_no = c.call.role == Role::kProbe && c.call.op == Op::kOpen;
-  if (probe_said_no) {
+  const bool ended_at_probe = c.call.role == Role::kProbe && c.call.op == Op::kOpen;
+  if (ended_at_probe) {
+    EXPECT_EQ(outcome.output.find("Search for"), std::string::npos) << "nothing asked after the probe";
     EXPECT_EQ(disk.Bytes(kPath), Records(kTexts)) << "the file is never opened for writing";
     return;
   }
@@ -373,6 +407,98 @@ TEST_P(ShortWrites, LeaveNoRecordHalfEdited) {
 INSTANTIATE_TEST_SUITE_P(Walk, ShortWrites,
                          testing::Values(ShortWriteCase{1, 0}, ShortWriteCase{1, 5}, ShortWriteCase{2, 1},
                                          ShortWriteCase{3, 100}, ShortWriteCase{3, 209}));
+
+// The file system gives only part of a record from inside the file: the
+// rest is read, and the run is as if nothing happened. A read that gives
+// nothing there is a failure; that record is not written back.
+struct ShortReadCase {
+  int read;      // which read of the walk comes up short: the first, a middle, the last record
+  size_t given;  // how many of its 210 bytes it gives
+};
+
+void PrintTo(const ShortReadCase& c, std::ostream* os) { *os << "read #" << c.read << " gives " << c.given; }
+
+class ShortReads : public testing::TestWithParam<ShortReadCase> {};
+
+TEST_P(ShortReads, AreReadOnOrReported) {
+  const ShortReadCase& c = GetParam();
+  FakeDisk disk;
+  const Outcome outcome = RunOnce(disk, Scenario::kFileStays, [&](FakeDisk& d) { d.ShortRead(c.read, c.given); });
+  const Expected expected = c.given == 0 ? Failed("Device I/O error", kWalkAt, c.read - 1) : Done(3, 3);
+  EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), expected.tail);
+  EXPECT_EQ(outcome.exit_code, expected.exit_code);
+  EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(expected.rewritten)) << "never a record with 00h bytes";
+  EXPECT_EQ(disk.OpenDescriptors(), 0);
+}
+
+std::vector<ShortReadCase> EveryShortRead() {
+  std::vector<ShortReadCase> cases;
+  for (const int read : {1, 2, 3}) {
+    for (const size_t given : {size_t{0}, size_t{1}, size_t{105}, size_t{209}}) cases.push_back({read, given});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, ShortReads, testing::ValuesIn(EveryShortRead()));
+
+// After a short write the record is put back; when the put-back too is
+// refused, the report is followed by a line on standard error that names
+// the record to check. A put-back that is itself short is continued.
+TEST(PutBack, ThatCannotBeDoneNamesTheRecord) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeDisk&)> faults;  // the walk's second write (record 3) is short
+    std::vector<std::string> lines;
+    std::string record_3;
+  };
+  const std::string half = [] {
+    std::string record = kTexts[2];
+    record.resize(210, '.');
+    return record.replace(4, 2, "XY");  // the disk took "two XY", then nothing more
+  }();
+  const std::vector<Case> table = {
+      {"Refused",
+       [](FakeDisk& d) {
+         d.ShortWrite(2, 6);
+         for (int i = 3; i <= 5; ++i) d.FailCall(Op::kWrite, i, ENOSPC);
+       },
+       {"tovek: record 3 may be half edited; compare it with your backup."},
+       half},
+      {"ItselfShort",
+       [](FakeDisk& d) {
+         d.ShortWrite(2, 6);
+         d.ShortWrite(3, 2);
+       },
+       {},
+       Records(kTexts).substr(420, 210)},
+  };
+  for (const Case& c : table) {
+    FakeDisk disk;
+    const Outcome outcome = RunOnce(disk, Scenario::kFileStays, c.faults);
+    EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Report("Disk full", kWalkAt)) << c.name;
+    EXPECT_EQ(outcome.exit_code, 255) << c.name;
+    EXPECT_EQ(outcome.error_lines, c.lines) << c.name;
+    EXPECT_EQ(disk.Bytes(kPath).substr(0, 420), RewrittenUpTo(1).substr(0, 420)) << c.name;
+    EXPECT_EQ(disk.Bytes(kPath).substr(420, 210), c.record_3) << c.name;
+    EXPECT_EQ(disk.Bytes(kPath).substr(630), Records(kTexts).substr(630)) << c.name;
+    EXPECT_EQ(disk.OpenDescriptors(), 0) << c.name;
+  }
+}
+
+// A file system with no locks at all: the file is edited all the same, and
+// standard error says it was not locked.
+TEST(NoLocks, EditAndSaySo) {
+  FakeDisk disk;
+  const Outcome outcome = RunOnce(disk, Scenario::kFileStays, [](FakeDisk& d) {
+    d.FailCall(Op::kLock, 1, EOPNOTSUPP);
+    d.FailCall(Op::kRecordLock, 1, ENOLCK);
+  });
+  EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Done(3, 3).tail);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.error_lines,
+            std::vector<std::string>{"tovek: no lock can be taken on this file system; the file is edited without one."});
+  EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(3));
+}
 
 }  // namespace
 }  // namespace tovek

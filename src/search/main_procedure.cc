@@ -1,5 +1,6 @@
 #include "search/main_procedure.h"
 
+#include <new>
 #include <string>
 
 #include "failure/break_requested.h"
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int kScheduleFile = 1;
 
-// Runs one call of the procedure, marking a failure with the call's site.
+// Runs one call of the procedure, marking a failure with the call's site;
+// no memory left for a text is reported from the call that wanted it.
 template <typename Call>
 auto At(uint16_t call_site, Call call) {
   try {
@@ -23,6 +25,10 @@ auto At(uint16_t call_site, Call call) {
   } catch (RunTimeError& e) {
     if (!e.site) e.site = call_site;
     throw;
+  } catch (const std::bad_alloc&) {
+    RunTimeError e = NumberedRunTimeError(error::kOutOfStringSpace);
+    e.site = call_site;
+    throw e;
   }
 }
 

@@ -61,7 +61,8 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   const std::vector<Op> expected = {Op::kCurrentDirectory, Op::kPathStatus,                // probe's name
                                     Op::kOpen,  Op::kStatus, Op::kClose,                  // probe
                                     Op::kCurrentDirectory, Op::kPathStatus,                // open's name
-                                    Op::kOpen,  Op::kLock,   Op::kStatus, Op::kStatus,    // open, length
+                                    Op::kOpen,  Op::kLock,   Op::kRecordLock,             // open, both locks
+                                    Op::kStatus, Op::kStatus,                             // length
                                     Op::kRead,  Op::kWrite,  Op::kRead,   Op::kWrite,  Op::kRead, Op::kWrite,
                                     Op::kSync,  Op::kClose};
   EXPECT_EQ(disk.calls(), expected);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "failure/run_time_error.h"
 #include "posix/stop_signal.h"
 #include "search/record_layout.h"
 #include "search/replace_in_record.h"
@@ -26,7 +27,12 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     // far does the same writes: a file that cannot be written is reported
     // whether or not the text occurs in it, and the file's modification time
     // always shows that the edit was made.
-    files.WriteAt(number, position, record, original);
+    try {
+      files.WriteAt(number, position, record, original);
+    } catch (RunTimeError& e) {
+      if (e.left_half_written) e.half_edited_record = index;
+      throw;
+    }
     // A stop asked for by a signal takes effect between whole records.
     ThrowIfStopRequested();
   }
