@@ -136,35 +136,39 @@ TEST(RealFault, NonFilesNamedAsTheFileHoldNoRecords) {
 }
 
 // The file goes while the operator types the search text: after the probe
-// said it is there and before the open.
+// said it is there and before the open. Made anew, it takes the name as
+// typed less the blanks at its end.
 TEST(RealFault, FileThatGoesAfterTheProbe) {
   struct Case {
     const char* name;
+    std::string on_disk;
     std::string typed;
     std::function<void(const ScratchDir&)> take_away;
     std::string ending;
     int exit_code;
+    std::string made_anew;  // empty when nothing is made
   };
+  const auto unlink_a = [](const ScratchDir& d) { ::unlink(d.Join("A.SCH").c_str()); };
   const std::vector<Case> table = {
-      {"Deleted: made anew, empty", "A.SCH", [](const ScratchDir& d) { ::unlink(d.Join("A.SCH").c_str()); },
-       Done(0), 0},
-      {"A directory in its place", "A.SCH",
+      {"Deleted: made anew, empty", "A.SCH", "A.SCH", unlink_a, Done(0), 0, "A.SCH"},
+      {"Typed loosely: made anew without the blanks", "A.SCH", "a.sch  ", unlink_a, Done(0), 0, "a.sch"},
+      {"A directory in its place", "A.SCH", "A.SCH",
        [](const ScratchDir& d) {
          ::unlink(d.Join("A.SCH").c_str());
          ::mkdir(d.Join("A.SCH").c_str(), 0777);
        },
-       Report("Path/File access error", "0001:00C8"), 255},
-      {"Its directory gone", "SUB/A.SCH",
+       Report("Path/File access error", "0001:00C8"), 255, ""},
+      {"Its directory gone", "SUB/A.SCH", "SUB/A.SCH",
        [](const ScratchDir& d) {
          ::unlink(d.Join("SUB/A.SCH").c_str());
          ::rmdir(d.Join("SUB").c_str());
        },
-       Report("Path not found", "0001:00C8"), 255},
+       Report("Path not found", "0001:00C8"), 255, ""},
   };
   for (const Case& c : table) {
     ScratchDir dir;
     ::mkdir(dir.Join("SUB").c_str(), 0777);
-    dir.Write(c.typed, ScheduleFile({"HEAD", "one abc"}));
+    dir.Write(c.on_disk, ScheduleFile({"HEAD", "one abc"}));
     LiveRun run(RunOptions{"", dir.path(), {}, false});
     run.Send(c.typed + "\r");
     ASSERT_TRUE(run.WaitForOutput("Search for  : ")) << c.name << ": " << run.output();
@@ -173,10 +177,13 @@ TEST(RealFault, FileThatGoesAfterTheProbe) {
     const RunResult result = run.Finish();
     EXPECT_EQ(result.output, Dialogue(c.typed, "abc", "xyz") + "\r\n" + c.ending) << c.name;
     EXPECT_EQ(result.exit_code, c.exit_code) << c.name;
-    if (c.exit_code == 0) {
+    if (!c.made_anew.empty()) {
       struct stat st {};
-      EXPECT_EQ(::stat(dir.Join(c.typed).c_str(), &st), 0) << c.name;
+      EXPECT_EQ(::stat(dir.Join(c.made_anew).c_str(), &st), 0) << c.name;
       EXPECT_EQ(st.st_size, 0) << c.name;
+      if (c.typed != c.made_anew) {
+        EXPECT_NE(::stat(dir.Join(c.typed).c_str(), &st), 0) << c.name << ": made under the name with its blanks";
+      }
     }
   }
 }

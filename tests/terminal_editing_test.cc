@@ -114,6 +114,13 @@ const EditCase kEditCases[] = {
     {"RxvtKeys", {T("one two"), B("\x1bOd"), T("X"), B("\x1b[7~"), T("Y"), B("\x1b[8^")}, "Y", 46},
     {"RxvtCtrlRight", {T("one two"), B("\x1b[7~"), B("\x1bOc"), T("X")}, "one Xwo", 50},
     {"UnknownSequencesLeaveNothing", {T("a"), B("\x1b[2;5X"), B("\x1b[99~"), B("\x1b[1;3A"), T("b")}, "ab", 47},
+    {"TerminalStringsAndMouseReportsLeaveNothing",
+     {T("a"), B("\x1b]0;title\x07"), B("\x1bP1$r2 q\x1b\\"), B("\x1b_apc\x1b\\"), B("\x1b^pm\x1b\\"),
+      B("\x1bXsos\x1b\\"), B("\x1b[M !!"), T("b")},
+     "ab", 47},
+    {"ModifiedKeyForms", {T("ab"), B("\x1b[27;2;70~"), B("\x1b[102;2u"), B("\x1b[27;5;98~"), T("X")}, "XbFF", 46},
+    {"ApplicationKeypad",
+     {T("abc"), B("\x1bOw"), B("\x1bOk"), B("\x1bOq"), B("\x1bOt"), B("\x1bOn"), B("\x1bOu")}, "+b5", 48},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, EditingKeys, testing::ValuesIn(kEditCases),
                          [](const testing::TestParamInfo<EditCase>& case_info) { return case_info.param.name; });

@@ -15,6 +15,12 @@ struct ReplyResult {
   enum class Ending { kEnter, kBreak };
   Ending ending = Ending::kEnter;
   std::string text;
+  // Typed at a terminal that speaks UTF-8: the bytes from 80h on stand for
+  // the glyphs the typist saw, not for bytes typed as they are.
+  bool typed_as_glyphs = false;
+  // A character was typed that reached the reply as another one or not at
+  // all (one that no byte shows, or a look-alike taken for a byte's glyph).
+  bool character_changed = false;
 };
 
 class Console {

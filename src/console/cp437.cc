@@ -319,6 +319,20 @@ std::string EncodeUtf8(char32_t code_point) {
   return out;
 }
 
+std::string NameFromGlyphs(std::string_view bytes) {
+  std::string name;
+  name.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x80) {
+      name.push_back(c);
+    } else {
+      name += EncodeUtf8(CodePointForByte(byte));
+    }
+  }
+  return name;
+}
+
 std::string TerminalText(std::string_view bytes, bool utf8) {
   std::string out;
   out.reserve(bytes.size());

@@ -21,6 +21,11 @@ std::optional<uint8_t> ByteForCodePoint(char32_t code_point);
 // The UTF-8 encoding of a code point.
 std::string EncodeUtf8(char32_t code_point);
 
+// A name typed at a terminal that speaks UTF-8, as the file system spells
+// it: each byte from 80h on as its glyph in UTF-8 (82h as "é"), every other
+// byte as it is.
+std::string NameFromGlyphs(std::string_view bytes);
+
 // What the terminal is sent to show `bytes`: each byte as its glyph in UTF-8
 // when `utf8` is set; otherwise 20h..7Eh and 80h..FFh as they are and every
 // other byte as "?", so no control byte ever reaches the terminal.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace tovek {
@@ -30,6 +31,38 @@ TEST(Cp437Test, EveryGlyphLeadsBackToItsByte) {
     EXPECT_EQ(ByteForCodePoint(CodePointForByte(static_cast<uint8_t>(byte))), byte) << byte;
   }
   EXPECT_EQ(ByteForCodePoint(U' '), 0x20);
+}
+
+struct NameCase {
+  std::string reply;
+  std::string name;
+};
+
+TEST(Cp437Test, NameFromGlyphsSpellsHighBytesInUtf8) {
+  const NameCase cases[] = {
+      {"M\x81ller.SCH", "Müller.SCH"},
+      {"caf\x82\\\x8e", "café\\Ä"},
+      {"\xb0\xdb\xff", "░█\u00a0"},
+      // Below 80h bytes stay as they are, control bytes and 7Fh too: those
+      // are for the name's own rules to judge.
+      {"plain.sch", "plain.sch"},
+      {std::string("\x01\x1b\x7f\0", 4), std::string("\x01\x1b\x7f\0", 4)},
+      {"", ""},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(NameFromGlyphs(c.reply), c.name) << c.reply;
+}
+
+// Two replies that differ name two different files: no two high bytes give
+// the same spelling, and none is left a lone byte that is no UTF-8.
+TEST(Cp437Test, NameFromGlyphsKeepsHighBytesApart) {
+  std::set<std::string> names;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    const std::string name = NameFromGlyphs(std::string(1, static_cast<char>(byte)));
+    EXPECT_GE(name.size(), 2u) << byte;
+    EXPECT_GE(static_cast<uint8_t>(name[0]), 0xC2) << byte;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 128u);
 }
 
 TEST(Cp437Test, AliasesAndCharactersWithoutAByte) {

@@ -1,15 +1,19 @@
 // Turns the bytes a terminal sends into keys as a PC keyboard would deliver
 // them: a character, or a key without a character known by its scan code.
 // Escape sequences of xterm, the Linux console, rxvt, tmux and screen are
-// read whole, so none of their bytes ever leaks into a reply.
+// read whole, so none of their bytes ever leaks into a reply; so are the
+// strings and mouse reports a terminal sends that are no keys at all, and
+// those are passed over without a trace.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/byte_source.h"
+#include "console/control_string.h"
 #include "console/key.h"
 
 namespace tovek {
@@ -18,6 +22,8 @@ struct TerminalKey {
   enum class Kind : uint8_t {
     kByte,         // a character byte as typed (Backspace arrives as 08h)
     kGlyph,        // a typed UTF-8 character, as the byte that shows it
+    kLookAlike,    // a typed UTF-8 character that is not a byte's glyph but
+                   // is taken for the byte whose glyph it resembles (β for ß)
     kUnmappable,   // a typed character that no byte shows
     kScan,         // a key without a character, by its PC scan code
     kEnd,          // the terminal has gone away
@@ -27,6 +33,7 @@ struct TerminalKey {
 
   static constexpr TerminalKey Byte(uint8_t byte) { return {Kind::kByte, byte}; }
   static constexpr TerminalKey Glyph(uint8_t byte) { return {Kind::kGlyph, byte}; }
+  static constexpr TerminalKey LookAlike(uint8_t byte) { return {Kind::kLookAlike, byte}; }
   static constexpr TerminalKey Unmappable() { return {Kind::kUnmappable, 0}; }
   static constexpr TerminalKey Scan(uint8_t scan) { return {Kind::kScan, scan}; }
   static constexpr TerminalKey End() { return {Kind::kEnd, 0}; }
@@ -76,31 +83,52 @@ class KeyDecoder {
 
   // The next key, waiting for it.
   TerminalKey Next();
-  // A byte is queued or has arrived: the next key would not wait.
+  // A key has been typed and waits: the next key would not wait for typing.
+  // A terminal's string that is no key does not count: it is read and
+  // passed over here.
   bool KeyWaiting();
   // Bytes read before they were wanted (keys typed ahead of the cursor
   // report): they come back out first, in order.
   void Queue(std::string_view bytes);
   // Drops what is queued here; the caller empties the terminal's own queue.
-  void DiscardQueued() { queued_.clear(); }
+  void DiscardQueued() {
+    queued_.clear();
+    waiting_.reset();
+  }
 
  private:
   ReadResult Read(int timeout_ms);
   void PushBack(uint8_t byte) { queued_.push_front(byte); }
-  TerminalKey DecodeFrom(uint8_t first);
-  TerminalKey DecodeEscape();
-  TerminalKey DecodeControlSequence(uint8_t introducer);
+  // nullopt for what the terminal sent that is no key.
+  std::optional<TerminalKey> DecodeFrom(uint8_t first);
+  std::optional<TerminalKey> DecodeEscape();
+  std::optional<TerminalKey> DecodeControlSequence(uint8_t introducer);
+  std::optional<TerminalKey> SkipControlString(ControlStringKind kind);
+  std::optional<TerminalKey> SkipMouseReport();
   TerminalKey DecodeUtf8(uint8_t lead);
 
   ByteSource& source_;
   KeyDecoderOptions options_;
   std::deque<uint8_t> queued_;
+  // A key KeyWaiting decoded, for the next Next.
+  std::optional<TerminalKey> waiting_;
 };
+
+// The key a character code stands for, with an xterm modifier parameter, as
+// xterm's modifyOtherKeys (CSI 27 ; modifier ; code ~) and the "CSI code ;
+// modifier u" form send them: what the key gives on a PC keyboard, so
+// Ctrl-T is 14h and Shift+F is "F".
+TerminalKey KeyForCharacterCode(int code, int modifier, bool utf8);
 
 // The key the reply editor acts on. A typed glyph of a control byte counts
 // only where that byte is a character of the reply; elsewhere, like a
 // character no byte shows, it is a key that only beeps.
 Key EditorKeyFor(TerminalKey key);
+
+// A typed character that the reply cannot get as itself: one that no byte
+// shows, a look-alike, or the glyph of a byte that is an editing key (♥ for
+// 03h). The reply then differs from what was typed, though only by a beep.
+bool ChangedInTheReply(TerminalKey key);
 
 // The confirmation's view of a key: one byte for a key with a character, two
 // (00h and the scan code) for a key without one.

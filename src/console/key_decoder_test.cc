@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/fake_byte_source.h"
@@ -100,6 +101,68 @@ const DecodeCase kUnknownSequences[] = {
 INSTANTIATE_TEST_SUITE_P(UnknownSequences, SequenceTest, testing::ValuesIn(kUnknownSequences),
                          CaseName);
 
+// Strings and reports a terminal sends that are no keys: read to their end,
+// passed over, and none of their bytes reaches a reply. Cut short, they are
+// one key that beeps (Alt with ], P, _, ^ or X typed alone).
+const DecodeCase kTerminalStrings[] = {
+    {"OscEndedByBel", {"\x1b]0;title\x07" "a"}, {K::Byte('a')}},
+    {"OscEndedBySt", {"\x1b]2;title\x1b\\a"}, {K::Byte('a')}},
+    {"OscWithUtf8Title", {"\x1b]0;caf\xc3\xa9\x07" "a"}, {K::Byte('a')}},
+    {"DcsAnswer", {"\x1bP1$r2 q\x1b\\a"}, {K::Byte('a')}},
+    {"BelDoesNotEndADcs", {"\x1bPq\x07w\x1b\\a"}, {K::Byte('a')}},
+    {"Apc", {"\x1b_Gi=1;OK\x1b\\a"}, {K::Byte('a')}},
+    {"Pm", {"\x1b^note\x1b\\a"}, {K::Byte('a')}},
+    {"Sos", {"\x1bXtext\x1b\\a"}, {K::Byte('a')}},
+    {"EmptyString", {"\x1b]\x07" "a"}, {K::Byte('a')}},
+    {"StringsBetweenKeys", {"a\x1b]0;x\x07\x1bP0$r\x1b\\b"}, {K::Byte('a'), K::Byte('b')}},
+    {"CutByAPause", {"\x1b]0;ti", "tle\x07"}, {kUnknownKey, K::Byte('t'), K::Byte('l'), K::Byte('e'), K::Byte(0x07)}},
+    {"CutByAnEscape", {"\x1b]0;x\x1b[A"}, {kUnknownKey, K::Scan(0x48)}},
+    {"CutByTheEnd", {"\x1bPqwerty"}, {kUnknownKey}},
+    {"AltBracketAlone", {"\x1b]", "a"}, {kUnknownKey, K::Byte('a')}},
+    {"AltCapitalPAlone", {"\x1bP", "a"}, {kUnknownKey, K::Byte('a')}},
+    {"X10Mouse", {"\x1b[M !!a"}, {K::Byte('a')}},
+    {"X10MouseFarRight", {"\x1b[M\x20\xff\xa0" "a"}, {K::Byte('a')}},
+    {"X10MouseCutShort", {"\x1b[M!", "a"}, {kUnknownKey, K::Byte('a')}},
+};
+INSTANTIATE_TEST_SUITE_P(TerminalStrings, SequenceTest, testing::ValuesIn(kTerminalStrings), CaseName);
+
+// xterm's modifyOtherKeys (CSI 27;mod;code~) and the "CSI code;mod u" form:
+// the key each stands for on a PC keyboard.
+const DecodeCase kModifiedKeys[] = {
+    {"CtrlTBothForms", {"\x1b[27;5;116~\x1b[116;5u"}, {K::Byte(0x14), K::Byte(0x14)}},
+    {"ShiftFBothForms", {"\x1b[27;2;70~\x1b[70;2u\x1b[102;2u"}, {K::Byte('F'), K::Byte('F'), K::Byte('F')}},
+    {"CtrlShiftIsCtrl", {"\x1b[27;6;84~"}, {K::Byte(0x14)}},
+    {"CtrlCStillBreaks", {"\x1b[99;5u"}, {K::Byte(0x03)}},
+    {"CtrlBracketIsEsc", {"\x1b[27;5;91~"}, {K::Byte(0x1B)}},
+    {"PlainAndShiftedCharacters", {"\x1b[97u\x1b[27;2;33~"}, {K::Byte('a'), K::Byte('!')}},
+    {"AltAndMetaAreUnknown", {"\x1b[27;3;97~\x1b[97;9u\x1b[97;7u"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
+    {"Enter", {"\x1b[13u\x1b[27;2;13~\x1b[13;5u"}, {K::Byte(0x0D), K::Byte(0x0D), K::Byte(0x0A)}},
+    {"TabEscBackspace", {"\x1b[9u\x1b[9;2u\x1b[27u\x1b[127u\x1b[127;5u"},
+     {K::Byte(0x09), kUnknownKey, K::Byte(0x1B), K::Byte(0x08), K::Byte(0x7F)}},
+    {"CtrlDigitsAsOnAPc", {"\x1b[27;5;50~\x1b[54;5u\x1b[27;5;45~\x1b[27;5;49~"},
+     {K::Scan(0x03), K::Byte(0x1E), K::Byte(0x1F), kUnknownKey}},
+    {"NonAsciiCharacters", {"\x1b[233u\x1b[946;2u\x1b[8211u\x1b[26085u"},
+     {K::Glyph(0x82), K::LookAlike(0xE1), K::Unmappable(), K::Unmappable()}},
+    {"SubParametersCountOnlyTheirFirst", {"\x1b[97:65;5u"}, {K::Byte(0x01)}},
+    {"PrivateUseCodesAreKeysWithoutCharacters", {"\x1b[57399u"}, {kUnknownKey}},
+    {"PrivateMarkerIsNoKey", {"\x1b[?1u"}, {kUnknownKey}},
+};
+INSTANTIATE_TEST_SUITE_P(ModifiedKeys, SequenceTest, testing::ValuesIn(kModifiedKeys), CaseName);
+
+// The keypad in application mode: keys with a cursor-pad twin act as it,
+// the rest give their characters, its Enter is Enter.
+const DecodeCase kApplicationKeypad[] = {
+    {"CursorTwins", {"\x1bOw\x1bOq\x1bOt\x1bOv\x1bOx\x1bOr"},
+     {K::Scan(0x47), K::Scan(0x4F), K::Scan(0x4B), K::Scan(0x4D), K::Scan(0x48), K::Scan(0x50)}},
+    {"EditingTwins", {"\x1bOp\x1bOn\x1bOy\x1bOs"}, {K::Scan(0x52), K::Scan(0x53), K::Scan(0x49), K::Scan(0x51)}},
+    {"MiddleFive", {"\x1bOu\x1bOE\x1b[E"}, {K::Byte('5'), K::Byte('5'), K::Byte('5')}},
+    {"Operators", {"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOo\x1bOX"},
+     {K::Byte('*'), K::Byte('+'), K::Byte(','), K::Byte('-'), K::Byte('/'), K::Byte('=')}},
+    {"TabBlankEnter", {"\x1bOI\x1bO \x1bOM"}, {K::Byte(0x09), K::Byte(' '), K::Byte(0x0D)}},
+    {"WithModifiers", {"\x1bO5w\x1bO5t\x1bO2k\x1bO5k"}, {K::Scan(0x77), K::Scan(0x73), K::Byte('+'), kUnknownKey}},
+};
+INSTANTIATE_TEST_SUITE_P(ApplicationKeypad, SequenceTest, testing::ValuesIn(kApplicationKeypad), CaseName);
+
 const DecodeCase kPlainBytes[] = {
     {"LoneEscByTimeout", {"\x1b", "a"}, {K::Byte(0x1B), K::Byte('a')}},
     {"EscAtTheEnd", {"\x1b"}, {K::Byte(0x1B)}},
@@ -109,7 +172,7 @@ const DecodeCase kPlainBytes[] = {
     {"ControlCharacters", {"\x01\x1a\x13\x11"}, {K::Byte(0x01), K::Byte(0x1A), K::Byte(0x13), K::Byte(0x11)}},
     {"NulIsCtrl2", {std::string(1, '\0')}, {K::Scan(0x03)}},
     {"Utf8Glyphs", {"\xc3\xa9\xe2\x98\xba\xe2\x8c\x82"}, {K::Glyph(0x82), K::Glyph(0x01), K::Glyph(0x7F)}},
-    {"Utf8Aliases", {"\xce\xb2\xce\xbc\xe2\x96\xb6"}, {K::Glyph(0xE1), K::Glyph(0xE6), K::Glyph(0x10)}},
+    {"Utf8LookAlikes", {"\xce\xb2\xce\xbc\xe2\x96\xb6"}, {K::LookAlike(0xE1), K::LookAlike(0xE6), K::LookAlike(0x10)}},
     {"Utf8WithoutCp437Byte", {"\xe2\x82\xac!"}, {K::Unmappable(), K::Byte('!')}},
     {"Utf8FourBytes", {"\xf0\x9f\x98\x80x"}, {K::Unmappable(), K::Byte('x')}},
     {"StrayContinuationByte", {"\xa9x"}, {K::Unmappable(), K::Byte('x')}},
@@ -143,12 +206,24 @@ TEST(KeyDecoderTest, QueuedTypeAheadComesFirstAndKeyWaitingSeesIt) {
   FakeByteSource source({"", "b"});
   KeyDecoder decoder(source, {});
   EXPECT_FALSE(decoder.KeyWaiting());
-  decoder.Queue("\x1b[");
+  decoder.Queue("\x1b[Da");
   EXPECT_TRUE(decoder.KeyWaiting());
-  decoder.Queue("Da");
   EXPECT_EQ(decoder.Next(), K::Scan(scan::kLeft));
   EXPECT_EQ(decoder.Next(), K::Byte('a'));
   EXPECT_EQ(decoder.Next(), K::Byte('b'));
+  EXPECT_EQ(decoder.Next(), K::End());
+}
+
+// A terminal's answer that comes while a typed character waits to be placed
+// must not hold the character back: it is no key waiting.
+TEST(KeyDecoderTest, KeyWaitingPassesOverTerminalStrings) {
+  FakeByteSource source({"\x1bP1$r2 q\x1b\\\x1b]11;rgb:0/0/0\x07", "x\x1b]0;t\x07y"});
+  KeyDecoder decoder(source, {});
+  EXPECT_FALSE(decoder.KeyWaiting());
+  EXPECT_EQ(decoder.Next(), K::Byte('x'));
+  EXPECT_TRUE(decoder.KeyWaiting());
+  decoder.DiscardQueued();
+  EXPECT_FALSE(decoder.KeyWaiting());
   EXPECT_EQ(decoder.Next(), K::End());
 }
 
@@ -180,6 +255,8 @@ TEST(EditorKeyForTest, MapsTerminalKeysToEditorKeys) {
       {K::Glyph(0x1B), Key::Code(code::kOtherKey)},
       {K::Glyph(0x7F), Key::Character(0x7F)},
       {K::Glyph(0x82), Key::Character(0x82)},
+      {K::LookAlike(0xE1), Key::Character(0xE1)},
+      {K::LookAlike(0x10), Key::Character(0x10)},
       {K::Unmappable(), Key::Code(code::kOtherKey)},
       {K::Scan(scan::kLeft), Key::Code(code::kLeft)},
       {K::Scan(scan::kCtrlHome), Key::Code(code::kCtrlHome)},
@@ -191,6 +268,18 @@ TEST(EditorKeyForTest, MapsTerminalKeysToEditorKeys) {
   for (const EditorKeyCase& c : cases) {
     const Key key = EditorKeyFor(c.key);
     EXPECT_EQ(key, c.expected) << "kind " << static_cast<int>(c.key.kind) << " value " << int{c.key.value};
+  }
+}
+
+TEST(ChangedInTheReplyTest, TypedCharactersTheReplyCannotHoldAsThemselves) {
+  const std::pair<TerminalKey, bool> cases[] = {
+      {K::Byte('a'), false},        {K::Byte(0x82), false},       {K::Byte(0x03), false},
+      {K::Glyph(0x82), false},      {K::Glyph(0x01), false},      {K::Glyph(0x7F), false},
+      {K::Glyph(0x03), true},       {K::Glyph(0x0D), true},       {K::LookAlike(0xE1), true},
+      {K::Unmappable(), true},      {K::Scan(scan::kLeft), false}, {K::Scan(scan::kUnknown), false},
+  };
+  for (const auto& [key, changed] : cases) {
+    EXPECT_EQ(ChangedInTheReply(key), changed) << "kind " << static_cast<int>(key.kind) << " value " << int{key.value};
   }
 }
 

@@ -31,13 +31,16 @@ class DecodedKeys : public ReplyKeys {
     screen_.Flush();
     const TerminalKey key = decoder_.Next();
     if (key.kind == TerminalKey::Kind::kEnd) return std::nullopt;
+    if (ChangedInTheReply(key)) character_changed_ = true;
     return EditorKeyFor(key);
   }
   bool KeyWaiting() override { return decoder_.KeyWaiting(); }
+  bool character_changed() const { return character_changed_; }
 
  private:
   KeyDecoder& decoder_;
   TerminalScreen& screen_;
+  bool character_changed_ = false;
 };
 
 }  // namespace
@@ -176,7 +179,12 @@ ReplyResult TerminalConsole::ReadReply(std::string_view prompt) {
   // The line end is made from where the cursor stood.
   screen_->LineEnd();
   screen_->Flush();
-  return {ReplyResult::Ending::kEnter, editor.reply};
+  ReplyResult result{ReplyResult::Ending::kEnter, editor.reply};
+  if (KeyboardIsSource()) {
+    result.typed_as_glyphs = options_.utf8;
+    result.character_changed = decoded.character_changed();
+  }
+  return result;
 }
 
 std::optional<std::string> TerminalConsole::NextKeyBytes() {

@@ -22,6 +22,10 @@ constexpr size_t kLongestPath = PATH_MAX - 1;
 // the path the name would have had and the open refuses with the first fault.
 struct PreparedName {
   std::string path;
+  // The same path for making the file when it is missing: a component that
+  // names no entry loses the blanks at its end (no one means a Linux file
+  // name to end in a blank; DOS dropped them).
+  std::string path_to_create;
   int refusal = 0;
 
   void Refuse(int number) {
@@ -31,6 +35,12 @@ struct PreparedName {
 
 // The directories and the file of the path, the root's first.
 using Components = std::vector<std::string>;
+
+// The components of the path to open and of the path to create, side by side.
+struct PathSoFar {
+  Components opened;
+  Components created;
+};
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -74,18 +84,21 @@ std::string PathOf(const Components& components) {
 
 // "." stays where it is and ".." climbs back lexically, as it did where
 // these names come from, whatever symbolic links lie on the way.
-void AddComponent(const std::string& component, Components& components, PreparedName& prepared, DiskInterface& disk) {
+void AddComponent(const std::string& component, PathSoFar& so_far, PreparedName& prepared, DiskInterface& disk) {
   if (HasRefusedByte(component)) prepared.Refuse(error::kBadFileName);
   if (component == ".") return;
   if (component == "..") {
-    if (components.empty()) {
+    if (so_far.opened.empty()) {
       prepared.Refuse(error::kBadFileName);
       return;
     }
-    components.pop_back();
+    so_far.opened.pop_back();
+    so_far.created.pop_back();
     return;
   }
-  components.push_back(LookUpEntry(PathOf(components), component, disk));
+  const std::optional<std::string> entry = FindEntry(PathOf(so_far.opened), component, disk);
+  so_far.opened.push_back(entry.value_or(component));
+  so_far.created.push_back(entry ? *entry : std::string(WithoutTrailingBlanks(component)));
 }
 
 PreparedName Prepare(std::string_view typed, DiskInterface& disk) {
@@ -97,23 +110,30 @@ PreparedName Prepare(std::string_view typed, DiskInterface& disk) {
   if (const std::optional<int> device = NamedDeviceRefusal(name)) prepared.Refuse(*device);
   if (HasDrivePrefix(name)) prepared.Refuse(error::kDeviceUnavailable);
 
-  Components components;
+  PathSoFar so_far;
   if (!IsAbsolute(name)) {
     const std::optional<std::string> cwd = disk.CurrentDirectory();
     if (!cwd) {
       prepared.Refuse(error::kDeviceUnavailable);
       prepared.path = std::string(name);
+      prepared.path_to_create = prepared.path;
       return prepared;
     }
     // The working directory comes from the system: only "/" separates there.
-    components = Split(*cwd, [](char c) { return c == '/'; });
+    so_far.opened = Split(*cwd, [](char c) { return c == '/'; });
+    so_far.created = so_far.opened;
   }
-  for (const std::string& component : Split(name, IsSeparator)) AddComponent(component, components, prepared, disk);
+  for (const std::string& component : Split(name, IsSeparator)) AddComponent(component, so_far, prepared, disk);
 
+  const Components& components = so_far.opened;
   prepared.path = PathOf(components);
+  prepared.path_to_create = PathOf(so_far.created);
   // A trailing separator says the name is a directory; the system's calls
   // then refuse a file under it, as they would have where it was typed.
-  if (IsSeparator(name.back()) && !components.empty()) prepared.path += '/';
+  if (IsSeparator(name.back()) && !components.empty()) {
+    prepared.path += '/';
+    prepared.path_to_create += '/';
+  }
   if (!components.empty() && IsWildcard(components.back())) prepared.Refuse(error::kBadFileName);
   if (prepared.path.size() > kLongestPath) prepared.Refuse(error::kBadFileName);
   return prepared;
@@ -121,10 +141,10 @@ PreparedName Prepare(std::string_view typed, DiskInterface& disk) {
 
 }  // namespace
 
-std::string MakeFullPath(std::string_view typed, DiskInterface& disk) {
+FullPath MakeFullPath(std::string_view typed, DiskInterface& disk) {
   PreparedName prepared = Prepare(typed, disk);
   if (prepared.refusal != 0) RaiseRunTimeError(prepared.refusal);
-  return std::move(prepared.path);
+  return FullPath{std::move(prepared.path), std::move(prepared.path_to_create)};
 }
 
 std::string ResolveForProbe(std::string_view typed, DiskInterface& disk) { return Prepare(typed, disk).path; }

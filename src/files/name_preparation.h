@@ -15,9 +15,17 @@
 
 namespace tovek {
 
+struct FullPath {
+  // The file the name means.
+  std::string path;
+  // Where the file is made when it is missing: the same path with the
+  // trailing blanks of each component that names no entry dropped.
+  std::string path_to_create;
+};
+
 // For the open: the named-device test and the full path; raises the
 // name's RunTimeError when it is refused.
-std::string MakeFullPath(std::string_view typed, DiskInterface& disk);
+FullPath MakeFullPath(std::string_view typed, DiskInterface& disk);
 
 // For the existence probe: the same file as MakeFullPath would name, without
 // its refusals (those come from the open). Never raises.

@@ -27,7 +27,7 @@ struct Outcome {
 
 Outcome Prepared(std::string_view typed, DiskInterface& disk) {
   try {
-    return Outcome{MakeFullPath(typed, disk), 0};
+    return Outcome{MakeFullPath(typed, disk).path, 0};
   } catch (const RunTimeError& failure) {
     return Outcome{"", failure.number()};
   }
@@ -56,20 +56,22 @@ constexpr int kNoDevice = error::kDeviceUnavailable;
 //   /work/SCHEDULE.SCH  /work/Mixed.Sch  /work/Dup.sch  /work/DUP.SCH
 //   /work/PADDED.SCH_ (a trailing blank)  /work/A*.SCH  /work/ÉTÉ.SCH
 //   /work/SCHED/WEEK1.SCH  /work/SCHED/Nested/DEEP.SCH  /other/X.SCH
+void AddWorkTree(FakeDisk& disk) {
+  disk.AddDirectory("/work");
+  disk.AddDirectory("/other");
+  disk.AddDirectory("/work/SCHED");
+  disk.AddDirectory("/work/SCHED/Nested");
+  for (const char* file : {"/work/SCHEDULE.SCH", "/work/Mixed.Sch", "/work/Dup.sch", "/work/DUP.SCH",
+                           "/work/PADDED.SCH ", "/work/A*.SCH", "/work/\xC3\x89T\xC3\x89.SCH",
+                           "/work/SCHED/WEEK1.SCH", "/work/SCHED/Nested/DEEP.SCH", "/other/X.SCH"}) {
+    disk.AddFile(file, "");
+  }
+  disk.SetCurrentDirectory("/work");
+}
+
 class NamePreparationTable : public testing::TestWithParam<NameCase> {
  protected:
-  void SetUp() override {
-    disk_.AddDirectory("/work");
-    disk_.AddDirectory("/other");
-    disk_.AddDirectory("/work/SCHED");
-    disk_.AddDirectory("/work/SCHED/Nested");
-    for (const char* file : {"/work/SCHEDULE.SCH", "/work/Mixed.Sch", "/work/Dup.sch", "/work/DUP.SCH",
-                             "/work/PADDED.SCH ", "/work/A*.SCH", "/work/\xC3\x89T\xC3\x89.SCH",
-                             "/work/SCHED/WEEK1.SCH", "/work/SCHED/Nested/DEEP.SCH", "/other/X.SCH"}) {
-      disk_.AddFile(file, "");
-    }
-    disk_.SetCurrentDirectory("/work");
-  }
+  void SetUp() override { AddWorkTree(disk_); }
 
   FakeDisk disk_;
 };
@@ -169,6 +171,50 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"LimitCountsWorkingDirectory", Repeat('w', PATH_MAX - 6), "/work/" + Repeat('w', PATH_MAX - 6),
                  kBadName}),
     [](const testing::TestParamInfo<NameCase>& param_info) { return std::string(param_info.param.label); });
+
+// Where a missing file would be made: the path to open, but each component
+// that names no entry loses the blanks at its end. Entries keep their names
+// as they are, blanks and all. (Tree as for the table above.)
+struct CreateCase {
+  const char* label;
+  std::string typed;
+  std::string path;
+  std::string path_to_create;
+};
+
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.label; }
+
+class PathToCreateTable : public testing::TestWithParam<CreateCase> {
+ protected:
+  void SetUp() override { AddWorkTree(disk_); }
+
+  FakeDisk disk_;
+};
+
+TEST_P(PathToCreateTable, DropsTrailingBlanksOfComponentsThatNameNoEntry) {
+  const CreateCase& c = GetParam();
+  const FullPath full_path = MakeFullPath(c.typed, disk_);
+  EXPECT_EQ(full_path.path, c.path);
+  EXPECT_EQ(full_path.path_to_create, c.path_to_create);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathToCreateTable,
+    testing::Values(CreateCase{"MissingFile", "new.sch  ", "/work/new.sch  ", "/work/new.sch"},
+                    CreateCase{"FoundEntryUnchanged", "Schedule.Sch  ", "/work/SCHEDULE.SCH", "/work/SCHEDULE.SCH"},
+                    CreateCase{"EntryWithItsOwnBlank", "padded.sch", "/work/PADDED.SCH ", "/work/PADDED.SCH "},
+                    CreateCase{"InnerAndLeadingBlanksStay", " new one.sch ", "/work/ new one.sch ",
+                               "/work/ new one.sch"},
+                    CreateCase{"FoundDirectoryMissingFile", "sched /new.sch ", "/work/SCHED/new.sch ",
+                               "/work/SCHED/new.sch"},
+                    CreateCase{"EveryMissingComponent", "new dir \\x.sch ", "/work/new dir /x.sch ",
+                               "/work/new dir/x.sch"},
+                    CreateCase{"CaseTwinsNameNoOneEntry", "dup.SCH ", "/work/dup.SCH ", "/work/dup.SCH"},
+                    CreateCase{"OnlyBlanksStay", "   ", "/work/   ", "/work/   "},
+                    CreateCase{"TrailingSeparatorKept", "new.sch \\", "/work/new.sch /", "/work/new.sch/"},
+                    CreateCase{"PoppedComponentsLeaveNoTrace", "gone \\..\\new.sch ", "/work/new.sch ",
+                               "/work/new.sch"}),
+    [](const testing::TestParamInfo<CreateCase>& param_info) { return std::string(param_info.param.label); });
 
 // Every byte but the separators, the wildcards and the NUL, in the middle of a
 // name: refused exactly when it is below 20h or one of the eleven.

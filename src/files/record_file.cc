@@ -46,14 +46,16 @@ void RecordFiles::Release(int number) {
 
 // Read-write, then write-only, then read-only; a missing file is created
 // once and the same access tried again. Returns the descriptor.
-int RecordFiles::OpenWithFallback(const std::string& path, bool& write_protected) {
+int RecordFiles::OpenWithFallback(const FullPath& full_path, bool& write_protected) {
   Access access = Access::kReadWrite;
   bool created = false;
+  std::string path = full_path.path;
   for (;;) {
     const int fd = disk_.Open(path, access, /*nonblocking=*/true);
     if (fd >= 0) return fd;
     const int e = -fd;
     if (OpenFindsNoFile(e) && !created) {
+      path = full_path.path_to_create;
       const int made = disk_.Create(path);
       if (made < 0) {
         if (const int number = CreateErrorNumber(-made)) RaiseRunTimeError(number);
@@ -74,7 +76,7 @@ int RecordFiles::OpenWithFallback(const std::string& path, bool& write_protected
 
 void RecordFiles::OpenRecordFile(std::string_view name, int number) {
   if (number > 255 || name.empty()) RaiseRunTimeError(error::kBadFileNameOrNumber);
-  const std::string path = MakeFullPath(name, disk_);
+  const FullPath path = MakeFullPath(name, disk_);
   if (number <= 0) RaiseRunTimeError(error::kBadFileNameOrNumber);
   if (IsOpen(number)) RaiseRunTimeError(error::kFileAlreadyOpen);
 

@@ -10,6 +10,7 @@
 
 #include "failure/error_lines.h"
 #include "files/disk_interface.h"
+#include "files/name_preparation.h"
 
 namespace tovek {
 
@@ -63,7 +64,7 @@ class RecordFiles {
   OpenFileEntry* Find(int number);
   const OpenFileEntry* Find(int number) const;
   OpenFileEntry& Require(int number);
-  int OpenWithFallback(const std::string& path, bool& write_protected);
+  int OpenWithFallback(const FullPath& full_path, bool& write_protected);
   void LockBothWays(int fd);
   void RefuseUnlessLocked(int fd, int lock_result);
   int64_t ReadWhole(const OpenFileEntry& entry, std::string& text, int64_t offset);

@@ -3,7 +3,9 @@
 #include <new>
 #include <string>
 
+#include "console/cp437.h"
 #include "failure/break_requested.h"
+#include "failure/message_key.h"
 #include "failure/run_time_error.h"
 #include "probe/file_exists_probe.h"
 #include "search/dialogue_texts.h"
@@ -32,9 +34,25 @@ auto At(uint16_t call_site, Call call) {
   }
 }
 
-std::string Ask(Console& console, std::string_view prompt, uint16_t call_site) {
+ReplyResult AskReply(Console& console, std::string_view prompt, uint16_t call_site) {
   ReplyResult reply = At(call_site, [&] { return console.ReadReply(prompt); });
   if (reply.ending == ReplyResult::Ending::kBreak) throw BreakRequested{};
+  return reply;
+}
+
+std::string Ask(Console& console, std::string_view prompt, uint16_t call_site) {
+  return AskReply(console, prompt, call_site).text;
+}
+
+// Names live in the file system's encoding, the locale's: typed at a UTF-8
+// terminal, the glyphs the typist saw are the name. A typed character the
+// reply could not hold as itself would name another file (Plan–A.SCH would
+// become PlanA.SCH), so such a name is refused before anything is looked
+// up or opened.
+std::string AskFileName(Console& console) {
+  ReplyResult reply = AskReply(console, text::kFileNamePrompt, site::kReadFileName);
+  if (reply.character_changed) At(site::kReadFileName, [] { RaiseRunTimeError(error::kBadFileName); });
+  if (reply.typed_as_glyphs) return At(site::kReadFileName, [&] { return NameFromGlyphs(reply.text); });
   return std::move(reply.text);
 }
 
@@ -66,7 +84,7 @@ void RunMainProcedure(Console& console, RecordFiles& files, DiskInterface& disk)
   console.PrintLine(text::kBackupWarning);
   console.PrintLine("");
 
-  const std::string file_name = Ask(console, text::kFileNamePrompt, site::kReadFileName);
+  const std::string file_name = AskFileName(console);
   if (!At(site::kProbe, [&] { return FileExistsProbe(file_name, disk); })) {
     console.PrintLine(text::kFileNotFound);
     return;

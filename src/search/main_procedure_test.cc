@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "console/fake_standard_streams.h"
+#include "console/fake_terminal_io.h"
 #include "console/redirected_console.h"
+#include "console/terminal_console.h"
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
 
@@ -88,6 +90,118 @@ TEST(PrintNo87Message, DropsLeadingBlanksOnly) {
     EXPECT_EQ(streams.output(), c.output) << (c.value ? c.value : "(no entry)");
   }
 }
+
+// The probe sees the file; it is gone before the open, which makes it anew,
+// empty, under the name typed less any blanks at its end.
+TEST(VanishedFile, IsCreatedEmptyByTheOpenWithoutTrailingBlanks) {
+  struct Case {
+    std::string typed;
+    std::string created;
+  };
+  const Case cases[] = {{"F.SCH", "/w/F.SCH"}, {"f.sch  ", "/w/f.sch"}, {"sub  \\f.sch ", "/w/Sub/f.sch"}};
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    disk.AddDirectory("/w");
+    disk.AddDirectory("/w/Sub");
+    disk.SetCurrentDirectory("/w");
+    const std::string original = c.typed.starts_with("sub") ? "/w/Sub/F.SCH" : "/w/F.SCH";
+    disk.AddFile(original, kOriginal);
+    FakeStandardStreams streams(c.typed + "\rabc\rXYZ\rY");
+    RecordFiles files(disk);
+    class VanishingConsole : public RedirectedConsole {
+     public:
+      VanishingConsole(StandardStreams& s, FakeDisk& d, std::string path)
+          : RedirectedConsole(s), disk_(d), path_(std::move(path)) {}
+      std::optional<std::string> WaitKey() override {
+        disk_.Remove(path_);
+        return RedirectedConsole::WaitKey();
+      }
+
+     private:
+      FakeDisk& disk_;
+      std::string path_;
+    } vanishing(streams, disk, original);
+    const int exit_code =
+        RunToEnd(vanishing, files, site::kEndProgram, [&] { RunMainProcedure(vanishing, files, disk); });
+    EXPECT_EQ(exit_code, 0) << c.typed;
+    EXPECT_EQ(Tail(streams.output()), "\r\nDone.\r\n 0 strings were replaced.\r\n") << c.typed;
+    ASSERT_TRUE(disk.Exists(c.created)) << c.typed;
+    EXPECT_EQ(disk.Bytes(c.created), "") << c.typed;
+    const std::vector<std::string> entries = *disk.ListDirectory(c.created.substr(0, c.created.rfind('/')));
+    for (const std::string& entry : entries) EXPECT_NE(entry.back(), ' ') << c.typed << ": made as typed";
+  }
+}
+
+// Names typed at a terminal are spelt as the typist saw them; from redirected
+// input they are bytes as they come. The tree holds each spelling, so the
+// file edited shows which one the name meant.
+struct TypedNameCase {
+  const char* label;
+  bool utf8;
+  bool input_redirected;
+  std::string typed;  // at the keyboard, or the redirected input
+  std::string edited;  // empty: refused before anything is looked at
+};
+
+void PrintTo(const TypedNameCase& c, std::ostream* os) { *os << c.label; }
+
+class TypedNameTest : public testing::TestWithParam<TypedNameCase> {};
+
+const char* const kTypedNameTree[] = {"/w/M\xC3\xBCller.SCH", "/w/M\x81ller.SCH", ("/w/Plan\xE2\x80\x93" "A.SCH"),
+                                      "/w/PlanA.SCH", "/w/\xC3\x9F.SCH", "/w/\xCE\xB2.SCH"};
+
+TEST_P(TypedNameTest, NamesTheFileTheTypistMeant) {
+  const TypedNameCase& c = GetParam();
+  FakeDisk disk;
+  disk.AddDirectory("/w");
+  disk.SetCurrentDirectory("/w");
+  for (const char* path : kTypedNameTree) disk.AddFile(path, kOriginal);
+
+  const std::string rest = "abc\rXYZ\rY";
+  std::vector<std::string> keys = {"\x1b[1;1R"};
+  if (!c.input_redirected) keys.insert(keys.end(), {c.typed + "\r", rest, "x"});
+  FakeStandardStreams streams(c.input_redirected ? c.typed + "\r" + rest : "");
+  auto io = std::make_unique<FakeTerminalIo>(25, 80, keys);
+  FakeTerminalIo& terminal = *io;
+  TerminalConsoleOptions options;
+  options.utf8 = c.utf8;
+  options.input_redirected = c.input_redirected;
+  TerminalConsole console(std::move(io), streams, options);
+  RecordFiles files(disk);
+  const int exit_code = RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); });
+  console.Restore();
+
+  const std::string screen = terminal.screen().Text();
+  if (c.edited.empty()) {
+    EXPECT_EQ(exit_code, 255);
+    EXPECT_NE(screen.find("Bad file name in module TOVEK    at address 0001:0031"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Search for"), std::string::npos) << "the run ends at the name";
+    EXPECT_EQ(disk.calls(), std::vector<Op>{}) << "nothing is looked up, probed or opened";
+  } else {
+    EXPECT_EQ(exit_code, 0) << screen;
+    EXPECT_NE(screen.find(" 3 strings were replaced."), std::string::npos) << screen;
+  }
+  for (const char* path : kTypedNameTree) {
+    const std::string expected = path == c.edited ? Records({"head abc", "one XYZ", "two XYZ", "three XYZ"}) : kOriginal;
+    EXPECT_EQ(disk.Bytes(path), expected) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypedNameTest,
+    testing::Values(
+        TypedNameCase{"UmlautAtUtf8Terminal", true, false, "M\xC3\xBCller.SCH", "/w/M\xC3\xBCller.SCH"},
+        TypedNameCase{"LowerCaseUmlautFoldsOnlyAscii", true, false, "m\xC3\xBCller.sch", "/w/M\xC3\xBCller.SCH"},
+        TypedNameCase{"EnDashRefused", true, false, "Plan\xE2\x80\x93" "A.SCH", ""},
+        TypedNameCase{"EnDashRemovedAgainStillRefused", true, false, "Plan\xE2\x80\x93\x08" "A.SCH", ""},
+        TypedNameCase{"IdeographRefused", true, false, "\xE6\x97\xA5.SCH", ""},
+        TypedNameCase{"LookAlikeRefused", true, false, "\xCE\xB2.SCH", ""},
+        TypedNameCase{"GlyphOfAnEditingKeyRefused", true, false, "Plan\xE2\x99\xA5" "A.SCH", ""},
+        TypedNameCase{"OwnGlyphAccepted", true, false, "\xC3\x9F.SCH", "/w/\xC3\x9F.SCH"},
+        TypedNameCase{"BytesStayOutsideUtf8", false, false, "M\x81ller.SCH", "/w/M\x81ller.SCH"},
+        TypedNameCase{"RedirectedInputKeepsBytes", true, true, "M\x81ller.SCH", "/w/M\x81ller.SCH"},
+        TypedNameCase{"RedirectedUtf8NameKeepsBytes", true, true, "M\xC3\xBCller.SCH", "/w/M\xC3\xBCller.SCH"}),
+    [](const testing::TestParamInfo<TypedNameCase>& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace tovek
