@@ -131,24 +131,26 @@ Key KeyForByte(uint8_t byte) {
   return Key::Code(byte);
 }
 
-uint8_t EditingCodeForScanCode(uint8_t scan) {
-  if (scan >= 0x3B && scan <= 0x44) return static_cast<uint8_t>(code::kF1 + (scan - 0x3B));
-  switch (scan) {
-    case 0x85: return code::kF1 + 10;
-    case 0x86: return code::kF12;
-    case 0x73: return code::kWordLeft;
-    case 0x75: return code::kDeleteToEnd;
-    case 0x74: return code::kWordRight;
-    case 0x47: return code::kHome;
-    case 0x77: return code::kCtrlHome;
-    case 0x4F: return code::kEnd;
-    case 0x52: return code::kInsert;
-    case 0x76: return code::kCtrlPgDn;
-    case 0x4D: return code::kRight;
-    case 0x4B: return code::kLeft;
-    case 0x48: return code::kUp;
-    case 0x50: return code::kDown;
-    case 0x53: return code::kDelete;
+uint8_t EditingCodeForScanCode(uint8_t scan_code) {
+  if (scan_code >= scan::kF1 && scan_code <= scan::kF10) {
+    return static_cast<uint8_t>(code::kF1 + (scan_code - scan::kF1));
+  }
+  switch (scan_code) {
+    case scan::kF11: return code::kF11;
+    case scan::kF12: return code::kF12;
+    case scan::kCtrlLeft: return code::kWordLeft;
+    case scan::kCtrlEnd: return code::kDeleteToEnd;
+    case scan::kCtrlRight: return code::kWordRight;
+    case scan::kHome: return code::kHome;
+    case scan::kCtrlHome: return code::kCtrlHome;
+    case scan::kEnd: return code::kEnd;
+    case scan::kIns: return code::kInsert;
+    case scan::kCtrlPgDn: return code::kCtrlPgDn;
+    case scan::kRight: return code::kRight;
+    case scan::kLeft: return code::kLeft;
+    case scan::kUp: return code::kUp;
+    case scan::kDown: return code::kDown;
+    case scan::kDel: return code::kDelete;
     default: return code::kOtherKey;
   }
 }
