@@ -42,7 +42,9 @@ TEST_P(StopSignals, EndTheRunWithTheTerminalGivenBack) {
   EXPECT_EQ(t.WaitForExit(), 128 + signal) << t.Dump();
   EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
   EXPECT_TRUE(t.CursorVisible());
-  EXPECT_EQ(t.Cursor(), (PaneCursor{5, 49}));
+  // The reply was cut off mid-line: the shell's prompt gets a line of its own.
+  EXPECT_EQ(t.Row(5), "Enter name of schedule file (include .SCH): WEEK");
+  EXPECT_EQ(t.Cursor(), (PaneCursor{6, 1}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, testing::Values(SIGTERM, SIGHUP, SIGQUIT),

@@ -103,6 +103,7 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
                                            << "set -g status off\n"
                                            << "set -g escape-time 0\n";
   std::ofstream(state_dir_ + "/run.sh")
+      << (options.record_output ? "while [ ! -e '" + state_dir_ + "/go' ]; do sleep 0.01; done\n" : "")
       << "cd '" << options.workdir << "' || exit 120\n"
       << options.before << "\n"
       << "stty -g > '" << state_dir_ << "/before'\n"
@@ -111,6 +112,10 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       << options.redirection << "\n"
       << "code=$?\n"
       << "stty -g > '" << state_dir_ << "/after'\n"
+      // Read as a shell's line editor would: byte by byte, not by lines.
+      << (options.read_leftover_input
+              ? "stty -icanon min 0 time 5; dd bs=256 count=1 2>/dev/null > '" + state_dir_ + "/leftover'\n"
+              : "")
       << "echo $code > '" << state_dir_ << "/exit'\n"
       // The pane stays as the program left it, so its screen can be read.
       << "exec sleep 3600\n";
@@ -124,6 +129,10 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
     // No destructor runs for a constructor that throws.
     EndServer();
     throw std::runtime_error("tmux new-session failed");
+  }
+  if (options.record_output) {
+    Tmux({"pipe-pane", "-t", "run", "cat > '" + state_dir_ + "/output'"});
+    std::ofstream(state_dir_ + "/go") << "\n";
   }
 }
 
@@ -154,6 +163,26 @@ void TmuxSession::Bytes(const std::string& bytes) {
   for (std::string cell; cells >> cell;) arguments.push_back(cell);
   Tmux(arguments);
 }
+
+std::string TmuxSession::PaneTty() {
+  std::string tty = Tmux({"display", "-p", "-t", "run", "#{pane_tty}"});
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  return tty;
+}
+
+void TmuxSession::WriteToPane(const std::string& bytes) {
+  const int fd = ::open(PaneTty().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open the pane's terminal");
+  const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  if (put != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("short write to the pane");
+}
+
+void TmuxSession::ClosePane() { Tmux({"kill-pane", "-t", "run"}); }
+
+std::string TmuxSession::RawOutput() const { return ReadFile(state_dir_ + "/output"); }
+
+std::string TmuxSession::LeftoverInput() const { return ReadFile(state_dir_ + "/leftover"); }
 
 std::vector<std::string> TmuxSession::Rows() {
   std::vector<std::string> rows;
@@ -232,11 +261,7 @@ std::optional<int> TmuxSession::ProgramPid() {
   return pid;
 }
 
-std::string TmuxSession::SettingsNow() {
-  std::string tty = Tmux({"display", "-p", "-t", "run", "#{pane_tty}"});
-  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
-  return RunCommand({"stty", "-F", tty, "-g"}).output;
-}
+std::string TmuxSession::SettingsNow() { return RunCommand({"stty", "-F", PaneTty(), "-g"}).output; }
 
 bool TmuxSession::WaitForRawMode() {
   return WaitUntil([&] {

@@ -28,6 +28,12 @@ struct TmuxOptions {
   // say), and what follows the program's name (a redirection).
   std::string before;
   std::string redirection;
+  // Everything the pane's programs write is kept as raw bytes from the
+  // first one on (the run waits until the recording has begun).
+  bool record_output = false;
+  // After the run, what was typed and left unread in the terminal is read
+  // (for half a second) and kept.
+  bool read_leftover_input = false;
 };
 
 class TmuxSession {
@@ -45,6 +51,17 @@ class TmuxSession {
   void Type(const std::string& text);
   // Raw bytes, as a terminal would send them.
   void Bytes(const std::string& bytes);
+  // Bytes written to the pane's terminal from outside, as a shell writes
+  // its lines while the run is stopped.
+  void WriteToPane(const std::string& bytes);
+  // Closes the pane, as closing a terminal window does: the run's terminal
+  // hangs up.
+  void ClosePane();
+
+  // With record_output: the raw bytes written to the pane so far.
+  std::string RawOutput() const;
+  // With read_leftover_input: what was left unread, once the run has ended.
+  std::string LeftoverInput() const;
 
   // The visible rows, trailing blanks dropped.
   std::vector<std::string> Rows();
@@ -81,6 +98,7 @@ class TmuxSession {
 
  private:
   std::string Tmux(std::vector<std::string> arguments);
+  std::string PaneTty();
   // Kills the server and removes the session's folder with its socket.
   void EndServer();
 

@@ -16,7 +16,7 @@
 #include "console/reply_editor.h"
 #include "console/terminal_console.h"
 #include "console/terminal_settings.h"
-#include "failure/run_time_error.h"
+#include "failure/stop_signal.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tovek::TerminalConsole console(std::move(owned), streams, tovek::TerminalConsoleOptions{});
     try {
       reply = console.ReadReply(kPrompt);
-    } catch (const tovek::RunTimeError&) {
-      // The terminal went away before Enter.
+    } catch (const tovek::StopBySignal&) {
+      // The terminal went away before Enter: the run ends as on a hang-up.
       console.Restore();
       Check(tovek::SameSettings(io.settings(), tovek::SampleCookedSettings()));
       return 0;

@@ -58,6 +58,18 @@ void FakeScreen::Feed(unsigned char byte) {
       if (byte == '[') {
         state_ = State::kCsi;
         parameters_.clear();
+      } else if (byte == 'P') {
+        state_ = State::kString;
+        parameters_.clear();
+      } else if (byte == '7') {
+        saved_row_ = row_;
+        saved_column_ = column_;
+        state_ = State::kGround;
+      } else if (byte == '8') {
+        row_ = saved_row_;
+        column_ = saved_column_;
+        pending_wrap_ = false;
+        state_ = State::kGround;
       } else {
         unexpected_.push_back(std::string("ESC ") + static_cast<char>(byte));
         state_ = State::kGround;
@@ -69,6 +81,21 @@ void FakeScreen::Feed(unsigned char byte) {
         Sequence(parameters_, static_cast<char>(byte));
       } else {
         parameters_.push_back(static_cast<char>(byte));
+      }
+      return;
+    case State::kString:
+      if (byte == 0x1B) {
+        state_ = State::kStringEscape;
+      } else {
+        parameters_.push_back(static_cast<char>(byte));
+      }
+      return;
+    case State::kStringEscape:
+      state_ = State::kGround;
+      if (byte == '\\') {
+        ControlString(parameters_);
+      } else {
+        unexpected_.push_back("unended string " + parameters_);
       }
       return;
     case State::kGround:
@@ -89,6 +116,10 @@ void FakeScreen::Feed(unsigned char byte) {
     case '\r': column_ = 1; pending_wrap_ = false; return;
     case '\n': LineFeed(); return;
     case 0x07: ++bells_; return;
+    case '\b':
+      if (column_ > 1) --column_;
+      pending_wrap_ = false;
+      return;
     default: break;
   }
   if (byte < 0x20 || byte == 0x7F) {
@@ -158,8 +189,24 @@ void FakeScreen::Sequence(const std::string& parameters, char final_byte) {
     cursor_shape_ = parameters + "c";
     return;
   }
-  if (parameters == "6" && final_byte == 'n') return;  // answered by the test's script
+  if (parameters == "?1036" && (final_byte == 'h' || final_byte == 'l')) {
+    alt_sends_escape_ = final_byte;
+    return;
+  }
+  // Answered by the test's script.
+  if ((parameters == "6" && final_byte == 'n') || (parameters == "?1036$" && final_byte == 'p')) {
+    questions_.push_back(parameters + final_byte);
+    return;
+  }
   unexpected_.push_back("CSI " + parameters + final_byte);
+}
+
+void FakeScreen::ControlString(const std::string& body) {
+  if (body == "$q q") {
+    questions_.push_back(body);
+    return;
+  }
+  unexpected_.push_back("DCS " + body);
 }
 
 }  // namespace tovek

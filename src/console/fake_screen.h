@@ -1,8 +1,10 @@
 // A terminal screen for tests: a grid of cells that carries out the bytes the
-// terminal console sends (text as UTF-8, carriage return, line feed, the
-// bell, cursor position, scroll region, cursor visibility and shape), so a
-// test can read the rows and the cursor as an operator would see them. Any
-// other control byte or sequence is recorded as unexpected.
+// terminal console sends (text as UTF-8, carriage return, line feed,
+// backspace, the bell, cursor position, saving and restoring it, scroll
+// region, cursor visibility and shape, the Alt-sends-Esc mode, and the
+// questions about the cursor and the modes), so a test can read the rows and
+// the cursor as an operator would see them. Any other control byte or
+// sequence is recorded as unexpected.
 #pragma once
 
 #include <string>
@@ -29,6 +31,10 @@ class FakeScreen {
   int scroll_top() const { return top_; }
   int scroll_bottom() const { return bottom_; }
   int bells() const { return bells_; }
+  // The Alt-sends-Esc mode as last set: 'h', 'l', or 0 if never.
+  char alt_sends_escape() const { return alt_sends_escape_; }
+  // The questions asked, in order: "6n", "?1036$p", "$q q".
+  const std::vector<std::string>& questions() const { return questions_; }
   // Sequences and control bytes the model does not know, in order.
   const std::vector<std::string>& unexpected() const { return unexpected_; }
   // Characters that landed by the terminal's own wrapping, which the console
@@ -43,6 +49,7 @@ class FakeScreen {
   void ScrollUp();
   void Sequence(const std::string& parameters, char final_byte);
   void Feed(unsigned char byte);
+  void ControlString(const std::string& body);
 
   int rows_;
   int width_;
@@ -56,10 +63,14 @@ class FakeScreen {
   std::string cursor_shape_;
   int bells_ = 0;
   int autowraps_ = 0;
+  char alt_sends_escape_ = 0;
+  int saved_row_ = 1;
+  int saved_column_ = 1;
+  std::vector<std::string> questions_;
   std::vector<std::string> unexpected_;
 
   // Parser state.
-  enum class State { kGround, kEscape, kCsi } state_ = State::kGround;
+  enum class State { kGround, kEscape, kCsi, kString, kStringEscape } state_ = State::kGround;
   std::string parameters_;
   char32_t code_point_ = 0;
   int continuation_ = 0;

@@ -1,5 +1,7 @@
 #include "console/fake_terminal_io.h"
 
+#include "posix/stop_signal.h"
+
 namespace tovek {
 
 termios SampleCookedSettings() {
@@ -23,6 +25,17 @@ void FakeTerminalIo::ApplySettings(const termios& settings) {
   applied_.push_back(settings);
 }
 
+void FakeTerminalIo::GiveBackSettings(const termios& settings) {
+  ApplySettings(settings);
+  typed_.DropAvailable();
+  ++given_back_;
+}
+
+void FakeTerminalIo::AwaitStopSignal(int) {
+  ++stop_signal_waits_;
+  if (hang_up_signal_ != 0) throw StopBySignal{hang_up_signal_};
+}
+
 ReadResult FakeTerminalIo::ReadByte(int timeout_ms) {
   // One snapshot for every pause sat out, even a wait that sits out several.
   while (typed_.AtPause()) {
@@ -30,6 +43,17 @@ ReadResult FakeTerminalIo::ReadByte(int timeout_ms) {
     snapshots_.push_back({screen_.Text(), screen_.cursor_row(), screen_.cursor_column(), screen_.cursor_visible(),
                           screen_.cursor_shape()});
     typed_.SkipPause();
+    const bool stopped_here = continue_at_pause_ == pauses_seen_;
+    ++pauses_seen_;
+    if (stopped_here) {
+      // What the stop handler sends, then the shell's lines, then the
+      // continue breaks the wait.
+      written_ += stopped_bytes_;
+      screen_.Receive(stopped_bytes_);
+      screen_.Receive(shell_output_);
+      continued_ = true;
+      return ReadResult::Timeout();
+    }
     if (timeout_ms != kWaitForever) return ReadResult::Timeout();
   }
   return typed_.ReadByte(timeout_ms);

@@ -30,18 +30,39 @@ class FakeTerminalIo : public TerminalIo {
 
   std::optional<termios> GetSettings() override { return settings_; }
   void ApplySettings(const termios& settings) override;
+  // Drops what has arrived and not been read, as the real one does.
+  void GiveBackSettings(const termios& settings) override;
   std::optional<ScreenSize> Size() override { return size_; }
   ReadResult ReadByte(int timeout_ms) override;
   void WriteScreen(std::string_view bytes) override;
   void DiscardInput() override { typed_.DropAvailable(); ++discards_; }
   void Pause(int milliseconds) override { paused_ms_ += milliseconds; }
 
-  void KeepAcrossJobStops(const termios&, const termios&, int) override { keeping_across_stops_ = true; }
+  // Throws the signal set by DeliverOnHangUp, as if it came in the wait.
+  void AwaitStopSignal(int milliseconds) override;
+  void KeepAcrossJobStops(const termios&, const termios&, const std::string& stopped_bytes) override {
+    keeping_across_stops_ = true;
+    stopped_bytes_ = stopped_bytes;
+  }
   void StopKeepingAcrossJobStops() override { keeping_across_stops_ = false; }
   bool TakeContinued() override { return std::exchange(continued_, false); }
 
   // As if the run had been stopped and continued while a key was awaited.
   void MarkContinued() { continued_ = true; }
+  // As if the run were stopped and continued once the typing reaches the
+  // pause numbered `pause` (0 for the first): the terminal is given back,
+  // and a shell writes `shell_output` on it meanwhile.
+  void ContinueAtPause(size_t pause, std::string shell_output) {
+    continue_at_pause_ = pause;
+    shell_output_ = std::move(shell_output);
+  }
+  // The stop signal that comes after the terminal's end, if any.
+  void DeliverOnHangUp(int signal) { hang_up_signal_ = signal; }
+  int stop_signal_waits() const { return stop_signal_waits_; }
+  const std::string& stopped_bytes() const { return stopped_bytes_; }
+  // How many of the applied settings were given back with pending input
+  // dropped.
+  int given_back() const { return given_back_; }
   bool keeping_across_stops() const { return keeping_across_stops_; }
   FakeScreen& screen() { return screen_; }
   const std::string& written() const { return written_; }
@@ -66,6 +87,13 @@ class FakeTerminalIo : public TerminalIo {
   int paused_ms_ = 0;
   bool keeping_across_stops_ = false;
   bool continued_ = false;
+  std::string stopped_bytes_;
+  std::optional<size_t> continue_at_pause_;
+  std::string shell_output_;
+  size_t pauses_seen_ = 0;
+  int hang_up_signal_ = 0;
+  int stop_signal_waits_ = 0;
+  int given_back_ = 0;
 };
 
 }  // namespace tovek

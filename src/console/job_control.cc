@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,10 +17,8 @@ struct JobControlRecord {
   int screen_fd = -1;
   termios found{};
   termios raw{};
-  // "save cursor, scroll region, restore cursor": the region is set again
-  // without losing the cursor's place, as setting it alone homes the cursor.
-  char region[40] = {};
-  size_t region_length = 0;
+  char stopped[128] = {};
+  size_t stopped_length = 0;
   struct sigaction former_stop {};
   struct sigaction former_continue {};
   volatile std::sig_atomic_t continued = 0;
@@ -56,15 +55,13 @@ void Handle(int signal, void (*handler)(int)) {
 void OnContinue(int) {
   const int saved_errno = errno;
   SetAttributes(g_job.raw);
-  WriteAll(g_job.screen_fd, g_job.region, g_job.region_length);
   g_job.continued = 1;
   errno = saved_errno;
 }
 
 void OnStop(int) {
   const int saved_errno = errno;
-  static constexpr char kGiveBack[] = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[?25h";
-  WriteAll(g_job.screen_fd, kGiveBack, sizeof kGiveBack - 1);
+  WriteAll(g_job.screen_fd, g_job.stopped, g_job.stopped_length);
   SetAttributes(g_job.found);
   // Stop for real, with the default action, then come back here.
   Handle(SIGTSTP, SIG_DFL);
@@ -77,34 +74,17 @@ void OnStop(int) {
   errno = saved_errno;
 }
 
-void AppendNumber(char* out, size_t& length, int value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && n < 11);
-  while (n > 0) out[length++] = digits[--n];
-}
-
-void AppendText(char* out, size_t& length, const char* text) {
-  const size_t n = std::strlen(text);
-  std::memcpy(out + length, text, n);
-  length += n;
-}
-
 }  // namespace
 
-void InstallJobControl(int settings_fd, int screen_fd, const termios& found, const termios& raw, int text_bottom) {
+void InstallJobControl(int settings_fd, int screen_fd, const termios& found, const termios& raw,
+                       const std::string& stopped_bytes) {
   if (g_job.installed) RemoveJobControl();
   g_job.settings_fd = settings_fd;
   g_job.screen_fd = screen_fd;
   g_job.found = found;
   g_job.raw = raw;
-  g_job.region_length = 0;
-  AppendText(g_job.region, g_job.region_length, "\x1b" "7" "\x1b[1;");
-  AppendNumber(g_job.region, g_job.region_length, text_bottom);
-  AppendText(g_job.region, g_job.region_length, "r\x1b" "8");
+  g_job.stopped_length = std::min(stopped_bytes.size(), sizeof g_job.stopped);
+  std::memcpy(g_job.stopped, stopped_bytes.data(), g_job.stopped_length);
   g_job.continued = 0;
   ::sigaction(SIGTSTP, nullptr, &g_job.former_stop);
   ::sigaction(SIGCONT, nullptr, &g_job.former_continue);

@@ -21,7 +21,8 @@
 namespace tovek {
 namespace {
 
-constexpr int kTextBottom = 24;
+// What the screen gets at a stop, as the console would hand it over.
+const std::string kStoppedBytes = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[?25h";
 
 // Both ends of a pseudo-terminal, closed at the end.
 struct Pty {
@@ -47,7 +48,7 @@ struct Pty {
   if (::tcgetattr(slave, &found) != 0) ::_exit(2);
   const termios raw = RawSettings(found);
   if (::tcsetattr(slave, TCSANOW, &raw) != 0) ::_exit(3);
-  InstallJobControl(slave, slave, found, raw, kTextBottom);
+  InstallJobControl(slave, slave, found, raw, kStoppedBytes);
   if (::write(report_fd, "r", 1) != 1) ::_exit(4);
   for (int waited_ms = 0; !TakeJobContinued(); ++waited_ms) {
     if (waited_ms > 10000) ::_exit(5);
@@ -104,13 +105,12 @@ TEST(JobControl, StoppedTheTerminalIsAsFoundAndContinuedItIsRawAgain) {
   ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
   EXPECT_TRUE(SameSettings(SettingsNow(pty.slave), found)) << "stopped, the terminal is as it was found";
-  // Scroll region reset without moving the cursor, and the cursor shown.
-  EXPECT_EQ(Drawn(pty.master), "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[?25h");
+  EXPECT_EQ(Drawn(pty.master), kStoppedBytes) << "the screen is given back too";
 
   ASSERT_EQ(::kill(child, SIGCONT), 0);
   EXPECT_EQ(ReadReport(report[0]), 'c');
   EXPECT_TRUE(SameSettings(SettingsNow(pty.slave), raw)) << "continued, raw mode is back";
-  EXPECT_EQ(Drawn(pty.master), "\x1b" "7" "\x1b[1;24r" "\x1b" "8");
+  EXPECT_EQ(Drawn(pty.master), "") << "the console itself asks where the cursor is and draws afresh";
 
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;

@@ -1,23 +1,14 @@
 #include "console/open_console.h"
 
 #include <cstdlib>
-#include <string_view>
 
 #include "console/locale_charset.h"
 #include "console/real_terminal_io.h"
 #include "console/redirected_console.h"
 #include "console/terminal_console.h"
+#include "console/terminal_kind.h"
 
 namespace tovek {
-
-namespace {
-
-bool IsLinuxConsole() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && std::string_view(term).starts_with("linux");
-}
-
-}  // namespace
 
 std::unique_ptr<Console> OpenConsole(StandardStreams& streams) {
   const bool input_is_terminal = streams.InputIsTerminal();
@@ -27,7 +18,8 @@ std::unique_ptr<Console> OpenConsole(StandardStreams& streams) {
   options.input_redirected = !input_is_terminal;
   options.output_redirected = !output_is_terminal;
   options.utf8 = LocaleIsUtf8(LocaleVariablesFromEnvironment());
-  options.linux_console = IsLinuxConsole();
+  options.kind = TerminalKindFor(std::getenv("TERM"));
+  options.inside_tmux = IsTmuxPane(std::getenv("TERM"), std::getenv("TMUX"));
   return std::make_unique<TerminalConsole>(RealTerminalIo::ForStandardStreams(input_is_terminal, output_is_terminal),
                                            streams, options);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "console/job_control.h"
 #include "posix/stop_signal.h"
@@ -54,6 +55,11 @@ void RealTerminalIo::ApplySettings(const termios& settings) {
   }
 }
 
+void RealTerminalIo::GiveBackSettings(const termios& settings) {
+  while (::tcsetattr(key_fd_, TCSAFLUSH, &settings) < 0 && errno == EINTR) {
+  }
+}
+
 std::optional<ScreenSize> RealTerminalIo::Size() {
   winsize size{};
   if (::ioctl(screen_fd_, TIOCGWINSZ, &size) < 0) return std::nullopt;
@@ -92,8 +98,19 @@ void RealTerminalIo::DiscardInput() { ::tcflush(key_fd_, TCIFLUSH); }
 
 void RealTerminalIo::Pause(int milliseconds) { ::poll(nullptr, 0, milliseconds); }
 
-void RealTerminalIo::KeepAcrossJobStops(const termios& found, const termios& raw, int text_bottom) {
-  InstallJobControl(key_fd_, screen_fd_, found, raw, text_bottom);
+void RealTerminalIo::AwaitStopSignal(int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    // No descriptor: only the time and the signals end the wait.
+    WaitForInput(-1, static_cast<int>(left));
+  }
+}
+
+void RealTerminalIo::KeepAcrossJobStops(const termios& found, const termios& raw, const std::string& stopped_bytes) {
+  InstallJobControl(key_fd_, screen_fd_, found, raw, stopped_bytes);
 }
 
 void RealTerminalIo::StopKeepingAcrossJobStops() { RemoveJobControl(); }

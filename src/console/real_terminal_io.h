@@ -22,12 +22,14 @@ class RealTerminalIo : public TerminalIo {
 
   std::optional<termios> GetSettings() override;
   void ApplySettings(const termios& settings) override;
+  void GiveBackSettings(const termios& settings) override;
   std::optional<ScreenSize> Size() override;
   ReadResult ReadByte(int timeout_ms) override;
   void WriteScreen(std::string_view bytes) override;
   void DiscardInput() override;
   void Pause(int milliseconds) override;
-  void KeepAcrossJobStops(const termios& found, const termios& raw, int text_bottom) override;
+  void AwaitStopSignal(int milliseconds) override;
+  void KeepAcrossJobStops(const termios& found, const termios& raw, const std::string& stopped_bytes) override;
   void StopKeepingAcrossJobStops() override;
   bool TakeContinued() override;
 

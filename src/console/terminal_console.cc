@@ -1,7 +1,9 @@
 #include "console/terminal_console.h"
 
 #include <chrono>
+#include <csignal>
 
+#include "console/plain_echo.h"
 #include "console/print_rules.h"
 #include "console/reply_reader.h"
 #include "console/stream_keys.h"
@@ -17,6 +19,9 @@ namespace tovek {
 namespace {
 
 constexpr ScreenSize kUsualScreen{25, 80};
+constexpr std::string_view kAskCursorPosition = "\x1b[6n";
+constexpr std::string_view kAskAltSendsEscape = "\x1b[?1036$p";
+constexpr std::string_view kAskCursorStyle = "\x1bP$q q\x1b\\";
 
 ScreenSize UsableSize(const std::optional<ScreenSize>& told) {
   if (!told || told->rows <= 0 || told->columns <= 0) return kUsualScreen;
@@ -26,7 +31,7 @@ ScreenSize UsableSize(const std::optional<ScreenSize>& told) {
 // Keys typed at the terminal, decoded.
 class DecodedKeys : public ReplyKeys {
  public:
-  DecodedKeys(KeyDecoder& decoder, TerminalScreen& screen) : decoder_(decoder), screen_(screen) {}
+  DecodedKeys(KeyDecoder& decoder, Screen& screen) : decoder_(decoder), screen_(screen) {}
   std::optional<Key> NextKey() override {
     screen_.Flush();
     const TerminalKey key = decoder_.Next();
@@ -39,15 +44,28 @@ class DecodedKeys : public ReplyKeys {
 
  private:
   KeyDecoder& decoder_;
-  TerminalScreen& screen_;
+  Screen& screen_;
   bool character_changed_ = false;
+};
+
+// Points the console at the echo of the reply being read, for as long as
+// it is read.
+class ActiveEcho {
+ public:
+  ActiveEcho(RedrawableEcho*& slot, RedrawableEcho& echo) : slot_(slot) { slot_ = &echo; }
+  ~ActiveEcho() { slot_ = nullptr; }
+  ActiveEcho(const ActiveEcho&) = delete;
+  ActiveEcho& operator=(const ActiveEcho&) = delete;
+
+ private:
+  RedrawableEcho*& slot_;
 };
 
 }  // namespace
 
 ReadResult TerminalConsole::Keyboard::ReadByte(int timeout_ms) {
   const ReadResult r = console_.io_->ReadByte(timeout_ms);
-  if (console_.io_->TakeContinued() && console_.screen_) console_.screen_->Reestablish();
+  console_.CatchUpAfterContinue();
   return r;
 }
 
@@ -67,27 +85,48 @@ void TerminalConsole::Start() {
   if (found_ && found_->c_cc[VERASE] != _POSIX_VDISABLE) key_options.erase = found_->c_cc[VERASE];
   decoder_.emplace(keyboard_, key_options);
 
-  const termios raw = found_ ? RawSettings(*found_) : termios{};
-  if (found_) io_->ApplySettings(raw);
+  if (found_) raw_ = RawSettings(*found_, Plain());
   const ScreenSize size = UsableSize(io_->Size());
-  const CursorPosition start = AskCursorPosition(size);
-  // Without the keyboard as the source the terminal keeps its own settings
-  // for the run; raw mode was only for the answer.
-  if (found_ && !KeyboardIsSource()) io_->ApplySettings(*found_);
-
-  screen_.emplace(*io_, ScreenOptions{options_.utf8, options_.linux_console}, size, start.row, start.column);
+  if (Plain()) {
+    // Nothing is asked of a terminal that takes no sequences.
+    if (found_ && KeyboardIsSource()) io_->ApplySettings(raw_);
+    plain_ = std::make_unique<PlainScreen>(*io_, options_.utf8, size.columns);
+    screen_ = plain_.get();
+  } else {
+    if (found_) io_->ApplySettings(raw_);
+    std::string questions;
+    // The Linux console knows neither question.
+    if (options_.kind == TerminalKind::kAnsi) {
+      if (KeyboardIsSource()) questions += kAskAltSendsEscape;
+      questions += kAskCursorStyle;
+    }
+    const TerminalAnswerScanner answers = Ask(questions);
+    // Without the keyboard as the source the terminal keeps its own settings
+    // for the run; raw mode was only for the answers.
+    if (found_ && !KeyboardIsSource()) io_->ApplySettings(*found_);
+    // Without an answer the cursor is taken to stand at the start of the
+    // bottom row.
+    const CursorPosition start = answers.cursor().value_or(CursorPosition{size.rows, 1});
+    ScreenOptions screen_options;
+    screen_options.utf8 = options_.utf8;
+    screen_options.linux_console = options_.kind == TerminalKind::kLinuxConsole;
+    screen_options.modes = ModesFor(options_.kind, options_.inside_tmux, KeyboardIsSource(),
+                                    ModeAnswers{answers.cursor_style(), answers.alt_sends_escape()});
+    positioned_ = std::make_unique<TerminalScreen>(*io_, screen_options, size, start.row, start.column);
+    screen_ = positioned_.get();
+  }
   screen_->Begin();
   screen_->Flush();
-  if (found_) io_->KeepAcrossJobStops(*found_, KeyboardIsSource() ? raw : *found_, screen_->text_bottom());
+  if (found_) {
+    io_->KeepAcrossJobStops(*found_, KeyboardIsSource() ? raw_ : *found_,
+                            positioned_ ? positioned_->StoppedBytes() : std::string());
+  }
 }
 
-CursorPosition TerminalConsole::AskCursorPosition(const ScreenSize& size) {
-  // Without an answer the cursor is taken to stand at the start of the
-  // bottom row.
-  CursorPosition position{size.rows, 1};
-  if (!found_) return position;
-  io_->WriteScreen("\x1b[6n");
-  CursorReportScanner scanner;
+TerminalAnswerScanner TerminalConsole::Ask(std::string_view questions) {
+  TerminalAnswerScanner scanner;
+  if (!found_) return scanner;
+  io_->WriteScreen(std::string(questions) + std::string(kAskCursorPosition));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options_.cursor_report_timeout_ms);
   try {
@@ -99,14 +138,34 @@ CursorPosition TerminalConsole::AskCursorPosition(const ScreenSize& size) {
       if (scanner.Feed(r.byte)) break;
     }
   } catch (const StopBySignal&) {
-    // Still setting up: the stop stays pending and ends the run at the
-    // first key awaited, through the ending that gives the terminal back.
+    // The stop stays pending and ends the run at the first key awaited,
+    // through the ending that gives the terminal back.
   }
   scanner.Finish();
   // Keys typed before the answer stay queued for the replies.
   if (KeyboardIsSource()) decoder_->Queue(scanner.type_ahead());
-  if (scanner.report()) position = *scanner.report();
-  return position;
+  return scanner;
+}
+
+void TerminalConsole::CatchUpAfterContinue() {
+  if (screen_ == nullptr || restored_ || catching_up_ || !io_->TakeContinued()) return;
+  catching_up_ = true;
+  screen_->Flush();
+  std::optional<CursorPosition> at;
+  if (!Plain()) {
+    if (found_ && !KeyboardIsSource()) io_->ApplySettings(raw_);
+    at = Ask("").cursor();
+    if (found_ && !KeyboardIsSource()) io_->ApplySettings(*found_);
+  }
+  if (screen_->ResumeAt(at)) {
+    if (screen_->column() != 1) screen_->LineEnd();
+    screen_->Write(open_line_);
+    if (echo_ != nullptr) echo_->Redraw();
+  } else if (echo_ != nullptr) {
+    echo_->ShowCursorAgain();
+  }
+  screen_->Flush();
+  catching_up_ = false;
 }
 
 RedirectedOutput& TerminalConsole::Output() {
@@ -120,6 +179,7 @@ void TerminalConsole::Put(std::string_view bytes) {
     return;
   }
   screen_->Write(bytes);
+  open_line_ += bytes;
 }
 
 void TerminalConsole::PutLineEnd() {
@@ -128,6 +188,7 @@ void TerminalConsole::PutLineEnd() {
     return;
   }
   screen_->LineEnd();
+  open_line_.clear();
 }
 
 int64_t TerminalConsole::Column() const { return options_.output_redirected ? output_.column() : screen_->column(); }
@@ -138,17 +199,20 @@ void TerminalConsole::PutItem(std::string_view item) {
 }
 
 void TerminalConsole::PrintLine(std::string_view text) {
+  CatchUpAfterContinue();
   PutItem(text);
   PutLineEnd();
   screen_->Flush();
 }
 
 void TerminalConsole::PrintText(std::string_view text) {
+  CatchUpAfterContinue();
   PutItem(text);
   screen_->Flush();
 }
 
 void TerminalConsole::PrintCount(int64_t count) {
+  CatchUpAfterContinue();
   PutItem(FormatCount(count));
   screen_->Flush();
 }
@@ -161,15 +225,31 @@ void TerminalConsole::Beep() {
 }
 
 ReplyResult TerminalConsole::ReadReply(std::string_view prompt) {
+  CatchUpAfterContinue();
   Put(prompt);
-  TerminalEcho echo(*screen_, [this] { Beep(); });
+  const auto beep = [this] { Beep(); };
+  std::unique_ptr<RedrawableEcho> echo;
+  if (plain_) {
+    echo = std::make_unique<PlainEcho>(*plain_, beep);
+  } else {
+    echo = std::make_unique<TerminalEcho>(*positioned_, beep);
+  }
+  const ActiveEcho active(echo_, *echo);
   DecodedKeys decoded(*decoder_, *screen_);
-  StreamKeys bytes(streams_, [this] { screen_->Flush(); });
+  StreamKeys bytes(streams_, [this] {
+    CatchUpAfterContinue();
+    screen_->Flush();
+  });
   ReplyKeys& keys = KeyboardIsSource() ? static_cast<ReplyKeys&>(decoded) : static_cast<ReplyKeys&>(bytes);
-  const std::optional<EditedReply> edited = EditReply(keys, echo);
-  if (!edited) RaiseRunTimeError(error::kInputPastEnd);
+  const std::optional<EditedReply> edited = EditReply(keys, *echo);
+  if (!edited) {
+    if (KeyboardIsSource()) EndOnHangUp();
+    RaiseRunTimeError(error::kInputPastEnd);
+  }
   const ReplyEditor& editor = edited->editor;
   if (edited->ending == ReplyResult::Ending::kBreak) {
+    // The echo stands on the line, the cursor after it.
+    if (!options_.output_redirected) open_line_ += editor.reply;
     screen_->Flush();
     return {ReplyResult::Ending::kBreak, editor.reply};
   }
@@ -178,6 +258,7 @@ ReplyResult TerminalConsole::ReadReply(std::string_view prompt) {
   }
   // The line end is made from where the cursor stood.
   screen_->LineEnd();
+  open_line_.clear();
   screen_->Flush();
   ReplyResult result{ReplyResult::Ending::kEnter, editor.reply};
   if (KeyboardIsSource()) {
@@ -185,6 +266,14 @@ ReplyResult TerminalConsole::ReadReply(std::string_view prompt) {
     result.character_changed = decoded.character_changed();
   }
   return result;
+}
+
+void TerminalConsole::EndOnHangUp() {
+  // A terminal in raw mode has no end of input of its own: its end means it
+  // was closed, and the hang-up signal is on its way. Whichever stop signal
+  // comes first ends the run; if none comes, the hang-up is taken as given.
+  io_->AwaitStopSignal(options_.hang_up_wait_ms);
+  throw StopBySignal{SIGHUP};
 }
 
 std::optional<std::string> TerminalConsole::NextKeyBytes() {
@@ -195,16 +284,18 @@ std::optional<std::string> TerminalConsole::NextKeyBytes() {
     return std::string(1, static_cast<char>(byte));
   }
   const TerminalKey key = decoder_->Next();
-  if (key.kind == TerminalKey::Kind::kEnd) return std::nullopt;
+  if (key.kind == TerminalKey::Kind::kEnd) EndOnHangUp();
   return KeyBytesFor(key);
 }
 
 std::optional<std::string> TerminalConsole::WaitKey() {
+  CatchUpAfterContinue();
   screen_->HideCursor();
   return NextKeyBytes();
 }
 
 void TerminalConsole::WriteFailureText(std::string_view text) {
+  CatchUpAfterContinue();
   while (!text.empty()) {
     const size_t line_end = text.find("\r\n");
     Put(text.substr(0, line_end));
@@ -222,6 +313,7 @@ void TerminalConsole::DiscardTypeAhead() {
 }
 
 void TerminalConsole::WaitForAnyKey() {
+  CatchUpAfterContinue();
   PutLineEnd();
   Put(*LookUpMessage(message::kHitAnyKey));
   screen_->Flush();
@@ -234,12 +326,16 @@ void TerminalConsole::WaitForAnyKey() {
 }
 
 void TerminalConsole::Restore() {
-  if (restored_) return;
+  if (restored_ || screen_ == nullptr) return;
   restored_ = true;
+  // The shell's prompt gets a line of its own, as it would after any line.
+  if (screen_->column() != 1) screen_->LineEnd();
   screen_->End();
   if (!found_) return;
   io_->StopKeepingAcrossJobStops();
-  if (KeyboardIsSource()) io_->ApplySettings(*found_);
+  // What was typed and not read (the rest of "yes" after its "y") is
+  // dropped, so it never runs as a command.
+  if (KeyboardIsSource()) io_->GiveBackSettings(*found_);
 }
 
 }  // namespace tovek

@@ -10,11 +10,14 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/cursor_report.h"
 #include "console/key_decoder.h"
+#include "console/plain_screen.h"
 #include "console/redirected_output.h"
+#include "console/redrawable_echo.h"
 #include "console/standard_streams.h"
+#include "console/terminal_answers.h"
 #include "console/terminal_io.h"
+#include "console/terminal_kind.h"
 #include "console/terminal_screen.h"
 
 namespace tovek {
@@ -23,9 +26,14 @@ struct TerminalConsoleOptions {
   bool input_redirected = false;
   bool output_redirected = false;
   bool utf8 = true;
-  bool linux_console = false;
+  TerminalKind kind = TerminalKind::kAnsi;
+  // A tmux pane, whose default cursor shape can always be put back.
+  bool inside_tmux = false;
   // How long the terminal has to answer where its cursor is.
   int cursor_report_timeout_ms = 300;
+  // How long the end of the terminal's input waits for the hang-up signal
+  // that comes with it.
+  int hang_up_wait_ms = 500;
   int escape_timeout_ms = 75;
   // The pause before the acknowledgement key, during which keys are dropped.
   int acknowledgement_pause_ms = 250;
@@ -63,8 +71,18 @@ class TerminalConsole : public Console {
   };
 
   bool KeyboardIsSource() const { return !options_.input_redirected; }
+  bool Plain() const { return options_.kind == TerminalKind::kPlain; }
   void Start();
-  CursorPosition AskCursorPosition(const ScreenSize& size);
+  // Sends `questions` (the cursor position asked last) and reads the
+  // answers until the cursor's comes or the time is up; keys typed
+  // meanwhile stay queued for the replies.
+  TerminalAnswerScanner Ask(std::string_view questions);
+  // After a stop and continue: the screen taken over again where the cursor
+  // now stands, on a line of its own, the open line and the reply drawn
+  // afresh.
+  void CatchUpAfterContinue();
+  // The terminal has gone away: the run ends as the hang-up signal ends it.
+  [[noreturn]] void EndOnHangUp();
   // Standard output while it is redirected, after the screen has shown
   // what it holds.
   RedirectedOutput& Output();
@@ -82,9 +100,17 @@ class TerminalConsole : public Console {
   TerminalConsoleOptions options_;
   Keyboard keyboard_;
   std::optional<termios> found_;
+  termios raw_{};
   std::optional<KeyDecoder> decoder_;
-  std::optional<TerminalScreen> screen_;
+  std::unique_ptr<TerminalScreen> positioned_;
+  std::unique_ptr<PlainScreen> plain_;
+  Screen* screen_ = nullptr;
   RedirectedOutput output_;
+  // What stands on the screen's current line since its last line end,
+  // drawn again after a continue.
+  std::string open_line_;
+  RedrawableEcho* echo_ = nullptr;
+  bool catching_up_ = false;
   bool restored_ = false;
 };
 

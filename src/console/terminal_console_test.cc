@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "console/fake_standard_streams.h"
 #include "console/fake_terminal_io.h"
 #include "console/terminal_settings.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 namespace {
@@ -16,6 +20,10 @@ namespace {
 std::string Report(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
 }
+
+// The terminal's answers to the questions at start: its cursor style (a
+// steady block) and where the cursor is.
+std::string Answers(int row, int column) { return "\x1bP1$r2 q\x1b\\" + Report(row, column); }
 
 class TerminalConsoleTest : public testing::Test {
  protected:
@@ -35,8 +43,12 @@ class TerminalConsoleTest : public testing::Test {
     // The console positions every character itself and sends only what the
     // screen model knows.
     EXPECT_EQ(screen().unexpected(), std::vector<std::string>{});
-    EXPECT_EQ(screen().autowraps(), 0);
+    if (!terminal_wraps_) {
+      EXPECT_EQ(screen().autowraps(), 0);
+    }
     EXPECT_TRUE(SameSettings(io_->settings(), SampleCookedSettings()));
+    // A mode taken for the run is given back.
+    EXPECT_NE(screen().alt_sends_escape(), 'h');
   }
 
   FakeScreen& screen() { return io_->screen(); }
@@ -47,12 +59,14 @@ class TerminalConsoleTest : public testing::Test {
   }
 
   FakeTerminalIo* io_ = nullptr;
+  // A plain terminal's long echo is left to the terminal's own wrapping.
+  bool terminal_wraps_ = false;
   std::unique_ptr<FakeStandardStreams> streams_;
   std::unique_ptr<TerminalConsole> console_;
 };
 
 TEST_F(TerminalConsoleTest, TheDialogueOnTheScreen) {
-  Open(25, 80, {Report(3, 1), "sample.sch\r", "abc\r", "XY\r", "y"});
+  Open(25, 80, {Answers(3, 1), "sample.sch\r", "abc\r", "XY\r", "y"});
   console_->PrintLine("Banner");
   console_->PrintLine("");
   ASSERT_EQ(console_->ReadReply("Name: ").text, "sample.sch");
@@ -84,7 +98,7 @@ TEST_F(TerminalConsoleTest, TheDialogueOnTheScreen) {
 }
 
 TEST_F(TerminalConsoleTest, EachOperationGoesOutInOneWrite) {
-  Open(5, 10, {Report(4, 1), "abc", "\r"});
+  Open(5, 10, {Answers(4, 1), "abc", "\r"});
   int writes = io_->writes();
   console_->PrintLine("a line longer than the width");
   EXPECT_EQ(io_->writes(), writes + 1);
@@ -95,7 +109,7 @@ TEST_F(TerminalConsoleTest, EachOperationGoesOutInOneWrite) {
 }
 
 TEST_F(TerminalConsoleTest, RawModeForTheRunAndSettingsGivenBackAsFound) {
-  Open(25, 80, {Report(1, 1)});
+  Open(25, 80, {Answers(1, 1)});
   const termios raw = io_->settings();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
@@ -106,10 +120,12 @@ TEST_F(TerminalConsoleTest, RawModeForTheRunAndSettingsGivenBackAsFound) {
   EXPECT_FALSE(io_->keeping_across_stops());
   ASSERT_EQ(io_->applied().size(), 2u);
   EXPECT_TRUE(SameSettings(io_->applied().back(), SampleCookedSettings()));
+  // Given back with what was typed and not read dropped.
+  EXPECT_EQ(io_->given_back(), 1);
 }
 
 TEST_F(TerminalConsoleTest, TheTextAreaScrollsAndTheBottomRowStays) {
-  Open(5, 20, {Report(4, 1)});
+  Open(5, 20, {Answers(4, 1)});
   screen().PutText(5, "bottom");
   for (const char* line : {"one", "two", "three"}) console_->PrintLine(line);
   // Each line end on the text area's last row scrolls it; the bottom row
@@ -119,7 +135,7 @@ TEST_F(TerminalConsoleTest, TheTextAreaScrollsAndTheBottomRowStays) {
 }
 
 TEST_F(TerminalConsoleTest, StartOnTheBottomRowScrollsFirst) {
-  Open(5, 20, {Report(5, 1)});
+  Open(5, 20, {Answers(5, 1)});
   screen().PutText(4, "$ tovek");
   console_->PrintText("Banner");
   EXPECT_EQ(screen().Row(3), "$ tovek");
@@ -138,13 +154,13 @@ TEST_F(TerminalConsoleTest, WithoutAnAnswerTheBottomRowIsTakenAndTypeAheadKept) 
 }
 
 TEST_F(TerminalConsoleTest, TypeAheadBeforeTheAnswerStaysQueued) {
-  Open(25, 80, {"xy" + Report(2, 1), "\r"});
+  Open(25, 80, {"xy" + Answers(2, 1), "\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, "xy");
   EXPECT_EQ(screen().Row(2), "P: xy");
 }
 
 TEST_F(TerminalConsoleTest, ASizeOfZeroMeansTheUsualScreen) {
-  auto io = std::make_unique<FakeTerminalIo>(25, 80, std::vector<std::string>{Report(1, 1)});
+  auto io = std::make_unique<FakeTerminalIo>(25, 80, std::vector<std::string>{Answers(1, 1)});
   io->set_size(ScreenSize{0, 0});
   io_ = io.get();
   streams_ = std::make_unique<FakeStandardStreams>("");
@@ -155,7 +171,7 @@ TEST_F(TerminalConsoleTest, ASizeOfZeroMeansTheUsualScreen) {
 }
 
 TEST_F(TerminalConsoleTest, ALineOfExactlyTheWidthTakesOneRow) {
-  Open(6, 10, {Report(1, 1)});
+  Open(6, 10, {Answers(1, 1)});
   console_->PrintLine("0123456789");
   console_->PrintLine("next");
   EXPECT_EQ(screen().Row(1), "0123456789");
@@ -178,7 +194,7 @@ class EchoTest : public TerminalConsoleTest, public testing::WithParamInterface<
 
 TEST_P(EchoTest, KeysEditTheReplyAndTheEchoShowsIt) {
   const EditCase& c = GetParam();
-  Open(6, 40, {Report(1, 1), c.typed, "", "\r"});
+  Open(6, 40, {Answers(1, 1), c.typed, "", "\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, c.reply);
   ASSERT_FALSE(io_->snapshots().empty());
   const ScreenSnapshot& before_enter = io_->snapshots().back();
@@ -220,13 +236,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, EchoTest, testing::ValuesIn(kEditCases),
                          [](const testing::TestParamInfo<EditCase>& case_info) { return case_info.param.name; });
 
 TEST_F(TerminalConsoleTest, BeepsGoToStandardOutput) {
-  Open(6, 40, {Report(1, 1), "a\xe2\x99\xa5\x1b[A\x1b[1;5H\r"});
+  Open(6, 40, {Answers(1, 1), "a\xe2\x99\xa5\x1b[A\x1b[1;5H\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, "a");
   EXPECT_EQ(Output(), "\a\a\a");
 }
 
 TEST_F(TerminalConsoleTest, ALongReplyScrollsTheTextAreaAndIsEditedAfterwards) {
-  Open(5, 10, {Report(4, 1), "abcdefghijklmnop", "\x1b[H\x1b[2~>", "", "\r"});
+  Open(5, 10, {Answers(4, 1), "abcdefghijklmnop", "\x1b[H\x1b[2~>", "", "\r"});
   screen().PutText(5, "bottom");
   EXPECT_EQ(console_->ReadReply("P: ").text, ">abcdefghijklmnop");
   const std::vector<ScreenSnapshot>& shots = io_->snapshots();
@@ -243,7 +259,7 @@ TEST_F(TerminalConsoleTest, ALongReplyScrollsTheTextAreaAndIsEditedAfterwards) {
 }
 
 TEST_F(TerminalConsoleTest, AReplyEndingInTheLastColumnWrapsTheCursorAtOnce) {
-  Open(5, 10, {Report(4, 1), "abcdefg", "", "\r"});
+  Open(5, 10, {Answers(4, 1), "abcdefg", "", "\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, "abcdefg");
   const ScreenSnapshot& typed = io_->snapshots().back();
   EXPECT_EQ(typed.text, "\n\nP: abcdefg\n\n\n");
@@ -254,7 +270,7 @@ TEST_F(TerminalConsoleTest, AReplyEndingInTheLastColumnWrapsTheCursorAtOnce) {
 }
 
 TEST_F(TerminalConsoleTest, APromptEndingInTheLastColumnPutsTheEchoOnTheNextRow) {
-  Open(5, 10, {Report(1, 1), "ab", "", "\r"});
+  Open(5, 10, {Answers(1, 1), "ab", "", "\r"});
   EXPECT_EQ(console_->ReadReply("Prompt is:").text, "ab");
   EXPECT_EQ(io_->snapshots().back().text, "Prompt is:\nab\n\n\n\n");
   EXPECT_EQ(io_->snapshots().back().row, 2);
@@ -262,7 +278,7 @@ TEST_F(TerminalConsoleTest, APromptEndingInTheLastColumnPutsTheEchoOnTheNextRow)
 }
 
 TEST_F(TerminalConsoleTest, CtrlTShowsAndBlanksTheKeyLabelRow) {
-  Open(4, 40, {Report(1, 1), "a\x14", "", "\x14", "", "\r"});
+  Open(4, 40, {Answers(1, 1), "a\x14", "", "\x14", "", "\r"});
   console_->ReadReply("P: ");
   const std::vector<ScreenSnapshot>& shots = io_->snapshots();
   ASSERT_GE(shots.size(), 4u);
@@ -274,7 +290,7 @@ TEST_F(TerminalConsoleTest, CtrlTShowsAndBlanksTheKeyLabelRow) {
 }
 
 TEST_F(TerminalConsoleTest, KeyLabelsStillShownAreBlankedAtTheEnd) {
-  Open(4, 40, {Report(1, 1), "\x14\r"});
+  Open(4, 40, {Answers(1, 1), "\x14\r"});
   console_->ReadReply("P: ");
   EXPECT_EQ(screen().Row(4), "1       2       3       4       5");
   console_->Restore();
@@ -282,7 +298,7 @@ TEST_F(TerminalConsoleTest, KeyLabelsStillShownAreBlankedAtTheEnd) {
 }
 
 TEST_F(TerminalConsoleTest, BreakLeavesTheCursorAfterTheReplyForTheBreakText) {
-  Open(6, 40, {Report(1, 1), "abc\x1b[D\x1b[D\x03"});
+  Open(6, 40, {Answers(1, 1), "abc\x1b[D\x1b[D\x03", "k"});
   const ReplyResult reply = console_->ReadReply("P: ");
   EXPECT_EQ(reply.ending, ReplyResult::Ending::kBreak);
   EXPECT_EQ(reply.text, "abc");
@@ -296,7 +312,7 @@ TEST_F(TerminalConsoleTest, BreakLeavesTheCursorAfterTheReplyForTheBreakText) {
 }
 
 TEST_F(TerminalConsoleTest, TheAcknowledgementDropsKeysTypedBeforeItsPause) {
-  Open(6, 40, {Report(1, 1) + "early", "k", "after"});
+  Open(6, 40, {Answers(1, 1) + "early", "k", "after"});
   console_->WriteFailureText("\r\nReport line\r\n");
   console_->WaitForAnyKey();
   EXPECT_EQ(screen().Row(2), "Report line");
@@ -309,13 +325,12 @@ TEST_F(TerminalConsoleTest, TheAcknowledgementDropsKeysTypedBeforeItsPause) {
 }
 
 TEST_F(TerminalConsoleTest, TheConfirmationTakesOneKeyOfOneOrTwoBytes) {
-  Open(6, 40, {Report(1, 1) + "y", "\x1b[A", "\x1b", "\x03"});
+  Open(6, 40, {Answers(1, 1) + "y", "\x1b[A", "\x1b", "\x03"});
   console_->PrintText("Are you sure? ");
   EXPECT_EQ(console_->WaitKey(), "y");
   EXPECT_EQ(console_->WaitKey(), std::string("\0\x48", 2));
   EXPECT_EQ(console_->WaitKey(), "\x1b");
   EXPECT_EQ(console_->WaitKey(), "\x03");
-  EXPECT_EQ(console_->WaitKey(), std::nullopt);
   EXPECT_EQ(screen().Row(1), "Are you sure?");
   EXPECT_FALSE(screen().cursor_visible());
 }
@@ -323,7 +338,7 @@ TEST_F(TerminalConsoleTest, TheConfirmationTakesOneKeyOfOneOrTwoBytes) {
 TEST_F(TerminalConsoleTest, OutputRedirectedPromptsGoOutAndTheEchoStaysOnTheScreen) {
   TerminalConsoleOptions options;
   options.output_redirected = true;
-  Open(6, 40, {Report(3, 1), "ab\x1b[D\x1b[A", "", "\r"}, options);
+  Open(6, 40, {Answers(3, 1), "ab\x1b[D\x1b[A", "", "\r"}, options);
   console_->PrintLine("Banner");
   EXPECT_EQ(console_->ReadReply("P: ").text, "ab");
   console_->PrintText("Are you sure? ");
@@ -340,7 +355,7 @@ TEST_F(TerminalConsoleTest, OutputRedirectedPromptsGoOutAndTheEchoStaysOnTheScre
 TEST_F(TerminalConsoleTest, InputRedirectedKeysAreTheBytesAndTheTerminalKeepsItsSettings) {
   TerminalConsoleOptions options;
   options.input_redirected = true;
-  Open(6, 40, {Report(2, 1)}, options, "abc\x1b[Dxy\r\n" + std::string(20, 'z') + "\r");
+  Open(6, 40, {Answers(2, 1)}, options, "abc\x1b[Dxy\r\n" + std::string(20, 'z') + "\r");
   // Only for the answer to the cursor question was the terminal raw.
   ASSERT_EQ(io_->applied().size(), 2u);
   EXPECT_TRUE(SameSettings(io_->settings(), SampleCookedSettings()));
@@ -353,22 +368,9 @@ TEST_F(TerminalConsoleTest, InputRedirectedKeysAreTheBytesAndTheTerminalKeepsIts
   EXPECT_EQ(io_->applied().size(), 2u);
 }
 
-TEST_F(TerminalConsoleTest, AfterAStopAndContinueTheScreenStateIsSentAgain) {
-  Open(6, 40, {Report(1, 1), "a", "\r"});
-  io_->MarkContinued();
-  console_->ReadReply("P: ");
-  size_t regions = 0;
-  for (size_t at = io_->written().find("\x1b[1;5r"); at != std::string::npos;
-       at = io_->written().find("\x1b[1;5r", at + 1)) {
-    ++regions;
-  }
-  EXPECT_EQ(regions, 2u);
-  EXPECT_EQ(screen().scroll_bottom(), 5);
-}
-
 TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {
   TerminalConsoleOptions options;
-  options.linux_console = true;
+  options.kind = TerminalKind::kLinuxConsole;
   Open(6, 40, {Report(1, 1), "a", "\x1b[2~", "\r"}, options);
   console_->ReadReply("P: ");
   const std::vector<ScreenSnapshot>& shots = io_->snapshots();
@@ -377,10 +379,12 @@ TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {
   EXPECT_EQ(shots.back().cursor_shape, "?4c");
   console_->Restore();
   EXPECT_EQ(screen().cursor_shape(), "?0c");
+  // It is asked nothing but where the cursor is.
+  EXPECT_EQ(screen().questions(), std::vector<std::string>{"6n"});
 }
 
 TEST_F(TerminalConsoleTest, TheCursorShapeIsLeftAloneWhenItWasNeverChanged) {
-  Open(6, 40, {Report(1, 1)});
+  Open(6, 40, {Answers(1, 1)});
   console_->PrintLine("x");
   console_->Restore();
   EXPECT_EQ(screen().cursor_shape(), "");
@@ -390,10 +394,298 @@ TEST_F(TerminalConsoleTest, TheCursorShapeIsLeftAloneWhenItWasNeverChanged) {
 TEST_F(TerminalConsoleTest, OutsideUtf8ControlBytesShowAsQuestionMarks) {
   TerminalConsoleOptions options;
   options.utf8 = false;
-  Open(6, 40, {Report(1, 1), "\x82\x01\r"}, options);
+  Open(6, 40, {Answers(1, 1), "\x82\x01\r"}, options);
   EXPECT_EQ(console_->ReadReply("P: ").text, "\x82\x01");
   EXPECT_EQ(io_->written().find('\x01'), std::string::npos);
   EXPECT_NE(io_->written().find("\x82?"), std::string::npos);
+}
+
+// What the terminal was sent after a given point, with the control
+// sequences dropped: the text an operator reads there.
+std::string ControlBytesIn(const std::string& written) {
+  std::string found;
+  for (const char c : written) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n' && c != '\b' && c != '\a') found += c;
+  }
+  return found;
+}
+
+class PlainTerminalTest : public TerminalConsoleTest {
+ protected:
+  void OpenPlain(int columns, std::vector<std::string> typed) {
+    TerminalConsoleOptions options;
+    options.kind = TerminalKind::kPlain;
+    Open(4, columns, std::move(typed), options);
+  }
+  void TearDown() override {
+    if (console_) {
+      console_->Restore();
+      // Text, line ends, backspaces and nothing else; nothing was asked.
+      EXPECT_EQ(ControlBytesIn(io_->written()), "");
+      EXPECT_EQ(screen().questions(), std::vector<std::string>{});
+      EXPECT_EQ(io_->stopped_bytes(), "");
+    }
+    TerminalConsoleTest::TearDown();
+  }
+};
+
+struct PlainEditCase {
+  const char* name;
+  std::string typed;
+  std::string reply;
+  std::string row;
+  int cursor_column;
+};
+
+void PrintTo(const PlainEditCase& c, std::ostream* os) { *os << c.name; }
+
+class PlainEchoTest : public PlainTerminalTest, public testing::WithParamInterface<PlainEditCase> {};
+
+TEST_P(PlainEchoTest, TheEchoIsAppendedAndBackedOver) {
+  const PlainEditCase& c = GetParam();
+  OpenPlain(40, {c.typed, "", "\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, c.reply);
+  const ScreenSnapshot& before_enter = io_->snapshots().back();
+  EXPECT_EQ(before_enter.text.substr(0, before_enter.text.find('\n')), c.row);
+  EXPECT_EQ(before_enter.column, c.cursor_column);
+  console_->PrintText("z");
+  EXPECT_EQ(screen().Row(2), "z");
+}
+
+const PlainEditCase kPlainEditCases[] = {
+    {"PlainTyping", "hello", "hello", "P: hello", 9},
+    {"BackspaceBlanksTheLastCharacter", "hello\x7f\x7f", "hel", "P: hel", 7},
+    {"LeftAndOverwrite", "hello\x1b[D\x1b[DXY", "helXY", "P: helXY", 9},
+    {"InsertRewritesTheRest", "hello\x1b[H\x1b[2~>>", ">>hello", "P: >>hello", 6},
+    {"DelInTheMiddleRewritesTheRest", "hello\x1b[H\x1b[C\x1b[3~", "hllo", "P: hllo", 5},
+    {"RightWritesTheCharacterAgain", "hello\x1b[H\x1b[C\x1b[C", "hello", "P: hello", 6},
+    {"EscErasesTheWholeReply", "hello\x1b", "", "P:", 4},
+    {"CtrlTDoesNothing", "ab\x14" "c", "abc", "P: abc", 7},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, PlainEchoTest, testing::ValuesIn(kPlainEditCases),
+                         [](const testing::TestParamInfo<PlainEditCase>& case_info) { return case_info.param.name; });
+
+TEST_F(PlainTerminalTest, TheDialogueIsPlainLines) {
+  OpenPlain(40, {"name\r", "n"});
+  console_->PrintLine("Banner");
+  EXPECT_EQ(console_->ReadReply("Name: ").text, "name");
+  console_->PrintText("Are you sure? ");
+  EXPECT_EQ(console_->WaitKey(), "n");
+  console_->Restore();
+  // The refusal leaves the cursor mid-line: the shell's prompt gets a line
+  // of its own.
+  EXPECT_EQ(io_->written(), "Banner\r\nName: name\r\nAre you sure? \r\n");
+  // A line feed (as an editor's shell buffer sends for Enter) is taken as
+  // a carriage return.
+  EXPECT_NE(io_->applied().front().c_iflag & INLCR, 0u);
+  EXPECT_EQ(screen().bells(), 0);
+}
+
+TEST_F(PlainTerminalTest, LongLinesWrapAtTheWidthAndALongEchoStaysOneLine) {
+  terminal_wraps_ = true;
+  OpenPlain(10, {"abcdefghijkl", "\x1b[H\x1b[3~", "\x03", "k"});
+  console_->PrintLine("0123456789x");
+  const ReplyResult reply = console_->ReadReply("P: ");
+  EXPECT_EQ(reply.ending, ReplyResult::Ending::kBreak);
+  EXPECT_EQ(reply.text, "bcdefghijkl");
+  console_->WriteFailureText("*Break*");
+  // The echo was rewritten from its start, a blank over the last
+  // character, and backed up over the whole line; the break moved to the end.
+  EXPECT_EQ(io_->written(),
+            "0123456789\r\nx\r\nP: abcdefghijkl" + std::string(12, '\b') + "bcdefghijkl " + std::string(12, '\b') +
+                "bcdefghijkl*Break*");
+}
+
+TEST_F(TerminalConsoleTest, TheCursorStyleAnsweredIsPutBackExactly) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    bool inside_tmux;
+    std::string shape_at_the_end;
+  };
+  const Case cases[] = {
+      {"Answered", "\x1bP1$r2 q\x1b\\" + Report(1, 1), false, "2 q"},
+      {"AnsweredInTheOldForm", "\x1bP0$r4 q\x1b\\" + Report(1, 1), false, "4 q"},
+      {"NotAnsweredNeverChanged", Report(1, 1), false, ""},
+      {"NotKnownNeverChanged", "\x1bP0$r\x1b\\" + Report(1, 1), false, ""},
+      {"TmuxDefault", Report(1, 1), true, "0 q"},
+  };
+  for (const Case& c : cases) {
+    TerminalConsoleOptions options;
+    options.inside_tmux = c.inside_tmux;
+    Open(6, 40, {c.answers, "a", "\x1b[2~", "\r"}, options);
+    console_->ReadReply("P: ");
+    const std::vector<ScreenSnapshot>& shots = io_->snapshots();
+    ASSERT_GE(shots.size(), 2u) << c.name;
+    const bool changes = !c.shape_at_the_end.empty();
+    EXPECT_EQ(shots[shots.size() - 2].cursor_shape, changes ? "3 q" : "") << c.name;
+    EXPECT_EQ(shots.back().cursor_shape, changes ? "1 q" : "") << c.name;
+    console_->Restore();
+    EXPECT_EQ(screen().cursor_shape(), c.shape_at_the_end) << c.name;
+    EXPECT_EQ(screen().questions(), (std::vector<std::string>{"?1036$p", "$q q", "6n"})) << c.name;
+    TearDown();
+    console_.reset();
+  }
+}
+
+TEST_F(TerminalConsoleTest, AltSendsEscapeWhileTheKeyboardIsTheSource) {
+  struct Case {
+    const char* name;
+    bool input_redirected;
+    std::string answers;
+    char during;
+    char at_the_end;
+  };
+  const Case cases[] = {
+      {"NoAnswerSetThenReset", false, Report(1, 1), 'h', 'l'},
+      {"WasResetSetThenReset", false, "\x1b[?1036;2$y" + Report(1, 1), 'h', 'l'},
+      {"WasSetLeftAlone", false, "\x1b[?1036;1$y" + Report(1, 1), 0, 0},
+      {"NotKnownLeftAlone", false, "\x1b[?1036;0$y" + Report(1, 1), 0, 0},
+      {"FixedLeftAlone", false, "\x1b[?1036;4$y" + Report(1, 1), 0, 0},
+      {"KeysRedirectedNotAsked", true, Report(1, 1), 0, 0},
+  };
+  for (const Case& c : cases) {
+    TerminalConsoleOptions options;
+    options.input_redirected = c.input_redirected;
+    Open(6, 40, {c.answers + "\r"}, options, "x\r");
+    EXPECT_EQ(screen().alt_sends_escape(), c.during) << c.name;
+    EXPECT_EQ(console_->ReadReply("P: ").text, c.input_redirected ? "x" : "") << c.name;
+    console_->Restore();
+    EXPECT_EQ(screen().alt_sends_escape(), c.at_the_end) << c.name;
+    const std::vector<std::string>& asked = screen().questions();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "?1036$p"), c.input_redirected ? 0 : 1) << c.name;
+    console_.reset();
+  }
+}
+
+TEST_F(TerminalConsoleTest, TypeAheadAroundTheAnswersStaysQueued) {
+  Open(25, 80, {"a\x1bP1$r2 q\x1b\\b\x1b[?1036;2$y" "c" + Report(2, 1) + "d", "\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, "abcd");
+}
+
+TEST_F(TerminalConsoleTest, SizesBeyondEightBitsAreUsed) {
+  Open(300, 300, {Answers(300, 1), "abcdefghijklmno", "", "\r"});
+  console_->PrintLine("Banner");
+  console_->PrintText(std::string(290, '-'));
+  EXPECT_EQ(console_->ReadReply("P:").text, "abcdefghijklmno");
+  // Started on the bottom row: the text area ends on row 299, and a reply
+  // wraps after column 300.
+  EXPECT_EQ(screen().Row(296), "Banner");
+  EXPECT_EQ(screen().Row(297), std::string(290, '-') + "P:abcdefgh");
+  EXPECT_EQ(screen().Row(298), "ijklmno");
+  EXPECT_EQ(screen().Row(299), "");
+  EXPECT_EQ(screen().scroll_bottom(), 299);
+}
+
+TEST_F(TerminalConsoleTest, TheRunEndsOnALineOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+    bool input_redirected;
+    std::string input;
+    int given_back;
+  };
+  const Case cases[] = {
+      {"RefusedAtTheKeyboard", {Answers(1, 1), "nes\r"}, false, "", 1},
+      {"RefusedFromRedirectedInput", {Answers(1, 1)}, true, "n", 0},
+  };
+  for (const Case& c : cases) {
+    TerminalConsoleOptions options;
+    options.input_redirected = c.input_redirected;
+    Open(6, 40, c.typed, options, c.input);
+    console_->PrintText("Are you sure? ");
+    EXPECT_EQ(console_->WaitKey(), "n") << c.name;
+    console_->Restore();
+    ExpectCursorAt(2, 1);
+    EXPECT_EQ(io_->given_back(), c.given_back) << c.name;
+    console_.reset();
+  }
+}
+
+TEST_F(TerminalConsoleTest, TheEndOfTheTerminalIsAHangUp) {
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> wait;
+    std::string typed;
+    int signal_that_comes;
+    int ends_with;
+  };
+  const Case cases[] = {
+      {"AtTheConfirmation", [](Console& c) { c.WaitKey(); }, "", 0, SIGHUP},
+      {"AtTheConfirmationTheSignalThatComes", [](Console& c) { c.WaitKey(); }, "", SIGTERM, SIGTERM},
+      {"AtTheAcknowledgement", [](Console& c) { c.WaitForAnyKey(); }, "early", 0, SIGHUP},
+      {"InAReply", [](Console& c) { c.ReadReply("P: "); }, "ab", SIGHUP, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    Open(6, 40, {Answers(1, 1) + c.typed});
+    io_->DeliverOnHangUp(c.signal_that_comes);
+    try {
+      c.wait(*console_);
+      ADD_FAILURE() << c.name << ": the wait ended without a stop";
+    } catch (const StopBySignal& stop) {
+      EXPECT_EQ(stop.signal, c.ends_with) << c.name;
+    }
+    EXPECT_EQ(io_->stop_signal_waits(), 1) << c.name;
+    console_.reset();
+  }
+}
+
+TEST_F(TerminalConsoleTest, AfterAStopAndContinueThePromptAndReplyAreDrawnAfresh) {
+  Open(8, 40, {Answers(1, 1), "ab\x1b[D", Report(5, 6), "c\r"});
+  screen().PutText(8, "bottom");
+  console_->PrintLine("Banner");
+  // The shell writes its lines below the run's and leaves the cursor
+  // mid-line, where the terminal reports it.
+  io_->ContinueAtPause(1, "\r\n[1]+ Stopped\r\n$ fg\r\ntovek");
+  EXPECT_EQ(console_->ReadReply("P: ").text, "ac");
+  EXPECT_EQ(screen().Row(1), "Banner");
+  EXPECT_EQ(screen().Row(2), "P: ab");
+  EXPECT_EQ(screen().Row(5), "tovek");
+  // A new line, the prompt and the reply, edited on from where its cursor
+  // was (on the "b", in overwrite mode).
+  EXPECT_EQ(screen().Row(6), "P: ac");
+  EXPECT_EQ(screen().Row(8), "bottom");
+  EXPECT_EQ(screen().scroll_bottom(), 7);
+  // While stopped the terminal had its whole screen, its shape and its
+  // Alt mode back.
+  EXPECT_NE(io_->stopped_bytes().find("\x1b[r"), std::string::npos);
+  EXPECT_NE(io_->stopped_bytes().find("\x1b[2 q"), std::string::npos);
+  EXPECT_NE(io_->stopped_bytes().find("\x1b[?1036l"), std::string::npos);
+  EXPECT_EQ(screen().alt_sends_escape(), 'h');
+  EXPECT_EQ(screen().questions().back(), "6n");
+}
+
+TEST_F(TerminalConsoleTest, AfterAContinueWithNothingWrittenTheReplyGoesOnInPlace) {
+  Open(8, 40, {Answers(1, 1), "ab", Report(1, 6), "c", "\r"});
+  io_->ContinueAtPause(1, "");
+  EXPECT_EQ(console_->ReadReply("P: ").text, "abc");
+  EXPECT_EQ(screen().Row(1), "P: abc");
+  EXPECT_EQ(screen().Row(2), "");
+  // The cursor was shown again in its shape before the next key.
+  const ScreenSnapshot& after_continue = io_->snapshots()[2];
+  EXPECT_TRUE(after_continue.cursor_visible);
+  EXPECT_EQ(after_continue.cursor_shape, "3 q");
+  EXPECT_EQ(after_continue.column, 6);
+}
+
+TEST_F(TerminalConsoleTest, AfterAContinueAtTheConfirmationItsLineIsDrawnAgain) {
+  Open(8, 40, {Answers(1, 1), Report(3, 1), "y"});
+  console_->PrintText("Are you sure? ");
+  io_->ContinueAtPause(0, "\r\n$ fg\r\n");
+  EXPECT_EQ(console_->WaitKey(), "y");
+  EXPECT_EQ(screen().Row(2), "$ fg");
+  EXPECT_EQ(screen().Row(3), "Are you sure?");
+  ExpectCursorAt(3, 15);
+}
+
+TEST_F(PlainTerminalTest, AfterAContinueThePromptAndReplyAreWrittenAgain) {
+  OpenPlain(40, {"ab", "c\r"});
+  io_->ContinueAtPause(0, "\r\n[1]+ Stopped\r\n$ fg\r\n");
+  EXPECT_EQ(console_->ReadReply("P: ").text, "abc");
+  const std::string& written = io_->written();
+  EXPECT_EQ(written, "P: abP: abc\r\n");
+  EXPECT_EQ(screen().Row(2), "$ fg");
+  EXPECT_EQ(screen().Row(3), "P: abc");
 }
 
 }  // namespace

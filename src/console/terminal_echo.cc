@@ -6,6 +6,10 @@ namespace tovek {
 
 TerminalEcho::TerminalEcho(TerminalScreen& screen, std::function<void()> beep)
     : screen_(screen), beep_(std::move(beep)) {
+  TakeOrigin();
+}
+
+void TerminalEcho::TakeOrigin() {
   // A prompt that ended in the last column puts the echo on the next row.
   if (screen_.column() > screen_.width()) {
     screen_.LineEnd();
@@ -13,6 +17,12 @@ TerminalEcho::TerminalEcho(TerminalScreen& screen, std::function<void()> beep)
   origin_row_ = screen_.row();
   origin_column_ = screen_.column();
   origin_scrolls_ = screen_.scrolls();
+}
+
+void TerminalEcho::Redraw() {
+  TakeOrigin();
+  shown_.clear();
+  Refresh(last_);
 }
 
 TerminalEcho::Place TerminalEcho::PlaceOf(size_t index) const {
@@ -23,6 +33,7 @@ TerminalEcho::Place TerminalEcho::PlaceOf(size_t index) const {
 }
 
 void TerminalEcho::Refresh(const ReplyEditor& editor) {
+  last_ = editor;
   const std::string& reply = editor.reply;
   const size_t common = static_cast<size_t>(
       std::mismatch(shown_.begin(), shown_.begin() + static_cast<long>(std::min(shown_.size(), reply.size())),

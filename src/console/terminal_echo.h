@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "console/reply_reader.h"
+#include "console/redrawable_echo.h"
 #include "console/terminal_screen.h"
 
 namespace tovek {
 
-class TerminalEcho : public ReplyEcho {
+class TerminalEcho : public RedrawableEcho {
  public:
   // The echo starts where the screen's position stands; `beep` sounds the
   // bell wherever the console's beep goes.
@@ -21,6 +21,8 @@ class TerminalEcho : public ReplyEcho {
   void Refresh(const ReplyEditor& editor) override;
   void Beep() override { beep_(); }
   void ToggleKeyLabels() override { screen_.ShowKeyLabels(!screen_.key_labels_shown()); }
+  void Redraw() override;
+  void ShowCursorAgain() override { Refresh(last_); }
 
   // Puts the screen's position where the reply's cursor is shown.
   void MoveToCursor(size_t cursor);
@@ -32,6 +34,8 @@ class TerminalEcho : public ReplyEcho {
   };
   // Where the reply's character `index` stands on the screen now.
   Place PlaceOf(size_t index) const;
+  // The echo starts where the screen's position stands.
+  void TakeOrigin();
 
   TerminalScreen& screen_;
   std::function<void()> beep_;
@@ -39,6 +43,7 @@ class TerminalEcho : public ReplyEcho {
   int origin_column_;
   int origin_scrolls_;
   std::string shown_;
+  ReplyEditor last_;
 };
 
 }  // namespace tovek

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/byte_source.h"
@@ -25,6 +26,9 @@ class TerminalIo : public ByteSource {
   // Applied once the output written so far has gone out (TCSADRAIN), so
   // nothing typed ahead is lost.
   virtual void ApplySettings(const termios& settings) = 0;
+  // At the end: applied once the output has gone out, with what was typed
+  // and not read dropped, so no key meant for the program reaches the shell.
+  virtual void GiveBackSettings(const termios& settings) = 0;
   // nullopt when the terminal tells no size.
   virtual std::optional<ScreenSize> Size() = 0;
   // All of `bytes` to the screen, in one write where the terminal takes it.
@@ -33,9 +37,15 @@ class TerminalIo : public ByteSource {
   virtual void DiscardInput() = 0;
   virtual void Pause(int milliseconds) = 0;
 
-  // While the run holds the terminal: a stop from outside (SIGTSTP) gives
-  // it back as found, and the continue takes the raw settings back.
-  virtual void KeepAcrossJobStops(const termios& found, const termios& raw, int text_bottom) = 0;
+  // The terminal has gone away (its end was read): waits up to
+  // `milliseconds` for the hang-up signal that follows, which throws
+  // StopBySignal as any stop signal does.
+  virtual void AwaitStopSignal(int milliseconds) = 0;
+
+  // While the run holds the terminal: a stop from outside (SIGTSTP) sends
+  // `stopped_bytes` and gives the settings back as found, and the continue
+  // takes the raw settings back.
+  virtual void KeepAcrossJobStops(const termios& found, const termios& raw, const std::string& stopped_bytes) = 0;
   virtual void StopKeepingAcrossJobStops() = 0;
   // True once after the run has been stopped and continued: the screen's
   // state must be sent again.

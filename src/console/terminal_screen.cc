@@ -19,10 +19,17 @@ std::string CursorPositionSequence(int row, int column) {
 TerminalScreen::TerminalScreen(TerminalIo& io, ScreenOptions options, ScreenSize size, int row, int column)
     : io_(io),
       options_(options),
-      rows_(std::clamp(size.rows, 2, 255)),
-      width_(std::clamp(size.columns, 1, 255)),
-      row_(std::clamp(row, 1, rows_)),
-      column_(std::clamp(column, 1, width_)) {
+      rows_(std::clamp(size.rows, 2, kLargestScreenNumber)),
+      width_(std::clamp(size.columns, 1, kLargestScreenNumber)),
+      row_(1),
+      column_(1) {
+  TakePosition(row, column);
+}
+
+void TerminalScreen::TakePosition(int row, int column) {
+  row_ = std::clamp(row, 1, rows_);
+  column_ = std::clamp(column, 1, width_);
+  start_scroll_ = false;
   // A cursor on the bottom row counts as standing on the row above it; the
   // first output scrolls the text area to make that row free.
   if (row_ == rows_) {
@@ -31,13 +38,18 @@ TerminalScreen::TerminalScreen(TerminalIo& io, ScreenOptions options, ScreenSize
   }
 }
 
-void TerminalScreen::Begin() {
-  out_ += "\x1b[?25l";
-  cursor_visible_ = false;
+void TerminalScreen::SetRegion() {
   out_ += "\x1b[1;" + std::to_string(text_bottom()) + "r";
   // Setting the region homes the terminal's cursor.
   terminal_row_ = 1;
   terminal_column_ = 1;
+}
+
+void TerminalScreen::Begin() {
+  out_ += "\x1b[?25l";
+  cursor_visible_ = false;
+  SetRegion();
+  out_ += options_.modes.modes_taken;
   PlaceTerminalCursor(row_, std::min(column_, width_));
 }
 
@@ -100,6 +112,8 @@ void TerminalScreen::PlaceTerminalCursor(int row, int column) {
 }
 
 void TerminalScreen::SendShape(CursorShape shape) {
+  // A shape that could not be put back is never changed.
+  if (options_.modes.shape_given_back.empty()) return;
   if (options_.linux_console) {
     out_ += shape == CursorShape::kUnderline ? "\x1b[?2c" : "\x1b[?4c";
   } else {
@@ -146,21 +160,32 @@ void TerminalScreen::End() {
   terminal_row_ = 1;
   terminal_column_ = 1;
   PlaceTerminalCursor(row_, std::min(column_, width_));
-  if (shape_changed_) out_ += options_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
+  if (shape_changed_) out_ += options_.modes.shape_given_back;
   shape_changed_ = false;
+  out_ += options_.modes.modes_given_back;
   out_ += "\x1b[?25h";
   cursor_visible_ = true;
   Flush();
 }
 
-void TerminalScreen::Reestablish() {
-  out_ += "\x1b[1;" + std::to_string(text_bottom()) + "r";
-  terminal_row_ = 0;
-  terminal_column_ = 0;
+std::string TerminalScreen::StoppedBytes() const {
+  // Save the cursor, reset the region (which homes it), restore it.
+  return "\x1b" "7" "\x1b[r" "\x1b" "8" + options_.modes.shape_given_back + options_.modes.modes_given_back +
+         "\x1b[?25h";
+}
+
+bool TerminalScreen::ResumeAt(std::optional<CursorPosition> position) {
+  const CursorPosition at = position.value_or(CursorPosition{rows_, 1});
+  const bool moved = at != CursorPosition{row_, std::min(column_, width_)} || start_scroll_;
+  if (moved) TakePosition(at.row, at.column);
+  // The stop showed the cursor in the shape found.
+  out_ += "\x1b[?25l";
+  cursor_visible_ = false;
+  shape_changed_ = false;
+  SetRegion();
+  out_ += options_.modes.modes_taken;
   PlaceTerminalCursor(row_, std::min(column_, width_));
-  if (shape_changed_) SendShape(shape_);
-  out_ += cursor_visible_ ? "\x1b[?25h" : "\x1b[?25l";
-  Flush();
+  return moved;
 }
 
 void TerminalScreen::Flush() {

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/screen.h"
 #include "console/terminal_io.h"
+#include "console/terminal_modes.h"
 
 namespace tovek {
 
@@ -18,17 +20,18 @@ struct ScreenOptions {
   bool utf8 = true;
   // The Linux console ignores DECSCUSR and has its own cursor sequence.
   bool linux_console = false;
+  TerminalModes modes;
 };
 
-class TerminalScreen {
+class TerminalScreen : public Screen {
  public:
   // `row` and `column` are where the cursor stands at start (1-based).
   TerminalScreen(TerminalIo& io, ScreenOptions options, ScreenSize size, int row, int column);
 
   int rows() const { return rows_; }
-  int width() const { return width_; }
+  int width() const override { return width_; }
   int row() const { return row_; }
-  int column() const { return column_; }
+  int column() const override { return column_; }
   int text_bottom() const { return rows_ - 1; }
   // How often the text area has scrolled: positions remembered before a
   // scroll have moved up by the difference.
@@ -36,24 +39,28 @@ class TerminalScreen {
 
   // Sets the text area as the terminal's scroll region and puts the cursor
   // at the program's position, hidden.
-  void Begin();
+  void Begin() override;
   // Characters (CP437 bytes) by the writing rule: start scroll, the wrap
   // when the column is past the width, one run per row.
-  void Write(std::string_view bytes);
-  void LineEnd();
+  void Write(std::string_view bytes) override;
+  void LineEnd() override;
   // The program's position; `column` may be width + 1.
   void MoveTo(int row, int column);
   void ShowCursor(CursorShape shape);
-  void HideCursor();
+  void HideCursor() override;
   void ShowKeyLabels(bool shown);
   // Gives the screen back: key-label row blanked, scroll region reset, the
   // cursor at the program's position, visible, in the terminal's own shape
-  // if it was changed.
-  void End();
-  void Flush();
-  // After the terminal was handed to someone else (a stop and continue):
-  // the region, the cursor and its shape set again.
-  void Reestablish();
+  // if it was changed, the modes given back.
+  void End() override;
+  void Flush() override;
+  // The region, the modes and the cursor set again, the position taken as
+  // at start; an unknown position is the start of the bottom row.
+  bool ResumeAt(std::optional<CursorPosition> position) override;
+  // What gives the terminal back while the run is stopped, wherever the
+  // cursor is then: the whole screen scrolls, the cursor is shown in the
+  // shape found, the modes are given back.
+  std::string StoppedBytes() const;
 
   bool key_labels_shown() const { return key_labels_shown_; }
   bool shape_changed() const { return shape_changed_; }
@@ -64,6 +71,8 @@ class TerminalScreen {
   void PlaceRun(std::string_view bytes);
   void PlaceTerminalCursor(int row, int column);
   void SendShape(CursorShape shape);
+  void TakePosition(int row, int column);
+  void SetRegion();
 
   TerminalIo& io_;
   ScreenOptions options_;

@@ -4,7 +4,7 @@
 
 namespace tovek {
 
-termios RawSettings(const termios& found) {
+termios RawSettings(const termios& found, bool line_feed_is_enter) {
   termios raw = found;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -13,6 +13,7 @@ termios RawSettings(const termios& found) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  if (line_feed_is_enter) raw.c_iflag |= INLCR;
   return raw;
 }
 

@@ -7,7 +7,9 @@
 
 namespace tovek {
 
-termios RawSettings(const termios& found);
+// `line_feed_is_enter`: a line feed arrives as a carriage return, for the
+// plain terminals (an editor's shell buffer) that send one for Enter.
+termios RawSettings(const termios& found, bool line_feed_is_enter = false);
 
 // Field by field, so a test can tell the terminal was given back as found.
 bool SameSettings(const termios& a, const termios& b);
