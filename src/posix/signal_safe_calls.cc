@@ -17,9 +17,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool SetSettings(int fd, const termios& settings) {
+bool SetSettings(int fd, const termios& settings, bool drop_typed_input) {
+  const int when = drop_typed_input ? TCSAFLUSH : TCSADRAIN;
   for (;;) {
-    if (::tcsetattr(fd, TCSADRAIN, &settings) == 0) return true;
+    if (::tcsetattr(fd, when, &settings) == 0) return true;
     if (errno != EINTR) return false;
   }
 }

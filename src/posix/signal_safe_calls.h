@@ -18,8 +18,9 @@ namespace tovek {
 bool WriteAll(int fd, std::string_view bytes);
 
 // Applies terminal settings once output already queued has gone out, again
-// after each interruption. False when the terminal refused them.
-bool SetSettings(int fd, const termios& settings);
+// after each interruption; `drop_typed_input` also drops what was typed and
+// not read yet. False when the terminal refused them.
+bool SetSettings(int fd, const termios& settings, bool drop_typed_input = false);
 
 // Installs `handler` for `signal` without SA_RESTART, so that a wait for a
 // key is broken off and the program sees what the signal asked for.
