@@ -8,6 +8,7 @@
 #include "console/reply_reader.h"
 #include "console/stream_keys.h"
 #include "console/terminal_echo.h"
+#include "console/terminal_sequences.h"
 #include "console/terminal_settings.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
@@ -19,9 +20,6 @@ namespace tovek {
 namespace {
 
 constexpr ScreenSize kUsualScreen{25, 80};
-constexpr std::string_view kAskCursorPosition = "\x1b[6n";
-constexpr std::string_view kAskAltSendsEscape = "\x1b[?1036$p";
-constexpr std::string_view kAskCursorStyle = "\x1bP$q q\x1b\\";
 
 ScreenSize UsableSize(const std::optional<ScreenSize>& told) {
   if (!told || told->rows <= 0 || told->columns <= 0) return kUsualScreen;
@@ -97,8 +95,8 @@ void TerminalConsole::Start() {
     std::string questions;
     // The Linux console knows neither question.
     if (options_.kind == TerminalKind::kAnsi) {
-      if (KeyboardIsSource()) questions += kAskAltSendsEscape;
-      questions += kAskCursorStyle;
+      if (KeyboardIsSource()) questions += sequence::kAskAltSendsEscape;
+      questions += sequence::kAskCursorStyle;
     }
     const TerminalAnswerScanner answers = Ask(questions);
     // Without the keyboard as the source the terminal keeps its own settings
@@ -126,7 +124,7 @@ void TerminalConsole::Start() {
 TerminalAnswerScanner TerminalConsole::Ask(std::string_view questions) {
   TerminalAnswerScanner scanner;
   if (!found_) return scanner;
-  io_->WriteScreen(std::string(questions) + std::string(kAskCursorPosition));
+  io_->WriteScreen(std::string(questions) + std::string(sequence::kAskCursorPosition));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options_.cursor_report_timeout_ms);
   try {
