@@ -6,7 +6,8 @@
 //   confirmation, an unusable length): the procedure returns, CloseAll makes
 //   the written records durable and closes the file, exit code 0.
 // - A failure (a RunTimeError, or memory that cannot be had): its report is
-//   written through the console, the file is closed without raising more,
+//   written through the console (and a record the failure may have left half
+//   edited is named on standard error), the file is closed without raising more,
 //   and at a terminal "Hit any key to return to system" waits for one key,
 //   dropping what was typed before it and during a short pause after it;
 //   exit code 255.
