@@ -1,9 +1,14 @@
 #include <cstdlib>
 #include <new>
+#include <string_view>
+#include <vector>
 
+#include "command_line/command_line_run.h"
+#include "console/locale_charset.h"
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
+#include "failure/error_lines.h"
 #include "failure/memory_reserve.h"
 #include "files/real_disk.h"
 #include "files/record_file.h"
@@ -11,13 +16,20 @@
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tovek;
   if (!KeepMemoryReserve()) return ReportOutOfMemoryAtStart();
   try {
     KeepStandardDescriptorsOpen();
     InstallStopSignals();
     RealStandardStreams streams;
+    // Any argument asks for the scripted run; none, for the dialogue.
+    if (argc > 1) {
+      StopOnInterruptToo();
+      RealDisk disk;
+      const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+      return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, StandardError(), disk);
+    }
     const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;
     RecordFiles files(disk);

@@ -33,12 +33,17 @@ bool Sanitized() {
 
 std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
-  environment.insert(environment.end(), extra.begin(), extra.end());
+  for (const std::string& entry : extra) {
+    // An entry given replaces the default of the same name.
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name); });
+    environment.push_back(entry);
+  }
   return environment;
 }
 
 void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment,
-               const std::vector<int>& closed) {
+               const std::vector<int>& closed, const ExecExtras& extras) {
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -50,11 +55,15 @@ void ExecTovek(int input, int output, const RunOptions& options, std::vector<std
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::dup2(input, STDIN_FILENO);
   ::dup2(output, STDOUT_FILENO);
+  if (extras.error_output >= 0) ::dup2(extras.error_output, STDERR_FILENO);
   if (::chdir(options.workdir.c_str()) != 0) ::_exit(120);
   for (const int fd : closed) ::close(fd);
   if (options.unprivileged && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(121);
-  char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-  ::execve(binary.c_str(), argv, envp.data());
+  std::vector<std::string> arguments = extras.arguments;
+  std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execve(binary.c_str(), argv.data(), envp.data());
   ::_exit(122);
 }
 
@@ -65,9 +74,15 @@ void RecordStatus(int status, RunResult& result) {
 
 RunResult RunTovek(const RunOptions& options) { return RunTovekWithout(options, {}); }
 
-RunResult RunTovekWithout(const RunOptions& options, const std::vector<int>& closed) {
+namespace {
+
+RunResult Run(const RunOptions& options, const std::vector<int>& closed, ExecExtras extras, bool collect_errors) {
   ScratchDir input_dir;
   input_dir.Write("input", options.input);
+  if (collect_errors) {
+    extras.error_output = ::open(input_dir.Join("errors").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (extras.error_output < 0) throw std::runtime_error("cannot set up standard error");
+  }
   const int input = ::open(input_dir.Join("input").c_str(), O_RDONLY);
   int output[2];
   if (input < 0 || ::pipe(output) != 0) throw std::runtime_error("cannot set up the streams");
@@ -76,7 +91,7 @@ RunResult RunTovekWithout(const RunOptions& options, const std::vector<int>& clo
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(output[0]);
-    ExecTovek(input, output[1], options, std::move(environment), closed);
+    ExecTovek(input, output[1], options, std::move(environment), closed, extras);
   }
   ::close(output[1]);
   RunResult result;
@@ -89,7 +104,21 @@ RunResult RunTovekWithout(const RunOptions& options, const std::vector<int>& clo
   // The child shared this open file description, so its offset is the child's.
   result.input_consumed = ::lseek(input, 0, SEEK_CUR);
   ::close(input);
+  if (collect_errors) {
+    ::close(extras.error_output);
+    result.error_output = input_dir.Read("errors");
+  }
   return result;
+}
+
+}  // namespace
+
+RunResult RunTovekWithout(const RunOptions& options, const std::vector<int>& closed) {
+  return Run(options, closed, {}, /*collect_errors=*/false);
+}
+
+RunResult RunTovekWithArguments(const RunOptions& options, const std::vector<std::string>& arguments) {
+  return Run(options, {}, ExecExtras{arguments, -1}, /*collect_errors=*/true);
 }
 
 ScratchDir::ScratchDir() {

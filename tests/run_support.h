@@ -10,15 +10,26 @@ namespace tovek::testing_support {
 struct RunOptions {
   std::string input;
   std::string workdir;
-  // NAME=VALUE entries added to a minimal environment.
+  // NAME=VALUE entries added to a minimal environment (one given replaces
+  // the default of its name).
   std::vector<std::string> environment;
   // When the tests run as root, run the program as an unprivileged user so
   // that file permissions apply as they do to an operator.
   bool unprivileged = false;
 };
 
+// What a run of the program gets beyond its options.
+struct ExecExtras {
+  // The arguments after the program's name.
+  std::vector<std::string> arguments;
+  // Where standard error goes: the test's own when -1.
+  int error_output = -1;
+};
+
 struct RunResult {
   std::string output;
+  // What went to standard error.
+  std::string error_output;
   int exit_code = -1;
   // How far into the input file the program read.
   long input_consumed = 0;
@@ -34,13 +45,15 @@ RunResult RunTovek(const RunOptions& options);
 // The same, with the program started without the standard descriptors
 // `closed` (0, 1 or 2).
 RunResult RunTovekWithout(const RunOptions& options, const std::vector<int>& closed);
+// The same, with arguments; standard error is collected too.
+RunResult RunTovekWithArguments(const RunOptions& options, const std::vector<std::string>& arguments);
 
 // The minimal environment of a run, with `extra` entries added.
 std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra);
 // In a forked child: standard input and output from the given descriptors,
 // the work directory, the user; then the program. Never returns.
 [[noreturn]] void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment,
-                            const std::vector<int>& closed = {});
+                            const std::vector<int>& closed = {}, const ExecExtras& extras = {});
 // The exit code and killing signal of a finished child.
 void RecordStatus(int status, RunResult& result);
 

@@ -2,6 +2,7 @@
 
 #include "console/print_rules.h"
 #include "console/reply_reader.h"
+#include "console/script_hint.h"
 #include "console/stream_keys.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
@@ -45,7 +46,10 @@ ReplyResult RedirectedConsole::ReadReply(std::string_view prompt) {
   StreamKeys keys(streams_);
   BeepOnlyEcho echo(streams_);
   const std::optional<EditedReply> edited = EditReply(keys, echo);
-  if (!edited) RaiseRunTimeError(error::kInputPastEnd);
+  if (!edited) {
+    hint_due_ = hint_due_ || keys.saw_line_feed();
+    RaiseRunTimeError(error::kInputPastEnd);
+  }
   const ReplyEditor& editor = edited->editor;
   if (edited->ending == ReplyResult::Ending::kBreak) return {ReplyResult::Ending::kBreak, editor.reply};
   output_.PutEnteredReply(editor);
@@ -55,7 +59,14 @@ ReplyResult RedirectedConsole::ReadReply(std::string_view prompt) {
 std::optional<std::string> RedirectedConsole::WaitKey() {
   const int byte = streams_.ReadByte();
   if (byte < 0) return std::nullopt;
-  return std::string(1, static_cast<char>(byte));
+  std::string key(1, static_cast<char>(byte));
+  hint_due_ = hint_due_ || IsLineEndKey(key);
+  return key;
+}
+
+void RedirectedConsole::Restore() {
+  if (hint_due_) errors_.WriteLine(kScriptHint);
+  hint_due_ = false;
 }
 
 void RedirectedConsole::WaitForAnyKey() {

@@ -6,15 +6,16 @@
 #include "console/console.h"
 #include "console/redirected_output.h"
 #include "console/standard_streams.h"
+#include "failure/error_lines.h"
 
 namespace tovek {
 
 class RedirectedConsole : public Console {
  public:
   // `width` is used by the item-fit rule: the terminal's width where there
-  // is one, 80 otherwise.
-  explicit RedirectedConsole(StandardStreams& streams, int width = 80)
-      : streams_(streams), output_(streams), width_(width) {}
+  // is one, 80 otherwise. The hint for scripts goes to `errors`.
+  explicit RedirectedConsole(StandardStreams& streams, int width = 80, ErrorLines& errors = StandardError())
+      : streams_(streams), output_(streams), width_(width), errors_(errors) {}
 
   bool InputRedirected() const override { return true; }
   bool OutputRedirected() const override { return true; }
@@ -26,7 +27,8 @@ class RedirectedConsole : public Console {
   void WriteFailureText(std::string_view text) override { output_.Put(text); }
   void DiscardTypeAhead() override {}
   void WaitForAnyKey() override;
-  void Restore() override {}
+  // Writes the hint for scripts, when the input called for one.
+  void Restore() override;
 
  private:
   void PutItem(std::string_view item);
@@ -34,6 +36,8 @@ class RedirectedConsole : public Console {
   StandardStreams& streams_;
   RedirectedOutput output_;
   int width_;
+  ErrorLines& errors_;
+  bool hint_due_ = false;
 };
 
 }  // namespace tovek

@@ -20,10 +20,13 @@ class StreamKeys : public ReplyKeys {
   // From redirected input a group of characters closes only at 16
   // characters or at an editing code.
   bool KeyWaiting() override { return true; }
+  // A line feed came in among the keys.
+  bool saw_line_feed() const { return saw_line_feed_; }
 
  private:
   StandardStreams& streams_;
   std::function<void()> before_read_;
+  bool saw_line_feed_ = false;
 };
 
 }  // namespace tovek

@@ -6,6 +6,7 @@
 #include "console/plain_echo.h"
 #include "console/print_rules.h"
 #include "console/reply_reader.h"
+#include "console/script_hint.h"
 #include "console/stream_keys.h"
 #include "console/terminal_echo.h"
 #include "console/terminal_sequences.h"
@@ -68,8 +69,8 @@ ReadResult TerminalConsole::Keyboard::ReadByte(int timeout_ms) {
 }
 
 TerminalConsole::TerminalConsole(std::unique_ptr<TerminalIo> io, StandardStreams& streams,
-                                 TerminalConsoleOptions options)
-    : io_(std::move(io)), streams_(streams), options_(options), keyboard_(*this), output_(streams) {
+                                 TerminalConsoleOptions options, ErrorLines& errors)
+    : io_(std::move(io)), streams_(streams), errors_(errors), options_(options), keyboard_(*this), output_(streams) {
   Start();
 }
 
@@ -242,6 +243,7 @@ ReplyResult TerminalConsole::ReadReply(std::string_view prompt) {
   const std::optional<EditedReply> edited = EditReply(keys, *echo);
   if (!edited) {
     if (KeyboardIsSource()) EndOnHangUp();
+    hint_due_ = hint_due_ || bytes.saw_line_feed();
     RaiseRunTimeError(error::kInputPastEnd);
   }
   const ReplyEditor& editor = edited->editor;
@@ -289,7 +291,9 @@ std::optional<std::string> TerminalConsole::NextKeyBytes() {
 std::optional<std::string> TerminalConsole::WaitKey() {
   CatchUpAfterContinue();
   screen_->HideCursor();
-  return NextKeyBytes();
+  std::optional<std::string> key = NextKeyBytes();
+  if (!KeyboardIsSource() && key) hint_due_ = hint_due_ || IsLineEndKey(*key);
+  return key;
 }
 
 void TerminalConsole::WriteFailureText(std::string_view text) {
@@ -329,11 +333,13 @@ void TerminalConsole::Restore() {
   // The shell's prompt gets a line of its own, as it would after any line.
   if (screen_->column() != 1) screen_->LineEnd();
   screen_->End();
-  if (!found_) return;
-  io_->StopKeepingAcrossJobStops();
-  // What was typed and not read (the rest of "yes" after its "y") is
-  // dropped, so it never runs as a command.
-  if (KeyboardIsSource()) io_->GiveBackSettings(*found_);
+  if (found_) {
+    io_->StopKeepingAcrossJobStops();
+    // What was typed and not read (the rest of "yes" after its "y") is
+    // dropped, so it never runs as a command.
+    if (KeyboardIsSource()) io_->GiveBackSettings(*found_);
+  }
+  if (hint_due_) errors_.WriteLine(kScriptHint);
 }
 
 }  // namespace tovek

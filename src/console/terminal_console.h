@@ -19,6 +19,7 @@
 #include "console/terminal_io.h"
 #include "console/terminal_kind.h"
 #include "console/terminal_screen.h"
+#include "failure/error_lines.h"
 
 namespace tovek {
 
@@ -41,7 +42,9 @@ struct TerminalConsoleOptions {
 
 class TerminalConsole : public Console {
  public:
-  TerminalConsole(std::unique_ptr<TerminalIo> io, StandardStreams& streams, TerminalConsoleOptions options);
+  // The hint for scripts goes to `errors`.
+  TerminalConsole(std::unique_ptr<TerminalIo> io, StandardStreams& streams, TerminalConsoleOptions options,
+                  ErrorLines& errors = StandardError());
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
@@ -97,6 +100,7 @@ class TerminalConsole : public Console {
 
   std::unique_ptr<TerminalIo> io_;
   StandardStreams& streams_;
+  ErrorLines& errors_;
   TerminalConsoleOptions options_;
   Keyboard keyboard_;
   std::optional<termios> found_;
@@ -112,6 +116,9 @@ class TerminalConsole : public Console {
   RedrawableEcho* echo_ = nullptr;
   bool catching_up_ = false;
   bool restored_ = false;
+  // Redirected input called for the hint for scripts; it is written once the
+  // terminal is given back, so it lands below the dialogue.
+  bool hint_due_ = false;
 };
 
 }  // namespace tovek

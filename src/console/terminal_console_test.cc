@@ -11,7 +11,10 @@
 
 #include "console/fake_standard_streams.h"
 #include "console/fake_terminal_io.h"
+#include "console/script_hint.h"
 #include "console/terminal_settings.h"
+#include "failure/fake_error_lines.h"
+#include "failure/run_time_error.h"
 #include "posix/stop_signal.h"
 
 namespace tovek {
@@ -34,7 +37,7 @@ class TerminalConsoleTest : public testing::Test {
     auto io = std::make_unique<FakeTerminalIo>(rows, columns, std::move(typed));
     io_ = io.get();
     streams_ = std::make_unique<FakeStandardStreams>(std::move(redirected_input));
-    console_ = std::make_unique<TerminalConsole>(std::move(io), *streams_, options);
+    console_ = std::make_unique<TerminalConsole>(std::move(io), *streams_, options, errors_);
   }
 
   void TearDown() override {
@@ -62,6 +65,7 @@ class TerminalConsoleTest : public testing::Test {
   // A plain terminal's long echo is left to the terminal's own wrapping.
   bool terminal_wraps_ = false;
   std::unique_ptr<FakeStandardStreams> streams_;
+  FakeErrorLines errors_;
   std::unique_ptr<TerminalConsole> console_;
 };
 
@@ -366,6 +370,48 @@ TEST_F(TerminalConsoleTest, InputRedirectedKeysAreTheBytesAndTheTerminalKeepsIts
   EXPECT_EQ(screen().Row(3), "Q: " + std::string(20, 'z'));
   EXPECT_EQ(console_->WaitKey(), std::nullopt);
   EXPECT_EQ(io_->applied().size(), 2u);
+}
+
+// The hint for scripts waits until the terminal is given back, so it never
+// lands in the middle of the dialogue on the screen; typed keys never call
+// for it.
+TEST_F(TerminalConsoleTest, HintForScriptsComesAfterTheScreenIsGivenBack) {
+  struct Case {
+    const char* name;
+    bool input_redirected;
+    std::string input;  // redirected, or typed
+    bool reply_first;
+    bool hinted;
+  };
+  const std::vector<Case> table = {
+      {"LineFeedsInAReplyThatEnds", true, "a\nb\n", true, true},
+      {"LineEndForTheKey", true, "\n", false, true},
+      {"EnterForTheKey", true, "\r", false, true},
+      {"YForTheKey", true, "Y", false, false},
+      {"ReplyThatEndsWithoutLineFeed", true, "ab", true, false},
+      {"EnterTypedForTheKey", false, "\r", false, false},
+  };
+  for (const Case& c : table) {
+    const size_t at_start = errors_.lines().size();
+    TerminalConsoleOptions options;
+    options.input_redirected = c.input_redirected;
+    if (c.input_redirected) {
+      Open(6, 40, {Report(1, 1)}, options, c.input);
+    } else {
+      Open(6, 40, {Report(1, 1), c.input}, options);
+    }
+    if (c.reply_first) {
+      EXPECT_THROW(console_->ReadReply("P: "), RunTimeError) << c.name;
+    } else {
+      EXPECT_EQ(console_->WaitKey(), c.input) << c.name;
+    }
+    EXPECT_EQ(errors_.lines().size(), at_start) << c.name << ": nothing before the screen is given back";
+    console_->Restore();
+    const std::vector<std::string> written(errors_.lines().begin() + static_cast<std::ptrdiff_t>(at_start),
+                                           errors_.lines().end());
+    EXPECT_EQ(written, c.hinted ? std::vector<std::string>{std::string(kScriptHint)} : std::vector<std::string>{})
+        << c.name;
+  }
 }
 
 TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {

@@ -19,7 +19,7 @@ bool OpenFindsNoFile(int error);
 // The number for an open refused for good with this errno. `after_create`:
 // the file was made just before, so one that is missing again was taken
 // away meanwhile and is not found, rather than its path.
-int OpenErrorNumber(int error, bool after_create);
+int OpenErrorNumber(int error, bool after_create = false);
 
 // The number for a create (after the file was not found) refused with this
 // errno; 0 for EEXIST, when another program made it meanwhile and it is

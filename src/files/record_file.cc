@@ -46,9 +46,10 @@ void RecordFiles::Release(int number) {
 
 // Read-write, then write-only, then read-only; a missing file is created
 // once and the same access tried again. Returns the descriptor.
-int RecordFiles::OpenWithFallback(const FullPath& full_path, bool& write_protected) {
-  Access access = Access::kReadWrite;
-  bool created = false;
+int RecordFiles::OpenWithFallback(const FullPath& full_path, Access first_access, bool create_missing,
+                                  bool& write_protected) {
+  Access access = first_access;
+  bool created = !create_missing;
   std::string path = full_path.path;
   for (;;) {
     const int fd = disk_.Open(path, access, /*nonblocking=*/true);
@@ -76,17 +77,33 @@ int RecordFiles::OpenWithFallback(const FullPath& full_path, bool& write_protect
 
 void RecordFiles::OpenRecordFile(std::string_view name, int number) {
   if (number > 255 || name.empty()) RaiseRunTimeError(error::kBadFileNameOrNumber);
-  const FullPath path = MakeFullPath(name, disk_);
-  if (number <= 0) RaiseRunTimeError(error::kBadFileNameOrNumber);
+  OpenPrepared(MakeFullPath(name, disk_), number, Access::kReadWrite, /*create_missing=*/true, /*lock=*/true);
+}
+
+void RecordFiles::OpenPath(const std::string& path, int number, PathAccess access) {
+  if (path.empty()) RaiseRunTimeError(error::kFileNotFound);
+  const bool edit = access == PathAccess::kEdit;
+  OpenPrepared(FullPath{path, path}, number, edit ? Access::kReadWrite : Access::kReadOnly, /*create_missing=*/false,
+               /*lock=*/edit);
+}
+
+void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_access, bool create_missing,
+                               bool lock) {
+  if (number <= 0 || number > 255) RaiseRunTimeError(error::kBadFileNameOrNumber);
   if (IsOpen(number)) RaiseRunTimeError(error::kFileAlreadyOpen);
 
   bool write_protected = false;
-  const int fd = OpenWithFallback(path, write_protected);
-  LockBothWays(fd);
+  const int fd = OpenWithFallback(path, first_access, create_missing, write_protected);
+  if (lock) LockBothWays(fd);
   FileStatus status;
   if (const int got = disk_.Status(fd, &status); got < 0) {
     disk_.Close(fd);
     RaiseRunTimeError(TransferErrorNumber(-got));
+  }
+  // Only a read-only open gets this far with a directory; it holds no records.
+  if (status.kind == FileKind::kDirectory) {
+    disk_.Close(fd);
+    RaiseRunTimeError(error::kPathFileAccessError);
   }
   OpenFileEntry entry;
   entry.number = number;

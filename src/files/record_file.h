@@ -27,6 +27,17 @@ class RecordFiles {
   // file is created empty first. Where the file system gives neither lock,
   // the file is opened without one, and a line on standard error says so.
   void OpenRecordFile(std::string_view name, int number);
+
+  // How a path taken exactly as given is opened: never created, never
+  // prepared as a typed name.
+  enum class PathAccess {
+    // The most access the file allows, and locked, as for the edit.
+    kEdit,
+    // Read-only and not locked: nothing will be written.
+    kSearchOnly,
+  };
+  // A missing file raises 53 "File not found".
+  void OpenPath(const std::string& path, int number, PathAccess access);
   int64_t FileLength(int number);
   // Fills all of `text` from the 1-based byte position. A disk file's bytes
   // are read until the text is whole, however few each read brings; a read
@@ -64,7 +75,8 @@ class RecordFiles {
   OpenFileEntry* Find(int number);
   const OpenFileEntry* Find(int number) const;
   OpenFileEntry& Require(int number);
-  int OpenWithFallback(const FullPath& full_path, bool& write_protected);
+  void OpenPrepared(const FullPath& path, int number, Access first_access, bool create_missing, bool lock);
+  int OpenWithFallback(const FullPath& full_path, Access first_access, bool create_missing, bool& write_protected);
   void LockBothWays(int fd);
   void RefuseUnlessLocked(int fd, int lock_result);
   int64_t ReadWhole(const OpenFileEntry& entry, std::string& text, int64_t offset);

@@ -33,6 +33,8 @@ void InstallStopSignals() {
   InstallHandler(SIGXFSZ, SIG_IGN);
 }
 
+void StopOnInterruptToo() { InstallHandler(SIGINT, RecordStop); }
+
 void ThrowIfStopRequested() {
   if (const int signal = g_stop_signal) throw StopBySignal{signal};
 }

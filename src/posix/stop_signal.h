@@ -14,6 +14,11 @@ struct StopBySignal {
 
 void InstallStopSignals();
 
+// From now on SIGINT stops the run like the others: for a run from the
+// command line, where Ctrl-C is no key of any reply and the shell's way to
+// stop a job.
+void StopOnInterruptToo();
+
 void ThrowIfStopRequested();
 
 enum class InputWait { kReady, kTimedOut, kInterrupted };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -10,9 +11,17 @@
 
 namespace tovek {
 
+// What the walk does with each record once it is edited.
+struct WalkWrites {
+  // Off: the records are only searched and counted, and nothing is written.
+  bool write_back = true;
+  // Runs once, just before the first record is written back.
+  std::function<void()> before_first_write;
+};
+
 // Returns the number of replacements, or nullopt (having read and written
 // nothing) when the file's length fits no record length.
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
-                                   std::string_view replacement);
+                                   std::string_view replacement, const WalkWrites& writes = {});
 
 }  // namespace tovek

@@ -1,0 +1,37 @@
+// The command line of a scripted run: options, then the search text, the
+// replacement and the files. Options may stand anywhere before "--".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovek {
+
+struct EditRequest {
+  bool dry_run = false;
+  bool quiet = false;
+  // Empty: no backup.
+  std::string backup_suffix;
+  // Code page 437 bytes, at most 255 each; the search text is never empty.
+  std::string search;
+  std::string replacement;
+  std::vector<std::string> files;
+};
+
+struct ParsedArguments {
+  enum class Kind { kEdit, kHelp, kVersion, kUsageError };
+  Kind kind = Kind::kUsageError;
+  EditRequest edit;
+  // For kUsageError: what is wrong, one line without the program's name.
+  std::string mistake;
+};
+
+inline constexpr std::string_view kDefaultBackupSuffix = ".bak";
+inline constexpr size_t kMaxTextBytes = 255;
+
+// `arguments` leaves out the program's name. `utf8`: the locale's character
+// set is UTF-8, so the texts are converted glyph by glyph.
+ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, bool utf8);
+
+}  // namespace tovek

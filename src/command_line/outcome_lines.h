@@ -1,0 +1,35 @@
+// What a scripted run says about each file, and the exit code it makes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "command_line/file_edit.h"
+
+namespace tovek {
+
+namespace exit_code {
+inline constexpr int kEdited = 0;
+inline constexpr int kNothingChanged = 1;  // not found, or an invalid length
+inline constexpr int kUsage = 2;
+inline constexpr int kFailed = 3;           // a numbered failure
+inline constexpr int kSignalBase = 128;     // + the stop signal
+}  // namespace exit_code
+
+// Lines without their line ends; empty when nothing goes there.
+struct OutcomeLine {
+  std::string output;
+  std::string error;
+};
+
+// "FILE: 3 strings were replaced." for standard output, or
+// "tovek: FILE: MESSAGE" for standard error.
+OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run, std::string_view backup_suffix);
+
+int ExitCodeFor(const FileOutcome& outcome);
+
+// The line on standard error when a stop signal ends the run; `file` is the
+// one it stopped in, or the next one, which was left alone.
+std::string StopLine(std::string_view file, int signal, bool inside_file);
+
+}  // namespace tovek
