@@ -162,42 +162,77 @@ const char* kOpenAt = "0001:00C8";
 const char* kWalkAt = "0001:00DE";
 const char* kCloseAt = "0001:00F1";
 
-// A read, write, lock, sync or close refused with this errno, by its meaning.
-const char* TransferMessage(int e) {
-  switch (e) {
-    case EIO: return "Device I/O error";
-    case ENOSPC: case EDQUOT: case EFBIG: return "Disk full";
-    case EROFS: return "Permission denied";
-    case ENXIO: case ENODEV: return "Device unavailable";
-    case ENOMEDIUM: return "Disk not ready";
-    case EMEDIUMTYPE: return "Disk-media error";
-    default: return "Path/File access error";
+// What each errno is reported as, by the call it refused, written out errno
+// by errno as the operator reads it. nullptr where that refusal does not end
+// the run: an open steps down to less access, a lock the file system does
+// not have is done without, a probe's refusal means "** File not found!".
+struct Meaning {
+  int error;
+  const char* transfer;  // a read, write, sync, close or status
+  const char* open;      // an open refused for good
+  const char* create;
+  const char* lock;
+  const char* probe;
+};
+
+const char* const kAccess = "Path/File access error";
+const char* const kDenied = "Permission denied";
+const char* const kFull = "Disk full";
+const char* const kTooMany = "Too many files";
+const char* const kNoPath = "Path not found";
+const char* const kBadName = "Bad file name";
+const char* const kDeviceIo = "Device I/O error";
+const char* const kUnavailable = "Device unavailable";
+const char* const kNotReady = "Disk not ready";
+const char* const kMedia = "Disk-media error";
+const char* const kNotFound = "File not found";
+const char* const kNoMemory = "Out of memory";
+
+const Meaning kMeanings[] = {
+    // errno       transfer      open      create    lock          probe
+    {EACCES,       kAccess,      nullptr,  kAccess,  kDenied,      nullptr},
+    {EPERM,        kAccess,      nullptr,  kAccess,  kAccess,      nullptr},
+    {EROFS,        kDenied,      nullptr,  kAccess,  kDenied,      nullptr},
+    {ENOENT,       kAccess,      kNoPath,  kNoPath,  kAccess,      nullptr},
+    {ENOTDIR,      kAccess,      kNoPath,  kNoPath,  kAccess,      nullptr},
+    {EISDIR,       kAccess,      kAccess,  kAccess,  kAccess,      nullptr},
+    {EMFILE,       kAccess,      kTooMany, kTooMany, kAccess,      kTooMany},
+    {ENFILE,       kAccess,      kTooMany, kTooMany, kAccess,      kTooMany},
+    {ENAMETOOLONG, kAccess,      kBadName, kBadName, kAccess,      nullptr},
+    {ENOSPC,       kFull,        kAccess,  kTooMany, kFull,        nullptr},
+    {EDQUOT,       kFull,        kAccess,  kTooMany, kFull,        nullptr},
+    {EFBIG,        kFull,        kAccess,  kAccess,  kFull,        nullptr},
+    {EIO,          kDeviceIo,    kAccess,  kAccess,  kDeviceIo,    kDeviceIo},
+    {ENXIO,        kUnavailable, kAccess,  kAccess,  kUnavailable, nullptr},
+    {ENODEV,       kUnavailable, kAccess,  kAccess,  kUnavailable, nullptr},
+    {ENOMEDIUM,    kNotReady,    kAccess,  kAccess,  kNotReady,    nullptr},
+    {EMEDIUMTYPE,  kMedia,       kAccess,  kAccess,  kMedia,       nullptr},
+    {EWOULDBLOCK,  kAccess,      kAccess,  kAccess,  kDenied,      nullptr},
+    // Made meanwhile by another program: opened again, and not there after all.
+    {EEXIST,       kAccess,      kAccess,  kNotFound, kAccess,     nullptr},
+    {EBADF,        kAccess,      kAccess,  kAccess,  kAccess,      nullptr},
+    {EINVAL,       kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
+    {ENOMEM,       kAccess,      kAccess,  kAccess,  kAccess,      kNoMemory},
+    {ENOLCK,       kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
+    {EOPNOTSUPP,   kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
+};
+
+const Meaning& MeaningOf(int e) {
+  for (const Meaning& meaning : kMeanings) {
+    if (meaning.error == e) return meaning;
   }
+  ADD_FAILURE() << "no meaning written down for " << strerrorname_np(e);
+  return kMeanings[0];
 }
 
-// An open refused for good with this errno.
-const char* OpenMessage(int e) {
-  switch (e) {
-    case ENOTDIR: return "Path not found";
-    case EMFILE: case ENFILE: return "Too many files";
-    case ENAMETOOLONG: return "Bad file name";
-    default: return "Path/File access error";
-  }
-}
-
-bool StepsDown(int e) { return e == EACCES || e == EPERM || e == EROFS; }
-
-// A lock refused so: held by another program, or not to be had on this file system.
-bool LockHeld(int e) { return e == EWOULDBLOCK || e == EACCES; }
-bool NoLocks(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == EINVAL; }
+const char* TransferMessage(int e) { return MeaningOf(e).transfer; }
+const char* OpenMessage(int e) { return MeaningOf(e).open; }
+bool StepsDown(int e) { return MeaningOf(e).open == nullptr; }
 
 // The probe's open refused with this errno: "** File not found!", or a
 // report when the refusal says nothing of whether the file is there.
 Expected AtTheProbe(int e) {
-  const char* message = e == EMFILE || e == ENFILE ? "Too many files"
-                        : e == ENOMEM              ? "Out of memory"
-                        : e == EIO                 ? "Device I/O error"
-                                                   : nullptr;
+  const char* message = MeaningOf(e).probe;
   if (message == nullptr) return Expected{"** File not found!\r\n", 0, 0, true, ": F.SCH\r\n"};
   return Expected{"\r\n" + std::string(message) + " in module TOVEK    at address " + kProbeAt + "\r\n", 255, 0, true,
                   ": F.SCH\r\n"};
@@ -221,9 +256,8 @@ std::optional<Expected> ExpectedInEitherRun(Role role, int e) {
     // file; the run goes on (see the scenarios).
     case Role::kLock:
     case Role::kRecordLock:
-      if (LockHeld(e)) return Failed("Permission denied", kOpenAt, 0);
-      if (NoLocks(e)) return std::nullopt;
-      return Failed(TransferMessage(e), kOpenAt, 0);
+      if (MeaningOf(e).lock == nullptr) return std::nullopt;
+      return Failed(MeaningOf(e).lock, kOpenAt, 0);
     case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
     case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
     default: return std::nullopt;
@@ -271,15 +305,7 @@ Expected ExpectedWhenFileVanishes(const Call& call, int e) {
       case Role::kOpen:
         if (StepsDown(e) || e == ENOENT) return Done(0, 0);
         return Failed(OpenMessage(e), kOpenAt, 0);
-      case Role::kCreate:
-        switch (e) {
-          case ENOENT: case ENOTDIR: return Failed("Path not found", kOpenAt, 0);
-          case ENOSPC: case EDQUOT: case EMFILE: case ENFILE: return Failed("Too many files", kOpenAt, 0);
-          case ENAMETOOLONG: return Failed("Bad file name", kOpenAt, 0);
-          // Someone else made it: opened again, and it is not there after all.
-          case EEXIST: return Failed("File not found", kOpenAt, 0);
-          default: return Failed("Path/File access error", kOpenAt, 0);
-        }
+      case Role::kCreate: return Failed(MeaningOf(e).create, kOpenAt, 0);
       // The new file's first handle is closed at once; nothing was written through it.
       case Role::kCreatedClose: return Done(0, 0);
       case Role::kReopen:
