@@ -17,6 +17,26 @@ class FakeDisk : public DiskInterface {
     kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory
   };
 
+  // Who made a call. The probe's side and the record file's side can each be
+  // handed a view of this one disk (ForProbe(), ForRecordFile()); a call made
+  // on the disk itself has no caller.
+  enum class Caller { kNone, kProbe, kRecordFile };
+
+  // What a call was for, as the disk sees it happen.
+  enum class Purpose {
+    kPlain,         // the only thing a call of its kind does
+    kReopen,        // an open of a path this disk has created
+    kCreatedClose,  // the close of a descriptor a create returned
+    kFirstStatus,   // the first status asked of a descriptor
+    kLaterStatus,   // any later one
+  };
+
+  struct LoggedCall {
+    Op op;
+    Caller caller;
+    Purpose purpose;
+  };
+
   struct Node {
     FileKind kind = FileKind::kRegular;
     std::string bytes;
@@ -25,6 +45,9 @@ class FakeDisk : public DiskInterface {
   };
 
   FakeDisk();
+  // The views hold on to this disk.
+  FakeDisk(const FakeDisk&) = delete;
+  FakeDisk& operator=(const FakeDisk&) = delete;
 
   // Set-up. Paths are absolute; parents must have been added first (the root
   // "/" exists from the start).
@@ -49,6 +72,10 @@ class FakeDisk : public DiskInterface {
   bool Exists(const std::string& path) const { return nodes_.count(path) != 0; }
   const std::string& Bytes(const std::string& path) const { return nodes_.at(path).bytes; }
   const std::vector<Op>& calls() const { return calls_; }
+  // Every call with its caller and purpose, in order.
+  const std::vector<LoggedCall>& log() const { return log_; }
+  DiskInterface& ForProbe() { return probe_view_; }
+  DiskInterface& ForRecordFile() { return record_file_view_; }
   int CallCount(Op op) const;
   int OpenDescriptors() const { return static_cast<int>(descriptors_.size()); }
   // The paths named in the open and create calls, as they reached the disk.
@@ -73,6 +100,35 @@ class FakeDisk : public DiskInterface {
     std::string path;
     Access access;
   };
+  // Forwards every call to the disk, marked with its caller.
+  class CallerView : public DiskInterface {
+   public:
+    CallerView(FakeDisk& disk, Caller caller) : disk_(disk), caller_(caller) {}
+    int Open(const std::string& path, Access access, bool nonblocking) override;
+    int Create(const std::string& path) override;
+    int Close(int fd) override;
+    int Status(int fd, FileStatus* status) override;
+    int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) override;
+    int64_t WriteAt(int fd, const void* buffer, size_t size, int64_t offset) override;
+    int Lock(int fd) override;
+    int RecordLock(int fd) override;
+    int Sync(int fd) override;
+    std::optional<std::string> CurrentDirectory() override;
+    int PathStatus(const std::string& path, FileStatus* status) override;
+    std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+
+   private:
+    template <typename Call>
+    auto As(Call call) {
+      disk_.caller_ = caller_;
+      auto result = call();
+      disk_.caller_ = Caller::kNone;
+      return result;
+    }
+    FakeDisk& disk_;
+    Caller caller_;
+  };
+
   struct Fault {
     Op op;
     int at_call;
@@ -81,7 +137,7 @@ class FakeDisk : public DiskInterface {
 
   std::string Absolute(const std::string& path) const;
   // Logs the call; the injected errno (> 0) when this call is to fail.
-  int Enter(Op op);
+  int Enter(Op op, Purpose purpose = Purpose::kPlain);
   int ParentError(const std::string& path) const;
 
   std::map<std::string, Node> nodes_;
@@ -93,6 +149,13 @@ class FakeDisk : public DiskInterface {
   std::map<int, size_t> short_writes_;
   std::map<int, size_t> short_reads_;
   std::vector<Op> calls_;
+  std::vector<LoggedCall> log_;
+  Caller caller_ = Caller::kNone;
+  std::set<std::string> created_paths_;
+  std::set<int> created_descriptors_;
+  std::set<int> statused_descriptors_;
+  CallerView probe_view_{*this, Caller::kProbe};
+  CallerView record_file_view_{*this, Caller::kRecordFile};
   std::vector<std::string> opened_paths_;
   std::string cwd_ = "/";
   bool cwd_readable_ = true;

@@ -82,9 +82,11 @@ Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(Fake
   FakeStandardStreams streams(kInput);
   VanishingConsole console(streams, disk, scenario == Scenario::kFileVanishes);
   FakeErrorLines errors;
-  RecordFiles files(disk, errors);
-  const int exit_code =
-      RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); }, errors);
+  // Each side gets its own view of the disk, so every call is logged with
+  // whose it was.
+  RecordFiles files(disk.ForRecordFile(), errors);
+  const int exit_code = RunToEnd(
+      console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk.ForProbe()); }, errors);
   return Outcome{streams.output(), exit_code, errors.lines()};
 }
 
@@ -101,36 +103,40 @@ struct Call {
   int record;      // for reads and writes: the 1-based index among them
 };
 
-// The calls of a clean run in their order, each with its role.
+// A call's role, from its caller and what the disk saw it do.
+Role RoleOf(const FakeDisk::LoggedCall& call) {
+  using Caller = FakeDisk::Caller;
+  using Purpose = FakeDisk::Purpose;
+  // The name is looked for as typed, then among the directory's entries, by both sides.
+  if (call.op == Op::kPathStatus || call.op == Op::kListDirectory) return Role::kNameLookup;
+  if (call.caller == Caller::kProbe) return Role::kProbe;
+  if (call.caller != Caller::kRecordFile) ADD_FAILURE() << "a call from neither side";
+  switch (call.op) {
+    case Op::kCurrentDirectory: return Role::kOpenDirectory;
+    case Op::kOpen: return call.purpose == Purpose::kReopen ? Role::kReopen : Role::kOpen;
+    case Op::kCreate: return Role::kCreate;
+    case Op::kClose: return call.purpose == Purpose::kCreatedClose ? Role::kCreatedClose : Role::kFinalClose;
+    case Op::kStatus: return call.purpose == Purpose::kFirstStatus ? Role::kOpenStatus : Role::kLength;
+    case Op::kLock: return Role::kLock;
+    case Op::kRecordLock: return Role::kRecordLock;
+    case Op::kRead: return Role::kRead;
+    case Op::kWrite: return Role::kWrite;
+    case Op::kSync: return Role::kSync;
+    default: ADD_FAILURE() << "a call the matrix does not know: " << static_cast<int>(call.op);
+  }
+  return Role::kProbe;
+}
+
+// The calls of a clean run in their order, each with its role as the disk
+// logged it.
 std::vector<Call> CallsOfCleanRun(Scenario scenario) {
   FakeDisk disk;
   RunOnce(disk, scenario, [](FakeDisk&) {});
   std::vector<Call> calls;
   std::map<Op, int> seen;
-  bool created = false;
-  for (const Op op : disk.calls()) {
-    const int n = ++seen[op];
-    Role role = Role::kProbe;
-    switch (op) {
-      case Op::kOpen: role = n == 1 ? Role::kProbe : created ? Role::kReopen : Role::kOpen; break;
-      case Op::kCreate: role = Role::kCreate; created = true; break;
-      case Op::kClose:
-        role = n == 1 ? Role::kProbe : (created && n == 2) ? Role::kCreatedClose : Role::kFinalClose;
-        break;
-      case Op::kStatus: role = n == 1 ? Role::kProbe : n == 2 ? Role::kOpenStatus : Role::kLength; break;
-      case Op::kLock: role = Role::kLock; break;
-      case Op::kRecordLock: role = Role::kRecordLock; break;
-      case Op::kRead: role = Role::kRead; break;
-      case Op::kWrite: role = Role::kWrite; break;
-      case Op::kSync: role = Role::kSync; break;
-      // The name is looked for as typed, then among the directory's entries.
-      case Op::kPathStatus:
-      case Op::kListDirectory: role = Role::kNameLookup; break;
-      // The probe's and then the open's preparation of the name.
-      case Op::kCurrentDirectory: role = n == 1 ? Role::kProbe : Role::kOpenDirectory; break;
-      default: ADD_FAILURE() << "a call the matrix does not know: " << static_cast<int>(op);
-    }
-    calls.push_back(Call{op, n, role, n});
+  for (const FakeDisk::LoggedCall& logged : disk.log()) {
+    const int n = ++seen[logged.op];
+    calls.push_back(Call{logged.op, n, RoleOf(logged), n});
   }
   return calls;
 }
