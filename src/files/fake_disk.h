@@ -45,9 +45,6 @@ class FakeDisk : public DiskInterface {
   };
 
   FakeDisk();
-  // The views hold on to this disk.
-  FakeDisk(const FakeDisk&) = delete;
-  FakeDisk& operator=(const FakeDisk&) = delete;
 
   // Set-up. Paths are absolute; parents must have been added first (the root
   // "/" exists from the start).
@@ -74,8 +71,8 @@ class FakeDisk : public DiskInterface {
   const std::vector<Op>& calls() const { return calls_; }
   // Every call with its caller and purpose, in order.
   const std::vector<LoggedCall>& log() const { return log_; }
-  DiskInterface& ForProbe() { return probe_view_; }
-  DiskInterface& ForRecordFile() { return record_file_view_; }
+  DiskInterface& ForProbe() { return probe_view_.Of(*this); }
+  DiskInterface& ForRecordFile() { return record_file_view_.Of(*this); }
   int CallCount(Op op) const;
   int OpenDescriptors() const { return static_cast<int>(descriptors_.size()); }
   // The paths named in the open and create calls, as they reached the disk.
@@ -103,7 +100,12 @@ class FakeDisk : public DiskInterface {
   // Forwards every call to the disk, marked with its caller.
   class CallerView : public DiskInterface {
    public:
-    CallerView(FakeDisk& disk, Caller caller) : disk_(disk), caller_(caller) {}
+    explicit CallerView(Caller caller) : caller_(caller) {}
+    // Bound when handed out, so a copied disk hands out views of itself.
+    CallerView& Of(FakeDisk& disk) {
+      disk_ = &disk;
+      return *this;
+    }
     int Open(const std::string& path, Access access, bool nonblocking) override;
     int Create(const std::string& path) override;
     int Close(int fd) override;
@@ -120,12 +122,12 @@ class FakeDisk : public DiskInterface {
    private:
     template <typename Call>
     auto As(Call call) {
-      disk_.caller_ = caller_;
+      disk_->caller_ = caller_;
       auto result = call();
-      disk_.caller_ = Caller::kNone;
+      disk_->caller_ = Caller::kNone;
       return result;
     }
-    FakeDisk& disk_;
+    FakeDisk* disk_ = nullptr;
     Caller caller_;
   };
 
@@ -154,8 +156,8 @@ class FakeDisk : public DiskInterface {
   std::set<std::string> created_paths_;
   std::set<int> created_descriptors_;
   std::set<int> statused_descriptors_;
-  CallerView probe_view_{*this, Caller::kProbe};
-  CallerView record_file_view_{*this, Caller::kRecordFile};
+  CallerView probe_view_{Caller::kProbe};
+  CallerView record_file_view_{Caller::kRecordFile};
   std::vector<std::string> opened_paths_;
   std::string cwd_ = "/";
   bool cwd_readable_ = true;
