@@ -1,26 +1,37 @@
 #!/usr/bin/env python3
-"""Whole-run benchmark of tovek against the transfer-only baseline and dd.
+"""Whole-run benchmark of tovek against the disk's own speed and other editors.
 
-For every generated schedule file, each round runs, in a rotating order:
+For every generated schedule file, each round runs, in a rotating order (the
+files of one record length and density in the same rounds, so that the growth
+with the record count is measured under the same conditions):
   tovek              driven by redirected input (the search word, its
                      case-swapped form as replacement, Y), so the file matches
                      as often on every run as on the first;
-  baseline           transfer_baseline: one pread and one pwrite per record,
-                     then fsync;
-  dd bs=rec          dd if=F of=F bs=<record length> conv=notrunc,fsync;
-  dd bs=1M           dd if=F of=F bs=1M conv=notrunc,fsync;
+  dd bs=1M           dd if=F of=F bs=1M conv=notrunc,fsync: the same bytes
+                     read and written in place and synced, at the disk's pace;
+  perl -pi           perl -pi -e 's/WORD/SWAPPED/gi' on a copy of its own,
+                     made afresh before each run and not timed;
+  sed -i             sed -i 's/WORD/SWAPPED/gI', likewise;
+  per-record loop    bench/transfer_baseline: one pread and one pwrite per
+                     record, then fsync, the calls of the walk before it moved
+                     whole blocks, kept for comparison;
 and on the dense files also
   tovek 2-byte       the same search letter replaced by two letters: the
                      editor's general search loop at its busiest, since a
                      one-byte replacement of a one-byte search text is a plain
                      byte substitution there.
-Every tovek run must report the number of replacements the generator
-counted. Then: medians and ratios, the growth with the record count, the peak
-resident memory of tovek (getrusage through bench/peak_memory, in runs of
-their own), the in-record replace microbenchmarks, and a verdict on each
-target.
+perl and sed neither keep records nor sync; they rewrite the whole file
+through a work file. On the dense files they take seconds, so they are timed
+in fewer rounds there. Every tovek run must report the number of replacements
+the generator counted. Then: medians and ratios, the growth with the record
+count, the peak resident memory of tovek (getrusage through
+bench/peak_memory, in runs of its own), the in-record replace
+microbenchmarks, and a verdict on each target.
 
-Usage: run_bench.py --build BUILD_DIR [--runs N] [--quick]
+--block-sweep times instead, on the largest file, bench/transfer_baseline at
+a range of block sizes against dd bs=1M: what each size of block costs.
+
+Usage: run_bench.py --build BUILD_DIR [--runs N] [--quick] [--block-sweep] [--scratch DIR]
 Exit status 1 when a target is missed.
 """
 
@@ -38,18 +49,23 @@ COUNTS = (1000, 8192, 32767)
 DENSITIES = ("none", "one", "dense")
 SEARCH_WORDS = {"none": "monday", "one": "monday", "dense": "q"}
 COUNT_CODES = {1000: "1K", 8192: "8K", 32767: "32K"}
+# Commands that take seconds a run (perl and sed on the dense files) are timed
+# in this share of the rounds, at least 3.
+SLOW_SECONDS = 0.5
+SLOW_SHARE = 4
 
-# Targets.
-MAX_ONE_VS_BASELINE = 1.15
-MAX_ONE_VS_DD = 1.20
-MAX_DENSE_VS_BASELINE = 1.50
-GROWTH_EXPECTED = 32767 / 8192
-GROWTH_TOLERANCE = 0.15
+# Targets, as ratios of medians measured in the same run.
+MAX_ONE_VS_DD = 1.5
+MAX_DENSE_VS_DD = 3.0
+MAX_VS_PERL = 1.0  # below, not at
+GROWTH_TOLERANCE = 0.15  # of dd's own growth from 8,192 to 32,767 records
 MAX_RSS_KIB = 4096
-MEMORY_RUNS = 9
+MEMORY_RUNS = 15
 # Two pages: room for the longer name and environment on the stack, far too
 # little for anything that grows with the file (32,767 records).
 RSS_SAME_KIB = 8
+# Block sizes of the sweep, in bytes; each is rounded down to whole records.
+SWEEP_BYTES = (4096, 16384, 32768, 65536, 131072, 262144, 524288, 1048576, 4194304)
 
 
 def file_name(length, count, density):
@@ -65,9 +81,11 @@ def timed_run(argv, cwd, stdin_path=None, stdout_path=None):
     """Runs argv to its end; returns its wall-clock seconds."""
     stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
     stdout = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
+    # perl and sed see the bytes as bytes, never as characters of a locale.
+    env = dict(os.environ, LC_ALL="C")
     try:
         start = time.perf_counter()
-        proc = subprocess.run(argv, cwd=cwd, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+        proc = subprocess.run(argv, cwd=cwd, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE, env=env)
         elapsed = time.perf_counter() - start
     finally:
         if stdin_path:
@@ -77,6 +95,11 @@ def timed_run(argv, cwd, stdin_path=None, stdout_path=None):
     if proc.returncode != 0:
         raise RuntimeError(f"{' '.join(argv)} exited {proc.returncode}: {proc.stderr.decode(errors='replace')}")
     return elapsed
+
+
+def paired_ratio(first, second):
+    """The median over the rounds of first's time over second's in the same round."""
+    return statistics.median(a / b for a, b in zip(first.seconds, second.seconds))
 
 
 def reported_count(output_path):
@@ -90,12 +113,14 @@ def reported_count(output_path):
 
 
 class Command:
-    def __init__(self, label, argv, reply_path=None, expected=None):
+    def __init__(self, label, argv, reply_path=None, expected=None, copy=None):
         self.label = label
         self.argv = argv
         self.reply_path = reply_path  # standard input, for tovek
         self.expected = expected  # the count tovek must report
+        self.copy = copy  # (source, target): a fresh copy to work on, made before each run
         self.seconds = []
+        self.rounds = None  # timed rounds; None for all
 
     def median_ms(self):
         return statistics.median(self.seconds) * 1000.0
@@ -128,8 +153,9 @@ class Bench:
         for path in (self.tovek, self.generator, self.baseline, self.micro, self.peak_memory):
             if not os.access(path, os.X_OK):
                 sys.exit(f"run_bench: {path} is missing; build with -DTOVEK_BUILD_BENCH=ON first")
-        if shutil.which("dd") is None:
-            sys.exit("run_bench: dd is missing (Debian package coreutils)")
+        for tool, package in (("dd", "coreutils"), ("perl", "perl-base"), ("sed", "sed")):
+            if shutil.which(tool) is None:
+                sys.exit(f"run_bench: {tool} is missing (Debian package {package})")
 
     def reply_file(self, name, tag, search, replacement):
         path = os.path.join(self.scratch, f"{name}.{tag}.in")
@@ -137,24 +163,33 @@ class Bench:
             f.write(f"{name}\r{search}\r{replacement}\rY".encode())
         return path
 
-    def prepare(self, length, count, density):
-        """Generates the file; returns its name and the commands to time on it."""
+    def generate(self, length, count, density):
+        """Generates the file; returns its name, path and the count tovek must report."""
         name = file_name(length, count, density)
         path = os.path.join(self.scratch, name)
         out = subprocess.run([self.generator, path, str(length), str(count), density],
                              check=True, capture_output=True, text=True)
-        expected = int(out.stdout.strip())
+        return name, path, int(out.stdout.strip())
+
+    def prepare(self, length, count, density):
+        """Generates the file; returns its name and the commands to time on it."""
+        name, path, expected = self.generate(length, count, density)
         word = SEARCH_WORDS[density]
+        swapped = swapped_case(word)
+        pristine = path + ".orig"
+        shutil.copyfile(path, pristine)
+        perl_copy, sed_copy = path + ".perl", path + ".sed"
         commands = [
-            Command("tovek", [self.tovek], self.reply_file(name, "same", word, swapped_case(word)), expected),
-            Command("baseline", [self.baseline, path]),
-            Command("dd bs=rec", ["dd", f"if={path}", f"of={path}", f"bs={length}", "conv=notrunc,fsync",
-                                  "status=none"]),
+            Command("tovek", [self.tovek], self.reply_file(name, "same", word, swapped), expected),
             Command("dd bs=1M", ["dd", f"if={path}", f"of={path}", "bs=1M", "conv=notrunc,fsync", "status=none"]),
+            Command("perl -pi", ["perl", "-pi", "-e", f"s/{word}/{swapped}/gi", perl_copy],
+                    copy=(pristine, perl_copy)),
+            Command("sed -i", ["sed", "-i", f"s/{word}/{swapped}/gI", sed_copy], copy=(pristine, sed_copy)),
+            Command("per-record", [self.baseline, path]),
         ]
         if density == "dense":
             # Every letter matches and each replacement covers the next one too.
-            two = swapped_case(word) * 2
+            two = swapped * 2
             commands.append(Command("tovek 2-byte", [self.tovek], self.reply_file(name, "two", word, two),
                                     (count - 1) * ((length + 1) // 2)))
         return name, commands
@@ -170,37 +205,60 @@ class Bench:
         if got != command.expected:
             raise RuntimeError(f"{command.label} on {name} reported {got} replacements, expected {command.expected}")
 
-    def measure_file(self, length, count, density):
-        name, commands = self.prepare(length, count, density)
-        output_path = os.path.join(self.scratch, name + ".out")
-        # Round 0 is not timed: it settles the page cache and the binaries.
+    def run_command(self, command, name, output_path):
+        if command.copy:
+            shutil.copyfile(*command.copy)
+        if command.expected is None:
+            return timed_run(command.argv, self.scratch)
+        return self.run_tovek(command, name, output_path)
+
+    def measure_series(self, length, counts, density):
+        """Times every command on the files of one record length and density,
+        all in the same rounds, so that the growth from one count to the next
+        is measured under the same conditions for every command."""
+        files = []
+        for count in counts:
+            name, commands = self.prepare(length, count, density)
+            files.append((count, name, commands, os.path.join(self.scratch, name + ".out")))
+        runs = [(name, command, output) for _, name, commands, output in files for command in commands]
+        # Round 0 is not timed: it settles the page cache and the binaries, and
+        # shows which commands take seconds.
         for rnd in range(self.runs + 1):
-            shift = rnd % len(commands)
-            for command in commands[shift:] + commands[:shift]:
-                if command.expected is None:
-                    seconds = timed_run(command.argv, self.scratch)
-                else:
-                    seconds = self.run_tovek(command, name, output_path)
+            shift = rnd % len(runs)
+            for name, command, output_path in runs[shift:] + runs[:shift]:
+                if command.rounds is not None and rnd > command.rounds:
+                    continue
+                seconds = self.run_command(command, name, output_path)
+                if rnd == 0 and seconds > SLOW_SECONDS:
+                    command.rounds = max(3, self.runs // SLOW_SHARE)
                 if rnd > 0:
                     command.seconds.append(seconds)
-        if os.path.getsize(os.path.join(self.scratch, name)) != length * count:
-            raise RuntimeError(f"{name} changed size")
-        return {c.label: c for c in commands}
+        results = {}
+        for count, name, commands, _ in files:
+            if os.path.getsize(os.path.join(self.scratch, name)) != length * count:
+                raise RuntimeError(f"{name} changed size")
+            for command in commands:
+                if command.copy:
+                    os.remove(command.copy[1])
+            results[count] = {c.label: c for c in commands}
+        return results
 
-    def peak_rss_kib(self, length, count, density, fixed_layout, pick=max):
-        """The peak RSS of tovek in KiB over a few runs of its own, the largest by default."""
-        name, commands = self.prepare(length, count, density)
-        tovek = commands[0]
-        output_path = os.path.join(self.scratch, name + ".out")
+    def peak_rss_kib(self, fixed_layout):
+        """The peak RSS of tovek in KiB on the smallest and the largest file, one
+        list of runs for each, the runs of the two interleaved."""
+        runs = []
+        for length, count in ((210, 1000), (430, 32767)):
+            name, commands = self.prepare(length, count, "one")
+            runs.append((name, commands[0], os.path.join(self.scratch, name + ".out"), []))
         launcher = [self.peak_memory] + (["--fixed-layout"] if fixed_layout else [])
-        peaks = []
-        for _ in range(MEMORY_RUNS):
-            with open(tovek.reply_path, "rb") as stdin, open(output_path, "wb") as stdout:
-                run = subprocess.run(launcher + tovek.argv, cwd=self.scratch, stdin=stdin, stdout=stdout,
-                                     stderr=subprocess.PIPE, text=True, check=True)
-            self.check_count(tovek, name, output_path)
-            peaks.append(int(run.stderr.split("peak_rss_kib")[-1]))
-        return pick(peaks)
+        for rnd in range(MEMORY_RUNS):
+            for name, tovek, output_path, peaks in runs if rnd % 2 == 0 else reversed(runs):
+                with open(tovek.reply_path, "rb") as stdin, open(output_path, "wb") as stdout:
+                    run = subprocess.run(launcher + tovek.argv, cwd=self.scratch, stdin=stdin, stdout=stdout,
+                                         stderr=subprocess.PIPE, text=True, check=True)
+                self.check_count(tovek, name, output_path)
+                peaks.append(int(run.stderr.split("peak_rss_kib")[-1]))
+        return runs[0][3], runs[1][3]
 
     def run_micro(self, quick):
         self.say("In-record replace, one call per record (Google Benchmark, median of 5 repetitions):")
@@ -221,31 +279,36 @@ class Bench:
             length = int(name.split("/")[0])
             ns = b["cpu_time"] if b["time_unit"] == "ns" else b["cpu_time"] * 1000.0
             matches = int(b.get("matches", 0))
-            self.say(f"  {name:<10} {ns:9.1f} ns/record  {ns / length:6.3f} ns/byte  {matches:4d} matches")
+            self.say(f"  {name:<14} {ns:9.1f} ns/record  {ns / length:6.3f} ns/byte  {matches:4d} matches")
             self.lines.append(f"| {name} | {ns:.1f} | {ns / length:.3f} | {matches} |")
         self.say()
 
     def run_whole(self, lengths, counts, densities):
-        self.say(f"Whole runs: medians of {self.runs} runs of each command, the commands interleaved.")
-        self.say(f"{'file':<14}{'records':>8}{'tovek ms':>10}{'base ms':>10}{'dd rec':>9}{'dd 1M':>8}"
-                 f"{'/base':>8}{'/dd rec':>9}{'2-byte ms':>11}{'/base':>7}")
-        self.lines += ["", "| File | Records | tovek ms | baseline ms | dd bs=rec ms | dd bs=1M ms | tovek/baseline "
-                       "| tovek/dd bs=rec | tovek 2-byte ms | 2-byte/baseline |",
-                       "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |"]
+        self.say(f"Whole runs: medians of {self.runs} runs of each command ({max(3, self.runs // SLOW_SHARE)} of "
+                 f"one that takes over {SLOW_SECONDS} s), the commands interleaved. Ratios are tovek's time "
+                 f"over the other's.")
+        self.say(f"{'file':<14}{'records':>8}{'tovek':>8}{'dd 1M':>8}{'perl':>8}{'sed':>8}{'per-rec':>8}"
+                 f"{'/dd':>7}{'/perl':>7}{'/sed':>7}{'/p-rec':>7}{'2-byte':>8}{'/dd':>7}   (ms)")
+        self.lines += ["", "| File | Records | tovek ms | dd bs=1M ms | perl -pi ms | sed -i ms | per-record ms "
+                       "| tovek/dd | tovek/perl | tovek/sed | tovek/per-record | tovek 2-byte ms | 2-byte/dd |",
+                       "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |"]
         table = {}
         for length in lengths:
             for density in densities:
+                series = self.measure_series(length, counts, density)
                 for count in counts:
-                    r = self.measure_file(length, count, density)
+                    r = series[count]
                     table[(length, density, count)] = r
-                    t, b, d, m = (r[k].median_ms() for k in ("tovek", "baseline", "dd bs=rec", "dd bs=1M"))
+                    t, d, p, s, b = (r[k].median_ms() for k in ("tovek", "dd bs=1M", "perl -pi", "sed -i",
+                                                               "per-record"))
                     two = r["tovek 2-byte"].median_ms() if "tovek 2-byte" in r else None
-                    two_text = f"{two:>11.1f}{two / b:>7.3f}" if two else ""
-                    self.say(f"{file_name(length, count, density):<14}{count:>8}{t:>10.1f}{b:>10.1f}{d:>9.1f}"
-                             f"{m:>8.1f}{t / b:>8.3f}{t / d:>9.3f}{two_text}")
-                    two_cells = f"{two:.1f} | {two / b:.3f}" if two else " | "
-                    self.lines.append(f"| {length} {density} | {count} | {t:.1f} | {b:.1f} | {d:.1f} | {m:.1f} "
-                                      f"| {t / b:.3f} | {t / d:.3f} | {two_cells} |")
+                    two_text = f"{two:>8.1f}{two / d:>7.3f}" if two else ""
+                    self.say(f"{file_name(length, count, density):<14}{count:>8}{t:>8.1f}{d:>8.1f}{p:>8.1f}"
+                             f"{s:>8.1f}{b:>8.1f}{t / d:>7.3f}{t / p:>7.3f}{t / s:>7.3f}{t / b:>7.3f}{two_text}")
+                    two_cells = f"{two:.1f} | {two / d:.3f}" if two else " | "
+                    self.lines.append(f"| {length} {density} | {count} | {t:.1f} | {d:.1f} | {p:.1f} | {s:.1f} "
+                                      f"| {b:.1f} | {t / d:.3f} | {t / p:.3f} | {t / s:.3f} | {t / b:.3f} "
+                                      f"| {two_cells} |")
         return table
 
     def report_targets(self, table, lengths, counts, densities):
@@ -255,65 +318,104 @@ class Bench:
         if 430 in lengths and 32767 in counts:
             if "one" in densities:
                 r = table[(430, "one", 32767)]
-                t, b, d = (r[k].median_ms() for k in ("tovek", "baseline", "dd bs=rec"))
-                self.check(t / b <= MAX_ONE_VS_BASELINE,
-                           f"430 x 32,767, one per record: tovek/baseline {t / b:.3f} <= {MAX_ONE_VS_BASELINE}")
+                t, d, p = (r[k].median_ms() for k in ("tovek", "dd bs=1M", "perl -pi"))
                 self.check(t / d <= MAX_ONE_VS_DD,
-                           f"430 x 32,767, one per record: tovek/dd bs=430 {t / d:.3f} <= {MAX_ONE_VS_DD}")
+                           f"430 x 32,767, one per record: tovek/dd bs=1M {t / d:.3f} <= {MAX_ONE_VS_DD}")
+                self.check(t / p < MAX_VS_PERL,
+                           f"430 x 32,767, one per record: tovek/perl -pi {t / p:.3f} < {MAX_VS_PERL}")
             if "dense" in densities:
                 r = table[(430, "dense", 32767)]
-                b = r["baseline"].median_ms()
+                d, p = r["dd bs=1M"].median_ms(), r["perl -pi"].median_ms()
                 for label in ("tovek", "tovek 2-byte"):
                     t = r[label].median_ms()
-                    self.check(t / b <= MAX_DENSE_VS_BASELINE,
-                               f"430 x 32,767, dense: {label}/baseline {t / b:.3f} <= {MAX_DENSE_VS_BASELINE}")
+                    self.check(t / d <= MAX_DENSE_VS_DD,
+                               f"430 x 32,767, dense: {label}/dd bs=1M {t / d:.3f} <= {MAX_DENSE_VS_DD}")
+                t = r["tovek"].median_ms()
+                self.check(t / p < MAX_VS_PERL, f"430 x 32,767, dense: tovek/perl -pi {t / p:.3f} < {MAX_VS_PERL}")
         if 8192 in counts and 32767 in counts:
-            low, high = GROWTH_EXPECTED * (1 - GROWTH_TOLERANCE), GROWTH_EXPECTED * (1 + GROWTH_TOLERANCE)
+            low, high = 1 - GROWTH_TOLERANCE, 1 + GROWTH_TOLERANCE
             for length in lengths:
                 for density in densities:
-                    series = [table[(length, density, c)] for c in counts]
-                    t = [s["tovek"].median_ms() for s in series]
-                    b = [s["baseline"].median_ms() for s in series]
-                    steps = ", ".join(f"{counts[i]:,} to {counts[i + 1]:,}: {t[i + 1] / t[i]:.2f}x "
-                                      f"(baseline {b[i + 1] / b[i]:.2f}x)" for i in range(len(counts) - 1))
-                    growth = t[-1] / t[-2]
-                    self.check(low <= growth <= high,
-                               f"{length} {density} growth {steps}; 32,767 vs 8,192 in [{low:.2f}, {high:.2f}]")
-        small = self.peak_rss_kib(210, 1000, "one", fixed_layout=False)
-        big = self.peak_rss_kib(430, 32767, "one", fixed_layout=False)
+                    small, big = table[(length, density, 8192)], table[(length, density, 32767)]
+                    grow = {k: big[k].median_ms() / small[k].median_ms() for k in ("tovek", "dd bs=1M")}
+                    # tovek's growth over dd's is the ratio of tovek/dd on the
+                    # large file to tovek/dd on the small one. Each ratio is
+                    # taken within a round, where the two ran close together,
+                    # so a slow spell of the shared disk, which slows both,
+                    # does not count as growth of either.
+                    relative = paired_ratio(big["tovek"], big["dd bs=1M"]) / paired_ratio(
+                        small["tovek"], small["dd bs=1M"])
+                    self.check(low <= relative <= high,
+                               f"{length} {density}, 8,192 to 32,767 records: tovek grows {grow['tovek']:.2f}x, "
+                               f"dd bs=1M {grow['dd bs=1M']:.2f}x (medians); tovek's over dd's, round by round, "
+                               f"{relative:.3f} in [{low:.2f}, {high:.2f}]")
+        small, big = (max(peaks) for peaks in self.peak_rss_kib(fixed_layout=False))
         self.check(small < MAX_RSS_KIB and big < MAX_RSS_KIB,
                    f"peak RSS of tovek, largest of {MEMORY_RUNS} runs: 210 x 1,000 {small} KiB, "
                    f"430 x 32,767 {big} KiB, both < {MAX_RSS_KIB} KiB")
         # Where shared libraries land moves the figure by some 100 KiB from run
         # to run, whatever the file; with the layout fixed it moves only with
-        # what the program itself does.
-        # Single runs have shown 128 KiB more for a file just written, and not
-        # in the runs after it: the program's own text pages count, and how
-        # many the kernel maps at a fault depends on the page cache. The
-        # medians are compared.
-        small = self.peak_rss_kib(210, 1000, "one", fixed_layout=True, pick=statistics.median)
-        big = self.peak_rss_kib(430, 32767, "one", fixed_layout=True, pick=statistics.median)
+        # what the program itself does, and with the pages of its own text
+        # that the kernel maps around a fault, which depend on the page cache:
+        # runs on either file come out 128 KiB apart, one or the other at
+        # random. Those can only add to what the program needs, so the
+        # smallest figure of each file is compared, over runs of the two
+        # interleaved.
+        small_runs, big_runs = self.peak_rss_kib(fixed_layout=True)
+        small, big = min(small_runs), min(big_runs)
         self.check(abs(big - small) <= RSS_SAME_KIB,
                    f"peak RSS the same for the smallest and the largest file, address layout fixed, "
-                   f"median of {MEMORY_RUNS} runs: {small:g} KiB and {big:g} KiB (at most {RSS_SAME_KIB} KiB apart)")
+                   f"smallest of {MEMORY_RUNS} runs: {small} KiB and {big} KiB (at most {RSS_SAME_KIB} KiB apart)")
+
+    def sweep_blocks(self):
+        """The per-record loop at each block size against dd bs=1M on the largest file."""
+        length, count = 430, 32767
+        _, path, _ = self.generate(length, count, "one")
+        sizes = [1] + sorted({max(1, b // length) for b in SWEEP_BYTES})
+        commands = [Command("dd bs=1M", ["dd", f"if={path}", f"of={path}", "bs=1M", "conv=notrunc,fsync",
+                                         "status=none"])]
+        commands += [Command(str(n), [self.baseline, path, str(n)]) for n in sizes]
+        for rnd in range(self.runs + 1):
+            shift = rnd % len(commands)
+            for command in commands[shift:] + commands[:shift]:
+                seconds = timed_run(command.argv, self.scratch)
+                if rnd > 0:
+                    command.seconds.append(seconds)
+        dd = commands[0].median_ms()
+        self.say(f"Blocks of whole records on {count:,} records of {length} bytes, one pread and one pwrite per "
+                 f"block, then fsync; medians of {self.runs} runs, interleaved with dd bs=1M ({dd:.1f} ms):")
+        self.say(f"{'records':>8}{'bytes':>10}{'ms':>8}{'/dd':>7}")
+        for command in commands[1:]:
+            n = int(command.label)
+            t = command.median_ms()
+            self.say(f"{n:>8}{n * length:>10}{t:>8.1f}{t / dd:>7.3f}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="build directory configured with -DTOVEK_BUILD_BENCH=ON")
     parser.add_argument("--runs", type=int, default=21, help="timed runs of each command on each file (default 21)")
-    parser.add_argument("--quick", action="store_true", help="3 runs; 430-byte records; the two large counts")
+    parser.add_argument("--quick", action="store_true",
+                        help="9 runs (3 of a command that takes over 0.5 s); 430-byte records; the two large counts")
+    parser.add_argument("--block-sweep", action="store_true", help="only the cost of each block size")
+    parser.add_argument("--scratch", help="where the files are made (default BUILD_DIR/bench-scratch), for "
+                                          "example on another file system; emptied and removed afterwards")
     args = parser.parse_args()
 
-    runs = 3 if args.quick else args.runs
+    # Fewer than 9 runs leave the growth at the mercy of one slow fsync.
+    runs = 9 if args.quick else args.runs
     lengths = (430,) if args.quick else LENGTHS
     counts = (8192, 32767) if args.quick else COUNTS
-    scratch = os.path.join(os.path.abspath(args.build), "bench-scratch")
+    scratch = os.path.abspath(args.scratch or os.path.join(args.build, "bench-scratch"))
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
 
     bench = Bench(args.build, runs, scratch)
     bench.require_tools()
+    if args.block_sweep:
+        bench.sweep_blocks()
+        shutil.rmtree(scratch, ignore_errors=True)
+        return 0
     bench.run_micro(args.quick)
     table = bench.run_whole(lengths, counts, DENSITIES)
     bench.report_targets(table, lengths, counts, DENSITIES)

@@ -9,6 +9,7 @@
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
 #include "failure/error_lines.h"
+#include "failure/held_error_lines.h"
 #include "failure/memory_reserve.h"
 #include "files/real_disk.h"
 #include "files/record_file.h"
@@ -32,11 +33,17 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;
-    RecordFiles files(disk);
-    return RunToEnd(*console, files, site::kEndProgram, [&] {
-      PrintNo87Message(*console, std::getenv("NO87"));
-      RunMainProcedure(*console, files, disk);
-    });
+    HeldErrorLines error_lines(StandardError());
+    RecordFiles files(disk, error_lines);
+    const int exit_code = RunToEnd(
+        *console, files, site::kEndProgram,
+        [&] {
+          PrintNo87Message(*console, std::getenv("NO87"));
+          RunMainProcedure(*console, files, disk);
+        },
+        error_lines);
+    error_lines.Release();
+    return exit_code;
   } catch (const std::bad_alloc&) {
     // No memory for the console or the run's records: nothing was shown yet.
     return ReportOutOfMemoryAtStart();

@@ -20,6 +20,7 @@
 
 #include "files/real_disk.h"
 #include "run_support.h"
+#include "search/record_walk.h"
 #include "walk_support.h"
 
 namespace tovek::testing_support {
@@ -399,9 +400,12 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
   const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors);
+  // At once: with the names given as arguments the walk begins as soon as
+  // the program has started.
+  const bool following = FollowCalls(child);
   ::close(output);
   ::close(errors);
-  const bool walking = FreezeInTheWalk(child, dir.Join("BIG.SCH"));
+  const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
   ::kill(child, SIGTERM);
   ::kill(child, SIGCONT);
   EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
@@ -412,7 +416,8 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
   ASSERT_EQ(after.size(), big.size());
   EXPECT_EQ(after.substr(0, kWalkRecordLength), big.substr(0, kWalkRecordLength));
   const size_t replaced = ReplacedPrefix(after);
-  EXPECT_GE(replaced, 1u);
+  // Caught as its first block was written: the stop comes at that block's end.
+  EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength);
   EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
   EXPECT_EQ(dir.Read("A.SCH"), kWeek);
 }

@@ -9,6 +9,7 @@
 
 #include "live_run_support.h"
 #include "run_support.h"
+#include "search/record_walk.h"
 #include "walk_support.h"
 
 namespace tovek::testing_support {
@@ -23,6 +24,8 @@ TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
     const std::string file = LargestFile();
     dir.Write("BIG.SCH", file);
     LiveRun run(RunOptions{"", dir.path(), {}, false});
+    ASSERT_TRUE(run.WaitForOutput("(include .SCH): ")) << run.output();
+    ASSERT_TRUE(FollowCalls(run.pid()));
     run.Send("BIG.SCH\rabc\rxyz\rY");
     ASSERT_TRUE(FreezeInTheWalk(run.pid(), dir.Join("BIG.SCH"))) << "the walk never began";
     run.Signal(signal);
@@ -35,7 +38,8 @@ TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
     ASSERT_EQ(after.size(), file.size()) << strsignal(signal) << ": the file keeps its length";
     EXPECT_EQ(after.substr(0, kWalkRecordLength), file.substr(0, kWalkRecordLength));
     const size_t replaced = ReplacedPrefix(after);
-    EXPECT_GE(replaced, 1u) << strsignal(signal);
+    // Caught as its first block was written: the stop comes at that block's end.
+    EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength) << strsignal(signal);
     EXPECT_LT(replaced, kRecords - 1) << strsignal(signal) << ": the walk went on to the end";
   }
 }
@@ -79,6 +83,9 @@ TEST(SignalRun, InterruptSignalNeverEndsTheRun) {
            {"Y", "Are you sure? "}}) {
     ASSERT_TRUE(run.WaitForOutput(prompt)) << run.output();
     run.Signal(SIGINT);
+    if (reply == "Y") {
+      ASSERT_TRUE(FollowCalls(run.pid()));
+    }
     run.Send(reply);
   }
   ASSERT_TRUE(FreezeInTheWalk(run.pid(), dir.Join("BIG.SCH"))) << "the walk never began";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "run_support.h"
+#include "search/record_walk.h"
 #include "tmux_support.h"
 #include "walk_support.h"
 
@@ -36,6 +37,7 @@ class TerminalWalk : public testing::TestWithParam<int> {
       t.Keys({"Enter"});
     }
     ASSERT_TRUE(t.WaitForText("Are you sure?")) << t.Dump();
+    ASSERT_TRUE(FollowCalls(pid_));
     t.Type("Y");
     ASSERT_TRUE(FreezeInTheWalk(pid_, dir_.Join("BIG.SCH"))) << "the walk never began\n" << t.Dump();
   }
@@ -59,7 +61,8 @@ TEST_P(TerminalWalk, StopSignalEndsAfterAWholeRecordWithTheTerminalGivenBack) {
   ASSERT_EQ(after.size(), file_.size()) << "the file keeps its length";
   EXPECT_EQ(after.substr(0, kWalkRecordLength), file_.substr(0, kWalkRecordLength));
   const size_t replaced = ReplacedPrefix(after);
-  EXPECT_GE(replaced, 1u);
+  // Caught as its first block was written: the stop comes at that block's end.
+  EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength);
   EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
 }
 

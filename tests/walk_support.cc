@@ -2,11 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <thread>
 
 namespace tovek::testing_support {
 
@@ -16,15 +22,78 @@ std::string LargestFile() {
   return file;
 }
 
+namespace {
+
+// The start of the kernel's struct ptrace_syscall_info, which is all that is
+// read here; the C library's headers do not all declare it.
+struct SyscallStop {
+  uint8_t op;
+  uint8_t pad[3];
+  uint32_t arch;
+  uint64_t instruction_pointer;
+  uint64_t stack_pointer;
+  uint64_t number;  // at the entry to a call
+  uint64_t args[6];
+};
+constexpr uint8_t kSyscallEntry = 1;
+constexpr uint8_t kSyscallExit = 2;
+
+// The state letter of /proc/PID/stat is T once a stop signal has stopped it.
+bool WaitUntilStopped(pid_t pid) {
+  const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream stat(stat_path);
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');
+    if (name_end != std::string::npos && line.compare(name_end, 4, ") T ") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FollowCalls(pid_t pid) {
+  if (::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD) != 0) return false;
+  ::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr);
+  int status = 0;
+  if (::waitpid(pid, &status, __WALL) != pid || !WIFSTOPPED(status)) return false;
+  // From here on it stops at every call it makes until it is let go on.
+  return ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr) == 0;
+}
+
+// Lets the program run on from call to call until its first pwrite has
+// returned: then the first block of the walk, which holds record 2, is
+// written and nothing after it. A poll of the file would often come too
+// late: the walk of the whole file takes a few milliseconds.
 bool FreezeInTheWalk(pid_t pid, const std::string& path) {
+  bool in_write = false;
+  bool caught = false;
+  int status = 0;
+  while (!caught && ::waitpid(pid, &status, __WALL) == pid) {
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
+    int pass_on = 0;
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      SyscallStop stop{};
+      ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof stop), &stop);
+      if (stop.op == kSyscallEntry) in_write = stop.number == SYS_pwrite64;
+      caught = stop.op == kSyscallExit && in_write;
+    } else if (status >> 16 == 0) {
+      // A signal on its way to the program: it gets it.
+      pass_on = WSTOPSIG(status);
+    }
+    if (!caught) ::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on);
+  }
+  if (!caught) return false;
+  // Pending before the program runs on: it stops before its next
+  // instruction, and a later SIGCONT cannot come before it.
+  ::kill(pid, SIGSTOP);
+  if (::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) != 0 || !WaitUntilStopped(pid)) return false;
   const int fd = ::open(path.c_str(), O_RDONLY);
   char start[3] = {};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  bool rewritten = false;
-  while (!rewritten && std::chrono::steady_clock::now() < deadline) {
-    rewritten = ::pread(fd, start, 3, kWalkRecordLength) == 3 && std::string(start, 3) == "xyz";
-  }
-  ::kill(pid, SIGSTOP);
+  const bool rewritten = ::pread(fd, start, 3, kWalkRecordLength) == 3 && std::string(start, 3) == "xyz";
   ::close(fd);
   return rewritten;
 }

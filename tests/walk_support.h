@@ -16,8 +16,15 @@ inline constexpr size_t kWalkRecords = 32767;
 // 32,767 records of 430 bytes, each beginning "abc" and filled with dots.
 std::string LargestFile();
 
-// Waits until the walk has rewritten record 2 (its "abc" made "xyz"), then
-// stops the program with SIGSTOP; false when the walk never began.
+// Starts to follow the program's system calls (with ptrace, so it takes a
+// process this one may trace). Called before the key that starts the walk,
+// so that no write of the walk can pass unseen.
+bool FollowCalls(pid_t pid);
+
+// After FollowCalls: stops the program with SIGSTOP just after its first
+// write to the file has returned, so the walk has rewritten record 2 (its
+// "abc" made "xyz") and is caught at its first block; false when the walk
+// never began.
 bool FreezeInTheWalk(pid_t pid, const std::string& path);
 
 // How many records from the second on begin "xyz"; adds a test failure for

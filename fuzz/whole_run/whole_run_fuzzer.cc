@@ -1,9 +1,11 @@
 // A whole run on a fake disk, with any file, any search and replacement
-// texts, any answer to the confirmation, and one file call made to fail or
-// one write come up short, and any read come up short: whatever happens, the run ends with 0 or 255,
-// leaves nothing open, keeps the file's length, leaves record 1 alone, and
-// leaves every other record either as it was or wholly edited, the edited
-// ones first.
+// texts, any answer to the confirmation, one file call made to fail or one
+// write come up short anywhere in its block, and any read come up short:
+// whatever happens, the run ends with 0 or 255, leaves nothing open, keeps
+// the file's length, leaves record 1 alone, and leaves every other record
+// either as it was or wholly edited, the edited ones first. Files run from
+// none to a few records, or to about one or two full blocks of the walk, so
+// that a fault can fall on any block's read or write.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
+#include "search/record_walk.h"
 #include "search/replace_in_record.h"
 
 namespace {
@@ -62,16 +65,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int occurrence = 1 + in.Byte() % 8;
   const int error = kErrnos[in.Byte() % std::size(kErrnos)];
   const uint8_t short_write = in.Byte() % 8;
-  const size_t short_bytes = in.Byte();
+  size_t short_bytes = in.Byte();
   const size_t record_length = kRecordLengths[in.Byte() % std::size(kRecordLengths)];
-  const size_t records = in.Byte() % 8;
+  size_t records = in.Byte() % 8;
   const std::string texture = in.Text(in.Byte() % 32) + "abc Abc";
   const std::string search = in.Text(in.Byte() % 8);
   const std::string typed_replacement = in.Text(in.Byte() % 16);
   const char answer = static_cast<char>(in.Byte() % 2 ? 'Y' : in.Byte());
   // Read last, so that older inputs mean what they meant.
   const uint8_t short_read = in.Byte() % 8;
-  const size_t short_read_bytes = in.Byte();
+  size_t short_read_bytes = in.Byte();
+  const uint8_t size_choice = in.Byte();
+  const size_t per_block = tovek::kWalkBlockBytes / record_length;
+  // About 1 or 2 full blocks of the walk: from one record fewer to three more.
+  if (size_choice >= 0x80) records = per_block * (1 + size_choice % 2) + in.Byte() % 5;
+  // A short transfer can end anywhere in a block.
+  short_bytes |= static_cast<size_t>(in.Byte()) << 8;
+  short_read_bytes |= static_cast<size_t>(in.Byte()) << 8;
 
   std::string file;
   for (size_t r = 0; r < records; ++r) {

@@ -58,7 +58,14 @@ std::string Named(char32_t code_point) {
   char number[16];
   std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code_point));
   if (!ShowsAsItself(code_point)) return number;
-  return "\"" + EncodeUtf8(code_point) + "\" (" + number + ")";
+  // Appended piece by piece: g++ 12 at -O3 takes the chain of + for an
+  // overlapping copy and stops the release build with -Wrestrict.
+  std::string named = "\"";
+  named += EncodeUtf8(code_point);
+  named += "\" (";
+  named += number;
+  named += ")";
+  return named;
 }
 
 std::string NotUtf8(uint8_t byte) {

@@ -61,11 +61,10 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
     std::string message;
   };
   const std::vector<Case> table = {
-      {"SecondWrite", Op::kWrite, 2, EIO, Records({"head abc", "xyz 2", "abc 3", "abc 4"}),
-       "tovek: /w/A.SCH: Device I/O error (error 57)\n"},
+      // A's records 2 to 4 are one block, written by one call.
+      {"Write", Op::kWrite, 1, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57)\n"},
       {"FirstRead", Op::kRead, 1, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57)\n"},
-      {"FullDiskAtTheLastRecord", Op::kWrite, 3, ENOSPC, Records({"head abc", "xyz 2", "xyz 3", "abc 4"}),
-       "tovek: /w/A.SCH: Disk full (error 61)\n"},
+      {"FullDisk", Op::kWrite, 1, ENOSPC, kA, "tovek: /w/A.SCH: Disk full (error 61)\n"},
       {"Sync", Op::kSync, 1, EIO, Records({"head abc", "xyz 2", "xyz 3", "xyz 4"}),
        "tovek: /w/A.SCH: Device I/O error (error 57)\n"},
       {"LockHeldElsewhere", Op::kLock, 1, EWOULDBLOCK, kA, "tovek: /w/A.SCH: Permission denied (error 70)\n"},
@@ -93,8 +92,10 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
 // A short write whose old bytes cannot be put back leaves that one record
 // half edited: the line names it.
 TEST_F(CommandLineRunTest, RecordThatCannotBePutBackIsNamed) {
-  disk.ShortWrite(2, 6);
-  for (int i = 3; i <= 5; ++i) disk.FailCall(Op::kWrite, i, ENOSPC);
+  // The block of A's records 2 to 4 is cut 6 bytes into record 3, and the
+  // put-back is refused each time it is tried.
+  disk.ShortWrite(1, 210 + 6);
+  for (int i = 2; i <= 4; ++i) disk.FailCall(Op::kWrite, i, ENOSPC);
   EXPECT_EQ(Run({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}), 3);
   EXPECT_EQ(ErrorOutput(),
             "tovek: /w/A.SCH: Disk full (error 61); record 3 may be half edited; compare it with your backup.\n");
@@ -151,7 +152,7 @@ TEST_F(CommandLineRunTest, DryRunOnlyReads) {
   EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
   EXPECT_EQ(disk.CallCount(Op::kLock), 0);
   EXPECT_EQ(disk.CallCount(Op::kSync), 0);
-  EXPECT_EQ(disk.CallCount(Op::kRead), 4);
+  EXPECT_EQ(disk.CallCount(Op::kRead), 2) << "one block of records from each file";
 }
 
 // A path is used as it is given: no name of a DOS device, no letter case

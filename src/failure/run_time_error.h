@@ -17,7 +17,8 @@ struct RunTimeError {
   // The failed write may have left part of its text written over the old
   // bytes: the put-back after a short write could not be done.
   bool left_half_written = false;
-  // The record that write was for, filled in by the walk.
+  // The 1-based number of the record that write cut, filled in by the write
+  // when it is told the length of the records its text holds.
   std::optional<int64_t> half_edited_record;
 
   int number() const { return key - NumberedErrorKey(0); }

@@ -122,6 +122,7 @@ int FakeDisk::Status(int fd, FileStatus* status) {
 }
 
 int64_t FakeDisk::ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
+  transfers_.push_back(Transfer{Op::kRead, offset, size});
   if (const int error = Enter(Op::kRead)) return -error;
   const auto found = descriptors_.find(fd);
   if (found == descriptors_.end() || found->second.access == Access::kWriteOnly) return -EBADF;
@@ -142,6 +143,7 @@ int64_t FakeDisk::ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
 }
 
 int64_t FakeDisk::WriteAt(int fd, const void* buffer, size_t size, int64_t offset) {
+  transfers_.push_back(Transfer{Op::kWrite, offset, size});
   if (const int error = Enter(Op::kWrite)) return -error;
   const auto found = descriptors_.find(fd);
   if (found == descriptors_.end() || found->second.access == Access::kReadOnly) return -EBADF;

@@ -66,6 +66,15 @@ class FakeDisk : public DiskInterface {
   void ShortWrite(int occurrence, size_t bytes);
   void ShortRead(int occurrence, size_t bytes);
 
+  // A read or write call as it reached the disk, before any fault.
+  struct Transfer {
+    Op op;
+    int64_t offset;
+    size_t size;
+    bool operator==(const Transfer&) const = default;
+  };
+  const std::vector<Transfer>& transfers() const { return transfers_; }
+
   bool Exists(const std::string& path) const { return nodes_.count(path) != 0; }
   const std::string& Bytes(const std::string& path) const { return nodes_.at(path).bytes; }
   const std::vector<Op>& calls() const { return calls_; }
@@ -151,6 +160,7 @@ class FakeDisk : public DiskInterface {
   std::map<int, size_t> short_writes_;
   std::map<int, size_t> short_reads_;
   std::vector<Op> calls_;
+  std::vector<Transfer> transfers_;
   std::vector<LoggedCall> log_;
   Caller caller_ = Caller::kNone;
   std::set<std::string> created_paths_;

@@ -198,7 +198,8 @@ bool RecordFiles::PutBack(const OpenFileEntry& entry, std::string_view replaced,
   return done == replaced.size();
 }
 
-void RecordFiles::WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced) {
+void RecordFiles::WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced,
+                          size_t record_length) {
   if (position < 1) RaiseRunTimeError(error::kBadRecordNumber);
   OpenFileEntry& entry = Require(number);
   if (text.empty()) return;
@@ -209,16 +210,24 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
   if (moved < 0) FailTransfer(entry, static_cast<int>(-moved), /*writing=*/true);
   entry.tracked_position = (entry.character_device ? entry.tracked_position : offset) + moved;
   if (static_cast<size_t>(moved) < text.size()) {
-    // The room the disk did give holds the part just written, so the old
-    // bytes fit back in it; then the file is closed before the report.
-    const bool restored = entry.character_device || moved == 0 ||
-                          (replaced.size() >= static_cast<size_t>(moved) &&
-                           PutBack(entry, replaced.substr(0, static_cast<size_t>(moved)), offset));
+    // The records the disk took whole stay written. The room it gave holds
+    // the part of the one it cut, so the old bytes fit back in it; then the
+    // file is closed before the report.
+    const size_t taken = static_cast<size_t>(moved);
+    const size_t unit = record_length == 0 ? text.size() : record_length;
+    const size_t whole = taken - taken % unit;
+    const bool restored =
+        entry.character_device || taken == whole ||
+        (replaced.size() >= taken &&
+         PutBack(entry, replaced.substr(whole, taken - whole), offset + static_cast<int64_t>(whole)));
     const bool device = entry.character_device;
     CloseEntry(entry);
     Release(number);
     RunTimeError failure = NumberedRunTimeError(device ? error::kDeviceIoError : error::kDiskFull);
     failure.left_half_written = !restored;
+    if (!restored && record_length != 0) {
+      failure.half_edited_record = (offset + static_cast<int64_t>(whole)) / static_cast<int64_t>(record_length) + 1;
+    }
     throw failure;
   }
   if (entry.tracked_position > kLastPosition) RaiseRunTimeError(error::kBadRecordNumber);

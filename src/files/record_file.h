@@ -44,11 +44,15 @@ class RecordFiles {
   // that brings nothing before the end the file had (it shrank) raises 57.
   // Bytes past that end, and those a device does not give, read as 00h.
   void ReadAt(int number, int64_t position, std::string& text);
-  // `replaced` holds the bytes that `text` overwrites, as they were: when
-  // the disk takes only part of the text, that part is put back from them,
-  // so no record is left half edited. When even that cannot be done, the
-  // error raised is marked `left_half_written`.
-  void WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced = {});
+  // `replaced` holds the bytes that `text` overwrites, as they were, and
+  // `text` is whole records of `record_length` bytes (0: one record): when
+  // the disk takes only part of the text, the records it took whole stay
+  // written and the part of the one it cut is put back from `replaced`, so
+  // no record is left half edited. When even that cannot be done, the error
+  // raised is marked `left_half_written`, and, given the record length, it
+  // names the record.
+  void WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced = {},
+               size_t record_length = 0);
   // Makes written records durable and closes every open file.
   void CloseAll();
   // The same, for the ending after a failure: nothing more is raised.

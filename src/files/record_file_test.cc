@@ -340,6 +340,44 @@ TEST_F(RecordFilesTest, PutBackIsContinuedAndRetried) {
   }
 }
 
+// A text of whole records cut by the disk: the records it took whole stay
+// written, the part of the one it cut is put back, the rest is untouched.
+TEST_F(RecordFilesTest, ShortWriteOfRecordsPutsBackOnlyTheCutOne) {
+  struct Case {
+    size_t taken;
+    std::string after;
+  };
+  for (const Case& c : {Case{0, "..abcdefghi.."}, Case{2, "..abcdefghi.."}, Case{3, "..XYZdefghi.."},
+                        Case{7, "..XYZUVWghi.."}, Case{8, "..XYZUVWghi.."}}) {
+    FakeDisk fresh;
+    fresh.AddFile("/A.SCH", "..abcdefghi..");
+    RecordFiles fresh_files(fresh);
+    fresh_files.OpenRecordFile("/A.SCH", 1);
+    fresh.ShortWrite(1, c.taken);
+    EXPECT_EQ(RaisedNumber([&] { fresh_files.WriteAt(1, 3, "XYZUVWRST", "abcdefghi", 3); }), 61) << c.taken;
+    EXPECT_EQ(fresh.Bytes("/A.SCH"), c.after) << c.taken << " bytes taken";
+    EXPECT_EQ(fresh.OpenDescriptors(), 0) << c.taken;
+  }
+}
+
+// When the cut record cannot be put back, the error names it by its number
+// in the file.
+TEST_F(RecordFilesTest, FailedPutBackNamesTheCutRecord) {
+  disk.AddFile("/work/A.SCH", "abcdefghijkl");
+  files.OpenRecordFile("A.SCH", 1);
+  disk.ShortWrite(1, 7);
+  for (int i = 2; i <= 4; ++i) disk.FailCall(Op::kWrite, i, EIO);
+  try {
+    files.WriteAt(1, 4, "XYZUVWRST", "defghijkl", 3);
+    ADD_FAILURE() << "a short write raised nothing";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), 61);
+    EXPECT_TRUE(e.left_half_written);
+    EXPECT_EQ(e.half_edited_record, 4);
+  }
+  EXPECT_EQ(disk.Bytes("/work/A.SCH"), "abcXYZUVWRkl") << "records 2 and 3 whole, record 4 as the disk left it";
+}
+
 TEST_F(RecordFilesTest, CharacterDeviceHasNoPositions) {
   disk.AddDirectory("/dev");
   disk.AddDevice("/dev/null", FileKind::kCharacterDevice);

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -21,31 +22,40 @@
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
+#include "search/record_walk.h"
 
 namespace tovek {
 namespace {
 
 using Op = FakeDisk::Op;
 
-const std::vector<std::string> kTexts = {"head abc", "one abc", "two abc", "three abc"};
 const std::string kInput = "F.SCH\rabc\rXYZ\rY";
 const std::string kPath = "/w/F.SCH";
 
-std::string Records(std::vector<std::string> texts) {
+// Two full blocks of the walk and a short third one.
+constexpr size_t kRecordLength = 210;
+constexpr int kPerBlock = static_cast<int>(kWalkBlockBytes / kRecordLength);
+constexpr int kWalked = 2 * kPerBlock + 7;  // records 2 to the last
+
+// Each record holds "abc" once and its own number, so a record moved to
+// another place would show.
+std::string Records(int rewritten) {
   std::string file;
-  for (std::string& text : texts) {
-    text.resize(210, '.');
-    file += text;
+  for (int i = 1; i <= kWalked + 1; ++i) {
+    std::string record = "r" + std::to_string(i) + (i >= 2 && i <= rewritten + 1 ? " XYZ" : " abc");
+    record.resize(kRecordLength, '.');
+    file += record;
   }
   return file;
 }
 
+const std::string kOriginal = Records(0);
+
 // The original file with records 2 .. rewritten + 1 edited.
-std::string RewrittenUpTo(int rewritten) {
-  std::vector<std::string> texts = kTexts;
-  for (size_t i = 1; i <= static_cast<size_t>(rewritten); ++i) texts[i].replace(texts[i].find("abc"), 3, "XYZ");
-  return Records(texts);
-}
+std::string RewrittenUpTo(int rewritten) { return Records(rewritten); }
+
+// The records of the blocks before the given one (1-based).
+int BeforeBlock(int block) { return std::min(kWalked, (block - 1) * kPerBlock); }
 
 // The schedule file is there for the probe, and gone (or not) by the open.
 enum class Scenario { kFileStays, kFileVanishes };
@@ -77,7 +87,7 @@ struct Outcome {
 Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(FakeDisk&)>& prepare) {
   disk.AddDirectory("/w");
   disk.SetCurrentDirectory("/w");
-  disk.AddFile(kPath, Records(kTexts));
+  disk.AddFile(kPath, kOriginal);
   prepare(disk);
   FakeStandardStreams streams(kInput);
   VanishingConsole console(streams, disk, scenario == Scenario::kFileVanishes);
@@ -100,7 +110,7 @@ struct Call {
   Op op;
   int occurrence;  // 1-based among the calls of the same op
   Role role;
-  int record;      // for reads and writes: the 1-based index among them
+  int block;       // for reads and writes: the 1-based index among them, one per block
 };
 
 // A call's role, from its caller and what the disk saw it do.
@@ -277,21 +287,21 @@ Expected ExpectedWhenFileStays(const Call& call, int e) {
     // The probe only needs the open to succeed: its status and close count for nothing.
     case Role::kProbe:
       if (call.op == Op::kOpen) return AtTheProbe(e);
-      return Done(3, 3);
+      return Done(kWalked, kWalked);
     // A look-up that fails leaves the name as typed, which names the file all the same.
-    case Role::kNameLookup: return Done(3, 3);
+    case Role::kNameLookup: return Done(kWalked, kWalked);
     case Role::kLock:
-    case Role::kRecordLock: return Done(3, 3);
+    case Role::kRecordLock: return Done(kWalked, kWalked);
     case Role::kOpen:
       // Opened write-only one step down, so the first read is refused.
       if (StepsDown(e)) return Failed("Path/File access error", kWalkAt, 0);
       // Missing at the open, there again at the create: opened as it is.
-      if (e == ENOENT) return Done(3, 3);
+      if (e == ENOENT) return Done(kWalked, kWalked);
       return Failed(OpenMessage(e), kOpenAt, 0);
     case Role::kRead:
-    case Role::kWrite: return Failed(TransferMessage(e), kWalkAt, call.record - 1);
+    case Role::kWrite: return Failed(TransferMessage(e), kWalkAt, BeforeBlock(call.block));
     case Role::kSync:
-    case Role::kFinalClose: return Failed(TransferMessage(e), kCloseAt, 3);
+    case Role::kFinalClose: return Failed(TransferMessage(e), kCloseAt, kWalked);
     default: break;
   }
   ADD_FAILURE() << "no expectation for role " << static_cast<int>(call.role);
@@ -396,7 +406,7 @@ TEST_P(EveryFileCall, ReportsByMeaningAndKeepsWholeRecords) {
   const bool ended_at_probe = c.call.role == Role::kProbe && c.call.op == Op::kOpen;
   if (ended_at_probe) {
     EXPECT_EQ(outcome.output.find("Search for"), std::string::npos) << "nothing asked after the probe";
-    EXPECT_EQ(disk.Bytes(kPath), Records(kTexts)) << "the file is never opened for writing";
+    EXPECT_EQ(disk.Bytes(kPath), kOriginal) << "the file is never opened for writing";
     return;
   }
   ASSERT_EQ(disk.Exists(kPath), expected.file_exists);
@@ -414,14 +424,16 @@ TEST_P(EveryFileCall, ReportsByMeaningAndKeepsWholeRecords) {
 
 INSTANTIATE_TEST_SUITE_P(OneAtATime, EveryFileCall, testing::ValuesIn(AllCases()), CaseName);
 
-// The disk takes only part of a record: the record is put back as it was, so
-// no record is ever left half edited, and the report is "Disk full".
+// The disk takes only part of a block: the records it took whole stay
+// rewritten, the one it cut is put back as it was, so no record is ever left
+// half edited, and the report is "Disk full".
 struct ShortWriteCase {
-  int write;     // which write of the walk comes up short
+  const char* name;
+  int write;     // which block's write comes up short
   size_t taken;  // how many of its bytes the disk took
 };
 
-void PrintTo(const ShortWriteCase& c, std::ostream* os) { *os << "write #" << c.write << " takes " << c.taken; }
+void PrintTo(const ShortWriteCase& c, std::ostream* os) { *os << c.name; }
 
 class ShortWrites : public testing::TestWithParam<ShortWriteCase> {};
 
@@ -431,21 +443,30 @@ TEST_P(ShortWrites, LeaveNoRecordHalfEdited) {
   const Outcome outcome = RunOnce(disk, Scenario::kFileStays, [&](FakeDisk& d) { d.ShortWrite(c.write, c.taken); });
   EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Report("Disk full", kWalkAt));
   EXPECT_EQ(outcome.exit_code, 255);
-  EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(c.write - 1));
+  EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(BeforeBlock(c.write) + static_cast<int>(c.taken / kRecordLength)));
   EXPECT_EQ(disk.OpenDescriptors(), 0);
   EXPECT_EQ(disk.CallCount(Op::kSync), 1) << "what was written is made durable before the close";
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, ShortWrites,
-                         testing::Values(ShortWriteCase{1, 0}, ShortWriteCase{1, 5}, ShortWriteCase{2, 1},
-                                         ShortWriteCase{3, 100}, ShortWriteCase{3, 209}));
+constexpr size_t kBlock = kPerBlock * kRecordLength;
 
-// The file system gives only part of a record from inside the file: the
+INSTANTIATE_TEST_SUITE_P(
+    Walk, ShortWrites,
+    testing::Values(ShortWriteCase{"FirstBlockNothingTaken", 1, 0},
+                    ShortWriteCase{"InsideTheFirstRecordOfABlock", 2, 5},
+                    ShortWriteCase{"OneByteShortOfTheFirstRecord", 1, kRecordLength - 1},
+                    ShortWriteCase{"ExactlyOnARecordBoundary", 2, 4 * kRecordLength},
+                    ShortWriteCase{"InsideTheLastRecordOfABlock", 1, kBlock - 100},
+                    ShortWriteCase{"OneByteShortOfTheBlock", 2, kBlock - 1},
+                    ShortWriteCase{"InsideTheLastRecordOfTheFile", 3, 7 * kRecordLength - 3}),
+    [](const testing::TestParamInfo<ShortWriteCase>& param_info) { return std::string(param_info.param.name); });
+
+// The file system gives only part of a block from inside the file: the
 // rest is read, and the run is as if nothing happened. A read that gives
-// nothing there is a failure; that record is not written back.
+// nothing there is a failure; that block is not written back.
 struct ShortReadCase {
-  int read;      // which read of the walk comes up short: the first, a middle, the last record
-  size_t given;  // how many of its 210 bytes it gives
+  int read;      // which block's read comes up short: the first, a middle, the last
+  size_t given;  // how many of its bytes it gives
 };
 
 void PrintTo(const ShortReadCase& c, std::ostream* os) { *os << "read #" << c.read << " gives " << c.given; }
@@ -456,53 +477,56 @@ TEST_P(ShortReads, AreReadOnOrReported) {
   const ShortReadCase& c = GetParam();
   FakeDisk disk;
   const Outcome outcome = RunOnce(disk, Scenario::kFileStays, [&](FakeDisk& d) { d.ShortRead(c.read, c.given); });
-  const Expected expected = c.given == 0 ? Failed("Device I/O error", kWalkAt, c.read - 1) : Done(3, 3);
+  const Expected expected =
+      c.given == 0 ? Failed("Device I/O error", kWalkAt, BeforeBlock(c.read)) : Done(kWalked, kWalked);
   EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), expected.tail);
   EXPECT_EQ(outcome.exit_code, expected.exit_code);
   EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(expected.rewritten)) << "never a record with 00h bytes";
   EXPECT_EQ(disk.OpenDescriptors(), 0);
 }
 
+// Nothing, one byte, part of the first record, exactly whole records, and
+// all but the last byte of each block.
 std::vector<ShortReadCase> EveryShortRead() {
   std::vector<ShortReadCase> cases;
   for (const int read : {1, 2, 3}) {
-    for (const size_t given : {size_t{0}, size_t{1}, size_t{105}, size_t{209}}) cases.push_back({read, given});
+    const size_t block = static_cast<size_t>(std::min(kPerBlock, kWalked - BeforeBlock(read))) * kRecordLength;
+    for (const size_t given : {size_t{0}, size_t{1}, size_t{105}, 3 * kRecordLength, block - 1}) {
+      cases.push_back({read, given});
+    }
   }
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Walk, ShortReads, testing::ValuesIn(EveryShortRead()));
 
-// After a short write the record is put back; when the put-back too is
-// refused, the report is followed by a line on standard error that names
+// After a short write the record it cut is put back; when the put-back too
+// is refused, the report is followed by a line on standard error that names
 // the record to check. A put-back that is itself short is continued.
 TEST(PutBack, ThatCannotBeDoneNamesTheRecord) {
   struct Case {
     const char* name;
-    std::function<void(FakeDisk&)> faults;  // the walk's second write (record 3) is short
+    std::function<void(FakeDisk&)> faults;  // the first block's write takes record 2 and 4 bytes of record 3
     std::vector<std::string> lines;
     std::string record_3;
   };
-  const std::string half = [] {
-    std::string record = kTexts[2];
-    record.resize(210, '.');
-    return record.replace(4, 2, "XY");  // the disk took "two XY", then nothing more
-  }();
+  const std::string original_3 = kOriginal.substr(2 * kRecordLength, kRecordLength);
+  const std::string half_3 = std::string(original_3).replace(3, 1, "X");  // "r3 abc" as "r3 Xbc"
   const std::vector<Case> table = {
       {"Refused",
        [](FakeDisk& d) {
-         d.ShortWrite(2, 6);
-         for (int i = 3; i <= 5; ++i) d.FailCall(Op::kWrite, i, ENOSPC);
+         d.ShortWrite(1, kRecordLength + 4);
+         for (int i = 2; i <= 4; ++i) d.FailCall(Op::kWrite, i, ENOSPC);
        },
        {"tovek: record 3 may be half edited; compare it with your backup."},
-       half},
+       half_3},
       {"ItselfShort",
        [](FakeDisk& d) {
-         d.ShortWrite(2, 6);
-         d.ShortWrite(3, 2);
+         d.ShortWrite(1, kRecordLength + 4);
+         d.ShortWrite(2, 2);
        },
        {},
-       Records(kTexts).substr(420, 210)},
+       original_3},
   };
   for (const Case& c : table) {
     FakeDisk disk;
@@ -510,9 +534,10 @@ TEST(PutBack, ThatCannotBeDoneNamesTheRecord) {
     EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Report("Disk full", kWalkAt)) << c.name;
     EXPECT_EQ(outcome.exit_code, 255) << c.name;
     EXPECT_EQ(outcome.error_lines, c.lines) << c.name;
-    EXPECT_EQ(disk.Bytes(kPath).substr(0, 420), RewrittenUpTo(1).substr(0, 420)) << c.name;
-    EXPECT_EQ(disk.Bytes(kPath).substr(420, 210), c.record_3) << c.name;
-    EXPECT_EQ(disk.Bytes(kPath).substr(630), Records(kTexts).substr(630)) << c.name;
+    const std::string& after = disk.Bytes(kPath);
+    EXPECT_EQ(after.substr(0, 2 * kRecordLength), RewrittenUpTo(1).substr(0, 2 * kRecordLength)) << c.name;
+    EXPECT_EQ(after.substr(2 * kRecordLength, kRecordLength), c.record_3) << c.name;
+    EXPECT_EQ(after.substr(3 * kRecordLength), kOriginal.substr(3 * kRecordLength)) << c.name;
     EXPECT_EQ(disk.OpenDescriptors(), 0) << c.name;
   }
 }
@@ -525,11 +550,11 @@ TEST(NoLocks, EditAndSaySo) {
     d.FailCall(Op::kLock, 1, EOPNOTSUPP);
     d.FailCall(Op::kRecordLock, 1, ENOLCK);
   });
-  EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Done(3, 3).tail);
+  EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Done(kWalked, kWalked).tail);
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.error_lines,
             std::vector<std::string>{"tovek: no lock can be taken on this file system; the file is edited without one."});
-  EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(3));
+  EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(kWalked));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "search/record_walk.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "failure/run_time_error.h"
@@ -13,17 +15,26 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
                                    std::string_view replacement, const WalkWrites& writes) {
   const std::optional<RecordLayout> layout = ChooseRecordLayout(files.FileLength(number));
   if (!layout) return std::nullopt;
-  std::string record(static_cast<size_t>(layout->record_length), ' ');
-  // The record as read, for the write to put back if the disk fills mid-record.
+  const int64_t record_length = layout->record_length;
+  const auto length = static_cast<size_t>(record_length);
+  const int64_t per_block = static_cast<int64_t>(kWalkBlockBytes) / record_length;
+  std::string block;
+  // The block as read, for the write to put back the one record a full disk
+  // cuts.
   std::string original;
   int64_t count = 0;
   bool written = false;
-  // Record 1 is never read nor written.
-  for (int64_t index = 2; index <= layout->record_count; ++index) {
-    const int64_t position = 1 + (index - 1) * layout->record_length;
-    files.ReadAt(number, position, record);
-    original.assign(record);
-    count += ReplaceInRecord(record, search, replacement);
+  // Record 1 is never read nor written; the last block ends at the last record.
+  for (int64_t first = 2; first <= layout->record_count; first += per_block) {
+    const int64_t records = std::min(per_block, layout->record_count - first + 1);
+    block.resize(static_cast<size_t>(records) * length);
+    const int64_t position = 1 + (first - 1) * record_length;
+    files.ReadAt(number, position, block);
+    if (writes.write_back) original.assign(block);
+    const std::span<char> all(block);
+    for (size_t at = 0; at < block.size(); at += length) {
+      count += ReplaceInRecord(all.subspan(at, length), search, replacement);
+    }
     // Written back even when nothing matched, so every run that gets this
     // far does the same writes: a file that cannot be written is reported
     // whether or not the text occurs in it, and the file's modification time
@@ -31,14 +42,10 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     if (writes.write_back) {
       if (!written && writes.before_first_write) writes.before_first_write();
       written = true;
-      try {
-        files.WriteAt(number, position, record, original);
-      } catch (RunTimeError& e) {
-        if (e.left_half_written) e.half_edited_record = index;
-        throw;
-      }
+      files.WriteAt(number, position, block, original, length);
     }
-    // A stop asked for by a signal takes effect between whole records.
+    // A stop asked for by a signal takes effect between whole blocks, and so
+    // between whole records.
     ThrowIfStopRequested();
   }
   return count;

@@ -2,6 +2,7 @@
 // to the last is read, edited and written back in place, in file order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,12 @@
 #include "files/record_file.h"
 
 namespace tovek {
+
+// The records move in blocks of whole records of at most this many bytes,
+// one read and one write call for each. Calls per record cost more than the
+// disk's own work; blocks larger than this gain nothing measurable, fall out
+// of the processor's cache, and keep a stop waiting longer.
+inline constexpr size_t kWalkBlockBytes = 64 * 1024;
 
 // What the walk does with each record once it is edited.
 struct WalkWrites {

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "failure/run_time_error.h"
 #include "files/fake_disk.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 namespace {
@@ -22,10 +30,11 @@ class RecordWalkTest : public testing::Test {
  protected:
   RecordWalkTest() { disk.AddDirectory("/w"); }
 
-  std::optional<int64_t> Walk(std::string bytes, std::string_view search, std::string_view replacement) {
+  std::optional<int64_t> Walk(std::string bytes, std::string_view search, std::string_view replacement,
+                              const WalkWrites& writes = {}) {
     disk.AddFile("/w/F.SCH", std::move(bytes));
     files.OpenRecordFile("/w/F.SCH", 1);
-    return WalkRecords(files, 1, search, replacement);
+    return WalkRecords(files, 1, search, replacement, writes);
   }
   const std::string& Bytes() const { return disk.Bytes("/w/F.SCH"); }
 
@@ -39,15 +48,6 @@ TEST_F(RecordWalkTest, FirstRecordNeverTouched) {
   EXPECT_EQ(Bytes(), Record(210, "Cat cat") + Record(210, "Dog") + Record(210, "dog Dog"));
 }
 
-TEST_F(RecordWalkTest, OneReadAndOneWritePerRecordFromTheSecond) {
-  std::string file;
-  for (int i = 0; i < 5; ++i) file += Record(430, "none");
-  EXPECT_EQ(Walk(file, "xyz", "abc"), 0);
-  EXPECT_EQ(Bytes(), file);
-  EXPECT_EQ(disk.CallCount(Op::kRead), 4);
-  EXPECT_EQ(disk.CallCount(Op::kWrite), 4) << "every record is written back, changed or not";
-}
-
 TEST_F(RecordWalkTest, LengthDecidesRecordSize) {
   // 18,060 bytes are 42 records of 430, not 86 of 210: the match at byte
   // 211 is inside record 1 of a 430-byte layout and stays.
@@ -57,7 +57,7 @@ TEST_F(RecordWalkTest, LengthDecidesRecordSize) {
   EXPECT_EQ(Walk(file, "abc", "XYZ"), 1);
   EXPECT_EQ(Bytes().substr(210, 3), "abc");
   EXPECT_EQ(Bytes().substr(430, 3), "XYZ");
-  EXPECT_EQ(disk.CallCount(Op::kRead), 41);
+  EXPECT_EQ(disk.CallCount(Op::kRead), 1) << "41 records are one block";
 }
 
 TEST_F(RecordWalkTest, SmallFilesAreLeftUntouched) {
@@ -93,19 +93,206 @@ TEST_F(RecordWalkTest, OccurrenceNeverSpansTwoRecords) {
   EXPECT_EQ(Bytes(), file);
 }
 
-TEST_F(RecordWalkTest, FailedWriteLeavesEarlierRecordsRewritten) {
+// Files of records that each hold "abc" once, numbered so that a record
+// moved to another place would show.
+std::string NumberedFile(size_t length, int64_t records) {
   std::string file;
-  for (int i = 0; i < 4; ++i) file += Record(210, "abc");
-  disk.FailCall(Op::kWrite, 2, ENOSPC);
+  for (int64_t i = 1; i <= records; ++i) file += Record(length, "r" + std::to_string(i) + " abc");
+  return file;
+}
+
+// The same file with records 2 to `last_edited` edited.
+std::string EditedUpTo(size_t length, int64_t records, int64_t last_edited) {
+  std::string file;
+  for (int64_t i = 1; i <= records; ++i) {
+    file += Record(length, "r" + std::to_string(i) + (i >= 2 && i <= last_edited ? " XYZ" : " abc"));
+  }
+  return file;
+}
+
+int64_t PerBlock(size_t length) { return static_cast<int64_t>(kWalkBlockBytes / length); }
+
+struct BlockCase {
+  const char* name;
+  size_t record_length;
+  int64_t records;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkBlocks : public RecordWalkTest, public testing::WithParamInterface<BlockCase> {};
+
+// One read and one write per block of whole records, in file order, from
+// record 2 on; the last block ends at the last record.
+TEST_P(WalkBlocks, MovesWholeRecordsInBlocksFromTheSecondToTheLast) {
+  const BlockCase& c = GetParam();
+  const size_t length = c.record_length;
+  EXPECT_EQ(Walk(NumberedFile(length, c.records), "abc", "XYZ"), c.records - 1);
+  EXPECT_EQ(Bytes(), EditedUpTo(length, c.records, c.records));
+  std::vector<FakeDisk::Transfer> expected;
+  for (int64_t first = 2; first <= c.records; first += PerBlock(length)) {
+    const int64_t offset = (first - 1) * static_cast<int64_t>(length);
+    const size_t size = static_cast<size_t>(std::min(PerBlock(length), c.records - first + 1)) * length;
+    expected.push_back({Op::kRead, offset, size});
+    expected.push_back({Op::kWrite, offset, size});
+  }
+  EXPECT_EQ(disk.transfers(), expected);
+}
+
+// 210-byte record counts that are no multiple of 43, so the length is never
+// taken for 430-byte records.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WalkBlocks,
+    testing::Values(BlockCase{"OneRecordWalked", 210, 2}, BlockCase{"ExactlyOneBlock", 210, PerBlock(210) + 1},
+                    BlockCase{"OneBlockAndOneRecord", 210, PerBlock(210) + 2},
+                    BlockCase{"TwoBlocksLastShort", 430, 2 * PerBlock(430) - 5},
+                    BlockCase{"LargestFile", 430, 32767}),
+    [](const testing::TestParamInfo<BlockCase>& param_info) { return std::string(param_info.param.name); });
+
+// A file of two full blocks and a short third one, for the failures.
+constexpr size_t kLength = 210;
+const int64_t kRecords = 1 + 2 * PerBlock(kLength) + 7;
+
+struct FailureCase {
+  const char* name;
+  Op op;
+  int occurrence;
+  int error;
+  int number;             // the run-time error raised
+  int64_t last_edited;    // the last record rewritten when it is raised
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkFailures : public RecordWalkTest, public testing::WithParamInterface<FailureCase> {};
+
+// A refused read or write leaves every record of the earlier blocks
+// rewritten and the rest as they were.
+TEST_P(WalkFailures, LeaveEarlierBlocksRewrittenAndTheRestOriginal) {
+  const FailureCase& c = GetParam();
+  disk.FailCall(c.op, c.occurrence, c.error);
   try {
-    Walk(file, "abc", "XYZ");
+    Walk(NumberedFile(kLength, kRecords), "abc", "XYZ");
+    FAIL() << "no failure";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number(), c.number);
+  }
+  EXPECT_EQ(Bytes(), EditedUpTo(kLength, kRecords, c.last_edited));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, WalkFailures,
+    testing::Values(FailureCase{"FirstReadRefused", Op::kRead, 1, EIO, 57, 1},
+                    FailureCase{"FirstWriteRefused", Op::kWrite, 1, ENOSPC, 61, 1},
+                    FailureCase{"SecondReadRefused", Op::kRead, 2, EMEDIUMTYPE, 72, 1 + PerBlock(kLength)},
+                    FailureCase{"SecondWriteRefused", Op::kWrite, 2, EROFS, 70, 1 + PerBlock(kLength)},
+                    FailureCase{"LastReadRefused", Op::kRead, 3, EACCES, 75, 1 + 2 * PerBlock(kLength)},
+                    FailureCase{"LastWriteRefused", Op::kWrite, 3, EIO, 57, 1 + 2 * PerBlock(kLength)}),
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return std::string(param_info.param.name); });
+
+struct ShortCase {
+  const char* name;
+  int write;     // which block's write comes up short
+  size_t taken;  // how many of its bytes the disk took
+};
+
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
+
+class WalkShortWrites : public RecordWalkTest, public testing::WithParamInterface<ShortCase> {};
+
+// The records the disk took whole stay rewritten, the one it cut is put
+// back as it was, the file is closed and the report is "Disk full".
+TEST_P(WalkShortWrites, KeepWholeRecordsAndPutBackTheCutOne) {
+  const ShortCase& c = GetParam();
+  disk.ShortWrite(c.write, c.taken);
+  try {
+    Walk(NumberedFile(kLength, kRecords), "abc", "XYZ");
     FAIL() << "no failure";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number(), 61);
   }
-  EXPECT_EQ(Bytes(), Record(210, "abc") + Record(210, "XYZ") + Record(210, "abc") + Record(210, "abc"));
-  EXPECT_EQ(Bytes().size(), file.size());
+  const int64_t block_start = 2 + (c.write - 1) * PerBlock(kLength);
+  const int64_t whole = static_cast<int64_t>(c.taken / kLength);
+  EXPECT_EQ(Bytes(), EditedUpTo(kLength, kRecords, block_start - 1 + whole));
+  EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_EQ(disk.OpenDescriptors(), 0);
 }
+
+const size_t kBlock = static_cast<size_t>(PerBlock(kLength)) * kLength;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, WalkShortWrites,
+    testing::Values(ShortCase{"NothingTaken", 1, 0}, ShortCase{"InsideTheFirstRecord", 1, 5},
+                    ShortCase{"OnARecordBoundary", 1, 3 * kLength},
+                    ShortCase{"InsideTheLastRecord", 2, kBlock - 5},
+                    ShortCase{"AllButTheLastRecord", 2, kBlock - kLength},
+                    ShortCase{"InsideTheShortLastBlock", 3, 2 * kLength + 100}),
+    [](const testing::TestParamInfo<ShortCase>& param_info) { return std::string(param_info.param.name); });
+
+// Searched and counted only: every block is read and none is written. With
+// writing on, the hook runs once, before the first block is written.
+TEST_F(RecordWalkTest, WriteBackChoicesHoldForEveryBlock) {
+  const std::string file = NumberedFile(kLength, kRecords);
+  EXPECT_EQ(Walk(file, "abc", "XYZ", WalkWrites{false, nullptr}), kRecords - 1);
+  EXPECT_EQ(Bytes(), file);
+  EXPECT_EQ(disk.CallCount(Op::kRead), 3);
+  EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
+
+  FakeDisk writing;
+  writing.AddFile("/F", file);
+  RecordFiles writing_files(writing);
+  writing_files.OpenRecordFile("/F", 1);
+  std::vector<int> writes_before_hook;
+  const WalkWrites hooked{true, [&] { writes_before_hook.push_back(writing.CallCount(Op::kWrite)); }};
+  EXPECT_EQ(WalkRecords(writing_files, 1, "abc", "XYZ", hooked), kRecords - 1);
+  EXPECT_EQ(writes_before_hook, std::vector<int>{0});
+  EXPECT_EQ(writing.CallCount(Op::kWrite), 3);
+  EXPECT_EQ(writing.Bytes("/F"), EditedUpTo(kLength, kRecords, kRecords));
+}
+
+// A disk that raises a stop signal while it reads the given block: the
+// handlers and the stop they record belong to the whole process, so the
+// case runs in a child of its own and says by its exit code how it went.
+class SignallingDisk : public FakeDisk {
+ public:
+  explicit SignallingDisk(int signal_at) : signal_at_(signal_at) {}
+  int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) override {
+    if (++reads_ == signal_at_) std::raise(SIGTERM);
+    return FakeDisk::ReadAt(fd, buffer, size, offset);
+  }
+
+ private:
+  int signal_at_;
+  int reads_ = 0;
+};
+
+constexpr int kStoppedAsExpected = 40;
+
+[[noreturn]] void WalkUntilStopped(int signal_at) {
+  InstallStopSignals();
+  SignallingDisk disk(signal_at);
+  disk.AddFile("/F", NumberedFile(kLength, kRecords));
+  RecordFiles files(disk);
+  files.OpenRecordFile("/F", 1);
+  try {
+    WalkRecords(files, 1, "abc", "XYZ");
+  } catch (const StopBySignal& stop) {
+    // The block being read when the signal came is finished, and no other.
+    const int64_t last_edited = std::min(kRecords, 1 + signal_at * PerBlock(kLength));
+    const bool whole = disk.Bytes("/F") == EditedUpTo(kLength, kRecords, last_edited);
+    ::_exit(stop.signal == SIGTERM && whole && disk.CallCount(Op::kRead) == signal_at ? kStoppedAsExpected : 1);
+  }
+  ::_exit(2);
+}
+
+class WalkStops : public testing::TestWithParam<int> {};
+
+TEST_P(WalkStops, AtTheEndOfTheBlockTheSignalCameIn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WalkUntilStopped(GetParam()), testing::ExitedWithCode(kStoppedAsExpected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, WalkStops, testing::Values(1, 2, 3));
 
 }  // namespace
 }  // namespace tovek

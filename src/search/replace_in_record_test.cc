@@ -58,13 +58,37 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"BoxDrawingByteIsNotALetter", "\xC4\xE4", "\xE4", "-", "\xC4-", 1},
         ReplaceCase{"OnlyAsciiLettersFold", "[{", "[", "(", "({", 1},
         ReplaceCase{"NulBytesAreOrdinary", std::string("a\0b\0b", 5), std::string("\0B", 2), "XY",
-                    std::string("aXYXY", 5), 2}),
+                    std::string("aXYXY", 5), 2},
+        // A one-byte search text with a longer replacement: each match covers
+        // the bytes after it, and the last is cut at the record's end.
+        ReplaceCase{"OneByteSearchWiderReplacementCut", "qQqQq", "q", "XY", "XYXYX", 3},
+        ReplaceCase{"OneByteSearchWiderReplacementSkipsGaps", "q.q..q", "Q", "ab", "abab.a", 3},
+        // Replacements on either side of the widest one copied by a fixed-width loop.
+        ReplaceCase{"SixteenByteReplacement", "..ab..ab..........", "ab", "0123456789abcdef",
+                    "..0123456789abcdef", 1},
+        ReplaceCase{"SeventeenByteReplacement", "ab...ab...........", "AB", "0123456789abcdefg",
+                    "0123456789abcdefg.", 1},
+        ReplaceCase{"SeventeenByteReplacementCut", "..........ab..", "ab", "0123456789abcdefg",
+                    "..........0123", 1}),
     [](const testing::TestParamInfo<ReplaceCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReplaceInRecord, FullRecordOfMatchesWithCutLastReplacement) {
   std::string record(430, 'q');
   EXPECT_EQ(ReplaceInRecord(record, "QQQ", "wwwwwww"), 62);  // 61 whole, one cut to 3 bytes
   EXPECT_EQ(record, std::string(430, 'w'));
+}
+
+// A record inside a larger block is edited within its own bounds: a match
+// that would run on into the next record is no match, and a replacement is
+// cut at the record's end, not the block's.
+TEST(ReplaceInRecord, RecordInsideABlockStaysInItsBounds) {
+  std::string block = "..ab" "ab.." "xxxa" "bxxx";
+  const std::span<char> whole(block);
+  EXPECT_EQ(ReplaceInRecord(whole.subspan(0, 4), "ab", "XYZ"), 1);
+  EXPECT_EQ(ReplaceInRecord(whole.subspan(4, 4), "ab", "XYZ"), 1);
+  EXPECT_EQ(ReplaceInRecord(whole.subspan(8, 4), "ab", "XYZ"), 0);
+  EXPECT_EQ(ReplaceInRecord(whole.subspan(12, 4), "b", "XYZ"), 1);
+  EXPECT_EQ(block, "..XY" "XYZ." "xxxa" "XYZx");
 }
 
 // Texts far longer than any record take another path for their upper-cased
