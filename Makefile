@@ -1,70 +1,107 @@
 # Front door: `make run` tries the program on a copy of the sample file,
 # `make test` builds and runs every test, `make bench` measures speed and
-# memory in a release build of its own.
-BUILD ?= build
-SANITIZE_BUILD ?= build-sanitize
-FUZZ_BUILD ?= build-fuzz
+# memory in a release build of its own, `make package` builds the Debian
+# package, `make install` installs the program alone.
+#
+# Every target works from any folder: `make -C path/to/tovek test`.
+TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+BUILD ?= $(TOP)/build
+SANITIZE_BUILD ?= $(TOP)/build-sanitize
+FUZZ_BUILD ?= $(TOP)/build-fuzz
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 300
-FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(dir $(wildcard fuzz/*/*_fuzzer.cc))))
-BENCH_BUILD ?= build-bench
+FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(dir $(wildcard $(TOP)/fuzz/*/*_fuzzer.cc))))
+BENCH_BUILD ?= $(TOP)/build-bench
 BENCH_FLAGS ?=
+INSTALL_BUILD ?= $(TOP)/build-install
+PACKAGE_BUILD ?= $(TOP)/build-package
 CMAKE ?= cmake
 GENERATOR ?= Ninja
+ENSURE = $(TOP)/scripts/ensure-tools
+JOBS := $(shell nproc)
+MAKEFLAGS += --no-print-directory
+
+# The developers' trees: warnings are errors, the tests and the fuzz runs
+# are built. A user's `cmake` without these options builds the program alone.
+DEVELOPER_OPTIONS = -DTOVEK_WERROR=ON -DBUILD_TESTING=ON -DTOVEK_FUZZ=ON
 
 .PHONY: all build run test test-sanitize fuzz bench install package clean
 
 all: build
 
 $(BUILD)/build.ninja:
-	scripts/ensure-tools
-	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR)
+	$(CMAKE) -S $(TOP) -B $(BUILD) -G $(GENERATOR) $(DEVELOPER_OPTIONS)
 
-build: $(BUILD)/build.ninja
+build:
+	$(ENSURE) build
+	$(MAKE) -f $(TOP)/Makefile $(BUILD)/build.ninja
 	$(CMAKE) --build $(BUILD)
 
 run: build
 	rm -rf $(BUILD)/scratch && mkdir -p $(BUILD)/scratch
-	cp samples/SAMPLE.SCH $(BUILD)/scratch/SAMPLE.SCH
+	cp $(TOP)/samples/SAMPLE.SCH $(BUILD)/scratch/SAMPLE.SCH
 	@echo "A fresh copy of samples/SAMPLE.SCH is in $(BUILD)/scratch; type SAMPLE.SCH at the prompt."
 	cd $(BUILD)/scratch && ../tovek
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
+test:
+	$(ENSURE) test
+	$(MAKE) -f $(TOP)/Makefile build
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 $(SANITIZE_BUILD)/build.ninja:
-	scripts/ensure-tools
-	$(CMAKE) -S . -B $(SANITIZE_BUILD) -G $(GENERATOR) -DTOVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	$(CMAKE) -S $(TOP) -B $(SANITIZE_BUILD) -G $(GENERATOR) $(DEVELOPER_OPTIONS) -DTOVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 
-test-sanitize: $(SANITIZE_BUILD)/build.ninja
+test-sanitize:
+	$(ENSURE) test
+	$(MAKE) -f $(TOP)/Makefile $(SANITIZE_BUILD)/build.ninja
 	$(CMAKE) --build $(SANITIZE_BUILD)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$$(nproc)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
 
 # Every fuzz target for FUZZ_SECONDS each, built by clang in its own tree;
 # what they find is kept in $(FUZZ_BUILD)/work/<target>.
 $(FUZZ_BUILD)/build.ninja:
-	$(CMAKE) -S fuzz -B $(FUZZ_BUILD) -G $(GENERATOR) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	$(CMAKE) -S $(TOP)/fuzz -B $(FUZZ_BUILD) -G $(GENERATOR) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DTOVEK_WERROR=ON
 
-fuzz: $(FUZZ_BUILD)/build.ninja
+fuzz:
+	$(ENSURE) fuzz
+	$(MAKE) -f $(TOP)/Makefile $(FUZZ_BUILD)/build.ninja
 	$(CMAKE) --build $(FUZZ_BUILD)
 	for target in $(FUZZ_TARGETS); do \
-	  fuzz/run_fuzzer.sh $(FUZZ_BUILD)/$${target}_fuzzer fuzz/$$target/seeds $(FUZZ_BUILD)/work/$$target $(FUZZ_SECONDS) || exit 1; \
+	  $(TOP)/fuzz/run_fuzzer.sh $(FUZZ_BUILD)/$${target}_fuzzer $(TOP)/fuzz/$$target/seeds $(FUZZ_BUILD)/work/$$target $(FUZZ_SECONDS) || exit 1; \
 	done
 
 $(BENCH_BUILD)/build.ninja:
-	$(CMAKE) -S . -B $(BENCH_BUILD) -G $(GENERATOR) -DTOVEK_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	$(CMAKE) -S $(TOP) -B $(BENCH_BUILD) -G $(GENERATOR) -DTOVEK_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DTOVEK_WERROR=ON
 
 # BENCH_FLAGS passes options to the script, e.g. BENCH_FLAGS=--quick or --runs=21.
-bench: $(BENCH_BUILD)/build.ninja
+bench:
+	$(ENSURE) bench
+	$(MAKE) -f $(TOP)/Makefile $(BENCH_BUILD)/build.ninja
 	$(CMAKE) --build $(BENCH_BUILD)
-	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
+	python3 $(TOP)/bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
 
+# The program and its manual page alone, from a release tree without the
+# tests; nothing is installed on the machine but these two files (their list
+# is in $(INSTALL_BUILD)/install_manifest.txt).
 PREFIX ?= /usr/local
-install: build
-	$(CMAKE) --install $(BUILD) --prefix $(PREFIX)
+$(INSTALL_BUILD)/build.ninja:
+	$(CMAKE) -S $(TOP) -B $(INSTALL_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 
-package: build
-	cd $(BUILD) && cpack -G DEB
+install:
+	$(ENSURE) install
+	$(MAKE) -f $(TOP)/Makefile $(INSTALL_BUILD)/build.ninja
+	$(CMAKE) --build $(INSTALL_BUILD)
+	$(CMAKE) --install $(INSTALL_BUILD) --prefix $(PREFIX)
+
+# The Debian package, built by dpkg-buildpackage from a copy of the source
+# (the build trees left out), so it lands in $(PACKAGE_BUILD) and never
+# beside the clone. The package's own tests run during the build.
+package:
+	$(ENSURE) package
+	rm -rf $(PACKAGE_BUILD) && mkdir -p $(PACKAGE_BUILD)/tovek
+	tar -C $(TOP) --exclude='./build*' --exclude='./obj-*' --exclude=./.git -cf - . | tar -C $(PACKAGE_BUILD)/tovek -xf -
+	cd $(PACKAGE_BUILD)/tovek && DEB_BUILD_OPTIONS="$(strip $(DEB_BUILD_OPTIONS) parallel=$(JOBS))" dpkg-buildpackage -us -uc -b
+	@echo "The package is $$(ls $(PACKAGE_BUILD)/tovek_*.deb)"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)

@@ -1,6 +1,7 @@
-# Included by the program's build: when clang can build libFuzzer targets on
-# this machine, `ctest` builds the fuzz tree (fuzz/CMakeLists.txt, with
-# clang, in its own directory) and runs every target for a few seconds.
+# Included by the program's build with -DTOVEK_FUZZ=ON: when clang can build
+# libFuzzer targets on this machine with the compiler flags this build was
+# given, `ctest` builds the fuzz tree (fuzz/CMakeLists.txt, with clang, in its
+# own directory) and runs every target for a few seconds.
 find_program(TOVEK_FUZZ_CXX NAMES clang++ clang++-14)
 set(TOVEK_FUZZ_SECONDS 5 CACHE STRING "How long make test runs each fuzz target")
 
@@ -9,7 +10,8 @@ function(tovek_fuzzing_works result)
   file(WRITE ${probe_dir}/probe.cc
        "#include <cstddef>\n#include <cstdint>\n"
        "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
-  execute_process(COMMAND ${TOVEK_FUZZ_CXX} -fsanitize=fuzzer,address,undefined ${probe_dir}/probe.cc -o ${probe_dir}/probe
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+  execute_process(COMMAND ${TOVEK_FUZZ_CXX} ${flags} -fsanitize=fuzzer,address,undefined ${probe_dir}/probe.cc -o ${probe_dir}/probe
                   RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
   if(failed)
     set(${result} OFF PARENT_SCOPE)
@@ -24,13 +26,14 @@ if(NOT TOVEK_FUZZ_CXX)
 endif()
 tovek_fuzzing_works(TOVEK_FUZZING)
 if(NOT TOVEK_FUZZING)
-  message(STATUS "Fuzz targets: ${TOVEK_FUZZ_CXX} cannot link libFuzzer here (libclang-rt-14-dev), so make test does not run them")
+  message(STATUS "Fuzz targets: ${TOVEK_FUZZ_CXX} cannot link libFuzzer here (libclang-rt-14-dev) "
+                 "or does not take the compiler flags \"${CMAKE_CXX_FLAGS}\", so make test does not run them")
   return()
 endif()
 
 set(TOVEK_FUZZ_BUILD ${PROJECT_BINARY_DIR}/fuzz)
 add_test(NAME fuzz.build
-         COMMAND sh -c "${CMAKE_COMMAND} -S '${PROJECT_SOURCE_DIR}/fuzz' -B '${TOVEK_FUZZ_BUILD}' -G Ninja -DCMAKE_CXX_COMPILER='${TOVEK_FUZZ_CXX}' >/dev/null && ${CMAKE_COMMAND} --build '${TOVEK_FUZZ_BUILD}'")
+         COMMAND sh -c "${CMAKE_COMMAND} -S '${PROJECT_SOURCE_DIR}/fuzz' -B '${TOVEK_FUZZ_BUILD}' -G Ninja -DCMAKE_CXX_COMPILER='${TOVEK_FUZZ_CXX}' -DCMAKE_CXX_FLAGS='${CMAKE_CXX_FLAGS}' -DTOVEK_WERROR=${TOVEK_WERROR} >/dev/null && ${CMAKE_COMMAND} --build '${TOVEK_FUZZ_BUILD}'")
 set_tests_properties(fuzz.build PROPERTIES FIXTURES_SETUP tovek_fuzzers)
 
 file(GLOB TOVEK_FUZZ_TARGETS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/*/*_fuzzer.cc)

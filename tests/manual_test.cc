@@ -1,11 +1,15 @@
-// The manual page: it renders without warnings and names every text the
-// program can print, so no message reaches an operator unexplained.
+// The manual page: it renders without warnings, names every text the
+// program can print, so no message reaches an operator unexplained, and
+// every key the README lists.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "failure/error_lines.h"
 #include "failure/message_key.h"
@@ -40,11 +44,30 @@ std::string CommandOutput(const std::string& command) {
   return output;
 }
 
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A glyph the device lacks is only warned about when the page is really
+// formatted, so the output goes to /dev/null rather than -z.
 TEST(Manual, RendersWithoutWarnings) {
-  if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "groff is not installed";
-  const std::string warnings =
-      CommandOutput(std::string("groff -ww -z -man -Tutf8 ") + TOVEK_MANUAL + " 2>&1");
-  EXPECT_EQ(warnings, "");
+  if (!Have("groff")) GTEST_SKIP() << "groff is not installed";
+  EXPECT_EQ(CommandOutput(std::string("groff -ww -man -Tutf8 ") + TOVEK_MANUAL + " 2>&1 >/dev/null"), "");
+}
+
+TEST(Manual, LintsClean) {
+  if (!Have("mandoc")) GTEST_SKIP() << "mandoc is not installed";
+  EXPECT_EQ(CommandOutput(std::string("mandoc -Tlint ") + TOVEK_MANUAL + " 2>&1"), "");
+}
+
+// Raw UTF-8 would show as other characters in a page formatted for another
+// character set; glyphs are written as groff escapes.
+TEST(Manual, SourceIsAscii) {
+  const std::string page = ReadFile(TOVEK_MANUAL);
+  ASSERT_FALSE(page.empty());
+  size_t line = 1;
+  for (const char byte : page) {
+    if (byte == '\n') ++line;
+    EXPECT_LT(static_cast<unsigned char>(byte), 0x80) << "line " << line;
+  }
 }
 
 TEST(Manual, NamesEveryTextTheProgramPrints) {
@@ -67,6 +90,51 @@ TEST(Manual, NamesEveryTextTheProgramPrints) {
   // The lines on standard error.
   EXPECT_NE(page.find(kEditedWithoutLockLine), std::string::npos);
   EXPECT_NE(page.find("tovek: record N" + std::string(kHalfEditedLineEnd)), std::string::npos);
+}
+
+// `text` holds `word` with no letter or digit right before or after it.
+bool HoldsWord(const std::string& text, const std::string& word) {
+  const auto is_word_byte = [](char byte) { return std::isalnum(static_cast<unsigned char>(byte)) != 0; };
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const bool starts = at == 0 || !is_word_byte(text[at - 1]);
+    const size_t end = at + word.size();
+    if (starts && (end == text.size() || !is_word_byte(text[end]))) return true;
+  }
+  return false;
+}
+
+// The keys in the first column of the README's table of editing keys, each
+// on its own: "Left, Ctrl-]" gives "Left" and "Ctrl-]", "F1 to F12" gives
+// "F1" and "F12", and a remark in brackets is left out.
+std::vector<std::string> ReadmeKeys() {
+  std::istringstream readme(ReadFile(std::string(TOVEK_SOURCE_DIR) + "/README.md"));
+  std::vector<std::string> keys;
+  bool in_table = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("| Key |")) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table) continue;
+    if (!line.starts_with("|")) break;
+    std::string cell = line.substr(1, line.find('|', 1) - 1);
+    if (cell.starts_with("---")) continue;
+    cell = std::regex_replace(cell, std::regex(R"(\([^)]*\))"), "");
+    cell = std::regex_replace(cell, std::regex(" to "), ", ");
+    std::istringstream items(cell);
+    for (std::string item; std::getline(items, item, ',');) {
+      item = std::regex_replace(item, std::regex(R"(^\s+|\s+$)"), "");
+      if (!item.empty()) keys.push_back(item);
+    }
+  }
+  return keys;
+}
+
+TEST(Manual, NamesEveryKeyTheReadmeLists) {
+  const std::vector<std::string> keys = ReadmeKeys();
+  ASSERT_GT(keys.size(), 1U) << "no table of keys in the README";
+  const std::string page = PlainSource();
+  for (const std::string& key : keys) EXPECT_TRUE(HoldsWord(page, key)) << key;
 }
 
 }  // namespace

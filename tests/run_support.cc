@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -43,11 +44,10 @@ std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra) {
 }
 
 void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment,
-               const std::vector<int>& closed, const ExecExtras& extras) {
+               const std::vector<int>& closed, const ExecExtras& extras, const std::string& binary) {
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const std::string binary = TovekBinary();
   // The program starts with the signal handling any program gets, not the test's.
   for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) ::signal(signal, SIG_DFL);
   sigset_t none;
@@ -87,11 +87,24 @@ RunResult Run(const RunOptions& options, const std::vector<int>& closed, ExecExt
   int output[2];
   if (input < 0 || ::pipe(output) != 0) throw std::runtime_error("cannot set up the streams");
   std::vector<std::string> environment = RunEnvironment(options.environment);
+  // The unprivileged user may not reach the build tree (a clone in a 0700
+  // home folder, or one made under umask 077), so it runs a copy of the
+  // program from a scratch folder open to everyone.
+  std::optional<ScratchDir> reachable;
+  std::string binary = TovekBinary();
+  if (options.unprivileged && ::geteuid() == 0) {
+    reachable.emplace();
+    const std::string copy = reachable->Join("tovek");
+    std::filesystem::copy_file(binary, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::all & ~std::filesystem::perms::others_write &
+                                           ~std::filesystem::perms::group_write);
+    binary = copy;
+  }
 
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(output[0]);
-    ExecTovek(input, output[1], options, std::move(environment), closed, extras);
+    ExecTovek(input, output[1], options, std::move(environment), closed, extras, binary);
   }
   ::close(output[1]);
   RunResult result;

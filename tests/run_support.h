@@ -51,9 +51,10 @@ RunResult RunTovekWithArguments(const RunOptions& options, const std::vector<std
 // The minimal environment of a run, with `extra` entries added.
 std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra);
 // In a forked child: standard input and output from the given descriptors,
-// the work directory, the user; then the program. Never returns.
+// the work directory, the user; then the program at `binary`. Never returns.
 [[noreturn]] void ExecTovek(int input, int output, const RunOptions& options, std::vector<std::string> environment,
-                            const std::vector<int>& closed = {}, const ExecExtras& extras = {});
+                            const std::vector<int>& closed = {}, const ExecExtras& extras = {},
+                            const std::string& binary = TovekBinary());
 // The exit code and killing signal of a finished child.
 void RecordStatus(int status, RunResult& result);
 

@@ -111,7 +111,9 @@ TEST_P(TerminalDialogue, AnAccentedSearchTextMatchesItsCodePage437Byte) {
 
 TEST_P(TerminalDialogue, OutsideUtf8TypedBytesAreTheirOwnCharacters) {
   TmuxOptions options;
-  options.locale = "C";
+  // A string, not the bare literal: g++ 12 at -O3 warns falsely (-Wrestrict)
+  // about assigning a one-character literal.
+  options.locale = std::string("C");
   TmuxSession& t = Start(options);
   ASSERT_TRUE(t.WaitForCursor({5, 45})) << t.Dump();
   t.Type("WEEK.SCH");

@@ -54,7 +54,7 @@ TEST_F(TerminalStreams, OutputRedirectedTheTypistSeesOnlyTheEcho) {
   EXPECT_EQ(t.Row(2), "abc");
   EXPECT_EQ(t.Row(4), "");
   std::string expected = Dialogue("WEEK.SCH", "abc", "xyz") + "\r\nDone.\r\n 2 strings were replaced.\r\n";
-  expected.insert(expected.find("Search for  : ") + 14, "\a");
+  expected.insert(expected.find("Search for  : ") + 14, 1, '\a');
   EXPECT_EQ(dir_.Read("out.txt"), expected);
   EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
 }

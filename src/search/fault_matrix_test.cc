@@ -42,7 +42,11 @@ constexpr int kWalked = 2 * kPerBlock + 7;  // records 2 to the last
 std::string Records(int rewritten) {
   std::string file;
   for (int i = 1; i <= kWalked + 1; ++i) {
-    std::string record = "r" + std::to_string(i) + (i >= 2 && i <= rewritten + 1 ? " XYZ" : " abc");
+    // Appended, not prepended: g++ 12 at -O3 warns falsely (-Wrestrict)
+    // about a literal put before a string.
+    std::string record(1, 'r');
+    record += std::to_string(i);
+    record += i >= 2 && i <= rewritten + 1 ? " XYZ" : " abc";
     record.resize(kRecordLength, '.');
     file += record;
   }
