@@ -213,41 +213,4 @@ std::optional<std::vector<std::string>> FakeDisk::ListDirectory(const std::strin
   return names;
 }
 
-int FakeDisk::CallerView::Open(const std::string& path, Access access, bool nonblocking) {
-  return As([&] { return disk_->Open(path, access, nonblocking); });
-}
-int FakeDisk::CallerView::Create(const std::string& path) {
-  return As([&] { return disk_->Create(path); });
-}
-int FakeDisk::CallerView::Close(int fd) {
-  return As([&] { return disk_->Close(fd); });
-}
-int FakeDisk::CallerView::Status(int fd, FileStatus* status) {
-  return As([&] { return disk_->Status(fd, status); });
-}
-int64_t FakeDisk::CallerView::ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
-  return As([&] { return disk_->ReadAt(fd, buffer, size, offset); });
-}
-int64_t FakeDisk::CallerView::WriteAt(int fd, const void* buffer, size_t size, int64_t offset) {
-  return As([&] { return disk_->WriteAt(fd, buffer, size, offset); });
-}
-int FakeDisk::CallerView::Lock(int fd) {
-  return As([&] { return disk_->Lock(fd); });
-}
-int FakeDisk::CallerView::RecordLock(int fd) {
-  return As([&] { return disk_->RecordLock(fd); });
-}
-int FakeDisk::CallerView::Sync(int fd) {
-  return As([&] { return disk_->Sync(fd); });
-}
-std::optional<std::string> FakeDisk::CallerView::CurrentDirectory() {
-  return As([&] { return disk_->CurrentDirectory(); });
-}
-int FakeDisk::CallerView::PathStatus(const std::string& path, FileStatus* status) {
-  return As([&] { return disk_->PathStatus(path, status); });
-}
-std::optional<std::vector<std::string>> FakeDisk::CallerView::ListDirectory(const std::string& path) {
-  return As([&] { return disk_->ListDirectory(path); });
-}
-
 }  // namespace tovek

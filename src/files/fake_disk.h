@@ -17,9 +17,8 @@ class FakeDisk : public DiskInterface {
     kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory
   };
 
-  // Who made a call. The probe's side and the record file's side can each be
-  // handed a view of this one disk (ForProbe(), ForRecordFile()); a call made
-  // on the disk itself has no caller.
+  // Who makes the calls from now on, as a test marks it while the run goes
+  // from one caller to the next (SetCaller); kNone until it does.
   enum class Caller { kNone, kProbe, kRecordFile };
 
   // What a call was for, as the disk sees it happen.
@@ -80,8 +79,7 @@ class FakeDisk : public DiskInterface {
   const std::vector<Op>& calls() const { return calls_; }
   // Every call with its caller and purpose, in order.
   const std::vector<LoggedCall>& log() const { return log_; }
-  DiskInterface& ForProbe() { return probe_view_.Of(*this); }
-  DiskInterface& ForRecordFile() { return record_file_view_.Of(*this); }
+  void SetCaller(Caller caller) { caller_ = caller; }
   int CallCount(Op op) const;
   int OpenDescriptors() const { return static_cast<int>(descriptors_.size()); }
   // The paths named in the open and create calls, as they reached the disk.
@@ -106,40 +104,6 @@ class FakeDisk : public DiskInterface {
     std::string path;
     Access access;
   };
-  // Forwards every call to the disk, marked with its caller.
-  class CallerView : public DiskInterface {
-   public:
-    explicit CallerView(Caller caller) : caller_(caller) {}
-    // Bound when handed out, so a copied disk hands out views of itself.
-    CallerView& Of(FakeDisk& disk) {
-      disk_ = &disk;
-      return *this;
-    }
-    int Open(const std::string& path, Access access, bool nonblocking) override;
-    int Create(const std::string& path) override;
-    int Close(int fd) override;
-    int Status(int fd, FileStatus* status) override;
-    int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) override;
-    int64_t WriteAt(int fd, const void* buffer, size_t size, int64_t offset) override;
-    int Lock(int fd) override;
-    int RecordLock(int fd) override;
-    int Sync(int fd) override;
-    std::optional<std::string> CurrentDirectory() override;
-    int PathStatus(const std::string& path, FileStatus* status) override;
-    std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
-
-   private:
-    template <typename Call>
-    auto As(Call call) {
-      disk_->caller_ = caller_;
-      auto result = call();
-      disk_->caller_ = Caller::kNone;
-      return result;
-    }
-    FakeDisk* disk_ = nullptr;
-    Caller caller_;
-  };
-
   struct Fault {
     Op op;
     int at_call;
@@ -166,8 +130,6 @@ class FakeDisk : public DiskInterface {
   std::set<std::string> created_paths_;
   std::set<int> created_descriptors_;
   std::set<int> statused_descriptors_;
-  CallerView probe_view_{Caller::kProbe};
-  CallerView record_file_view_{Caller::kRecordFile};
   std::vector<std::string> opened_paths_;
   std::string cwd_ = "/";
   bool cwd_readable_ = true;

@@ -64,14 +64,15 @@ int BeforeBlock(int block) { return std::min(kWalked, (block - 1) * kPerBlock); 
 // The schedule file is there for the probe, and gone (or not) by the open.
 enum class Scenario { kFileStays, kFileVanishes };
 
-// A console whose confirmation also takes the file away: the moment between
-// the probe and the open.
+// A console whose confirmation, the moment between the probe and the open,
+// tells the disk who calls from then on, and may take the file away.
 class VanishingConsole : public RedirectedConsole {
  public:
   VanishingConsole(StandardStreams& streams, FakeDisk& disk, bool vanish)
       : RedirectedConsole(streams), disk_(disk), vanish_(vanish) {}
   std::optional<std::string> WaitKey() override {
     if (vanish_) disk_.Remove(kPath);
+    disk_.SetCaller(FakeDisk::Caller::kRecordFile);
     return RedirectedConsole::WaitKey();
   }
 
@@ -93,14 +94,13 @@ Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(Fake
   disk.SetCurrentDirectory("/w");
   disk.AddFile(kPath, kOriginal);
   prepare(disk);
+  disk.SetCaller(FakeDisk::Caller::kProbe);
   FakeStandardStreams streams(kInput);
   VanishingConsole console(streams, disk, scenario == Scenario::kFileVanishes);
   FakeErrorLines errors;
-  // Each side gets its own view of the disk, so every call is logged with
-  // whose it was.
-  RecordFiles files(disk.ForRecordFile(), errors);
-  const int exit_code = RunToEnd(
-      console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk.ForProbe()); }, errors);
+  RecordFiles files(disk, errors);
+  const int exit_code =
+      RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); }, errors);
   return Outcome{streams.output(), exit_code, errors.lines()};
 }
 
@@ -195,18 +195,12 @@ struct Meaning {
   const char* probe;
 };
 
-const char* const kAccess = "Path/File access error";
-const char* const kDenied = "Permission denied";
-const char* const kFull = "Disk full";
-const char* const kTooMany = "Too many files";
-const char* const kNoPath = "Path not found";
-const char* const kBadName = "Bad file name";
-const char* const kDeviceIo = "Device I/O error";
-const char* const kUnavailable = "Device unavailable";
-const char* const kNotReady = "Disk not ready";
-const char* const kMedia = "Disk-media error";
-const char* const kNotFound = "File not found";
-const char* const kNoMemory = "Out of memory";
+// The texts the table is made of, as the operator reads them.
+constexpr const char *kAccess = "Path/File access error", *kDenied = "Permission denied", *kFull = "Disk full",
+                     *kTooMany = "Too many files", *kNoPath = "Path not found", *kBadName = "Bad file name",
+                     *kDeviceIo = "Device I/O error", *kUnavailable = "Device unavailable",
+                     *kNotReady = "Disk not ready", *kMedia = "Disk-media error", *kNotFound = "File not found",
+                     *kNoMemory = "Out of memory";
 
 const Meaning kMeanings[] = {
     // errno       transfer      open      create    lock          probe
