@@ -11,10 +11,10 @@
 #include "failure/error_lines.h"
 #include "failure/held_error_lines.h"
 #include "failure/memory_reserve.h"
-#include "failure/run_ending.h"
-#include "failure/stop_signal.h"
 #include "files/real_disk.h"
 #include "files/record_file.h"
+#include "posix/stop_signal.h"
+#include "run/run_ending.h"
 #include "search/main_procedure.h"
 
 int main(int argc, char** argv) {

@@ -143,10 +143,13 @@ TEST_F(DialogueRun, OverlongReplyBeepsAndKeepsWholeGroups) {
 }
 
 TEST_F(DialogueRun, EditedRedirectedReplyEchoesRestThenWhole) {
-  // Home and then Enter: the cursor stood at the start, so the reply is written twice.
+  // Home and then Enter: the cursor stood at the start, so the reply is
+  // written twice, yet the search text is the reply once.
   dir.Write("A.SCH", ScheduleFile(kRecords));
-  const RunResult run = Run("A.SCH\rabc\x0B\rxyz\rn");
-  EXPECT_NE(run.output.find("Search for  : abcabc\r\n"), std::string::npos) << run.output;
+  const RunResult run = Run("A.SCH\rabc\x0B\rxyz\rY");
+  EXPECT_EQ(run.output, Dialogue("A.SCH", "abcabc", "xyz") + "\r\n" + Done(3));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("A.SCH"), ScheduleFile({"HEADER abc", "Mon xyz xyz", "Tue xyz", "Wed none"}));
 }
 
 TEST_F(DialogueRun, InputAfterTheConfirmationStaysUnread) {

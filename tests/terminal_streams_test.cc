@@ -87,7 +87,7 @@ TEST_F(TerminalStreams, InputRedirectedThatEndsEarlyIsReported) {
   EXPECT_EQ(t.WaitForExit(), 255) << t.Dump();
   // The characters of the unfinished reply were never placed, so never shown.
   EXPECT_EQ(t.Row(6), "Search for  :");
-  EXPECT_TRUE(t.Row(7).starts_with("Input past end of file in module TOVEK    at address ")) << t.Dump();
+  EXPECT_EQ(t.Row(7), "Input past end of file in module TOVEK    at address 0001:0066") << t.Dump();
   EXPECT_EQ(t.Row(8), "");
 }
 

@@ -94,11 +94,12 @@ std::string Trimmed(std::string line) {
 bool TmuxSession::Available() { return RunCommand({"tmux", "-V"}).status == 0; }
 
 TmuxSession::TmuxSession(const TmuxOptions& options) {
-  static int sessions = 0;
-  socket_ = "tovek-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
   char pattern[] = "/tmp/tovek-tmux-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   state_dir_ = pattern;
+  // The server's socket lives in the session's own folder, so removing the
+  // folder removes it, and none piles up in tmux's folder for the user.
+  socket_ = state_dir_ + "/socket";
   std::ofstream(state_dir_ + "/tmux.conf") << "set -g default-terminal " << options.term << "\n"
                                            << "set -g status off\n"
                                            << "set -g escape-time 0\n";
@@ -120,12 +121,16 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       // The pane stays as the program left it, so its screen can be read.
       << "exec sleep 3600\n";
   const CommandResult started =
-      RunCommand({"tmux", "-L", socket_, "-f", state_dir_ + "/tmux.conf", "new-session", "-d", "-s", "run", "-x",
+      RunCommand({"tmux", "-S", socket_, "-f", state_dir_ + "/tmux.conf", "new-session", "-d", "-s", "run", "-x",
                   std::to_string(options.width), "-y", std::to_string(options.height), "-e",
                   "LANG=" + options.locale, "-e", "LC_ALL=" + options.locale, "-e", "TERM=" + options.term,
                   "sh " + state_dir_ + "/run.sh"},
                  false);
-  if (started.status != 0) throw std::runtime_error("tmux new-session failed");
+  if (started.status != 0) {
+    // No destructor runs for a constructor that throws.
+    EndServer();
+    throw std::runtime_error("tmux new-session failed");
+  }
   pane_pid_ = static_cast<pid_t>(std::atol(Tmux({"display", "-p", "-t", "run", "#{pane_pid}"}).c_str()));
   if (options.record_output) {
     Tmux({"pipe-pane", "-t", "run", "cat > '" + state_dir_ + "/output'"});
@@ -133,15 +138,17 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
   }
 }
 
-TmuxSession::~TmuxSession() {
+TmuxSession::~TmuxSession() { EndServer(); }
+
+void TmuxSession::EndServer() {
   if (pane_pid_ > 0) ::kill(pane_pid_, SIGKILL);
-  RunCommand({"tmux", "-L", socket_, "kill-server"});
+  RunCommand({"tmux", "-S", socket_, "kill-server"});
   std::error_code ignored;
   std::filesystem::remove_all(state_dir_, ignored);
 }
 
 std::string TmuxSession::Tmux(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"tmux", "-L", socket_});
+  arguments.insert(arguments.begin(), {"tmux", "-S", socket_});
   return RunCommand(arguments).output;
 }
 

@@ -1,7 +1,7 @@
 // Runs the built program inside a tmux pane of a given size and terminal
 // type, types into it, and reads the screen back, for tests of the console
 // at a real terminal. Each session has a tmux server of its own, killed at
-// the end.
+// the end, its socket removed with the session's folder.
 #pragma once
 
 #include <sys/types.h>
@@ -101,6 +101,8 @@ class TmuxSession {
  private:
   std::string Tmux(std::vector<std::string> arguments);
   std::string PaneTty();
+  // Kills the server and removes the session's folder with its socket.
+  void EndServer();
 
   std::string socket_;
   std::string state_dir_;

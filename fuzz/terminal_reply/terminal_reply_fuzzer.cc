@@ -16,7 +16,7 @@
 #include "console/reply_editor.h"
 #include "console/terminal_console.h"
 #include "console/terminal_settings.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 namespace {
 

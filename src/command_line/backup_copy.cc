@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "files/error_mapping.h"
+#include "posix/retrying.h"
 
 namespace tovek {
 
 namespace {
-
-template <typename Call>
-auto Retrying(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 // The directory that holds `path`, as a path to open.
 std::string DirectoryOf(const std::string& path) {

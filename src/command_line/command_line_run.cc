@@ -6,8 +6,8 @@
 #include "command_line/file_edit.h"
 #include "command_line/outcome_lines.h"
 #include "command_line/usage_text.h"
-#include "failure/stop_signal.h"
 #include "files/record_file.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 

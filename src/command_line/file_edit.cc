@@ -6,7 +6,7 @@
 #include "command_line/backup_copy.h"
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 #include "search/record_walk.h"
 
 namespace tovek {

@@ -1,6 +1,6 @@
 #include "console/fake_terminal_io.h"
 
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 

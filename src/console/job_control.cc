@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
+
+#include "posix/signal_safe_calls.h"
 
 namespace tovek {
 
@@ -27,50 +30,25 @@ struct JobControlRecord {
 
 JobControlRecord g_job;
 
-void WriteAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t put = ::write(fd, bytes, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes += put;
-    length -= static_cast<size_t>(put);
-  }
-}
-
-void SetAttributes(const termios& settings) {
-  while (::tcsetattr(g_job.settings_fd, TCSADRAIN, &settings) < 0 && errno == EINTR) {
-  }
-}
-
-void OnStop(int);
-
-void Handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a wait for a key returns and redraws
-  ::sigaction(signal, &action, nullptr);
-}
-
 void OnContinue(int) {
   const int saved_errno = errno;
-  SetAttributes(g_job.raw);
+  SetSettings(g_job.settings_fd, g_job.raw);
   g_job.continued = 1;
   errno = saved_errno;
 }
 
 void OnStop(int) {
   const int saved_errno = errno;
-  WriteAll(g_job.screen_fd, g_job.stopped, g_job.stopped_length);
-  SetAttributes(g_job.found);
+  WriteAll(g_job.screen_fd, std::string_view(g_job.stopped, g_job.stopped_length));
+  SetSettings(g_job.settings_fd, g_job.found);
   // Stop for real, with the default action, then come back here.
-  Handle(SIGTSTP, SIG_DFL);
+  InstallHandler(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   ::raise(SIGTSTP);
-  Handle(SIGTSTP, OnStop);
+  InstallHandler(SIGTSTP, OnStop);
   errno = saved_errno;
 }
 
@@ -88,8 +66,8 @@ void InstallJobControl(int settings_fd, int screen_fd, const termios& found, con
   g_job.continued = 0;
   ::sigaction(SIGTSTP, nullptr, &g_job.former_stop);
   ::sigaction(SIGCONT, nullptr, &g_job.former_continue);
-  Handle(SIGTSTP, OnStop);
-  Handle(SIGCONT, OnContinue);
+  InstallHandler(SIGTSTP, OnStop);
+  InstallHandler(SIGCONT, OnContinue);
   g_job.installed = true;
 }
 

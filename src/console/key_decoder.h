@@ -40,33 +40,6 @@ struct TerminalKey {
   friend bool operator==(const TerminalKey&, const TerminalKey&) = default;
 };
 
-// PC scan codes of the keys a terminal can send.
-namespace scan {
-inline constexpr uint8_t kF1 = 0x3B;  // F1 to F10 are 3Bh to 44h
-inline constexpr uint8_t kF11 = 0x85;
-inline constexpr uint8_t kF12 = 0x86;
-inline constexpr uint8_t kHome = 0x47;
-inline constexpr uint8_t kUp = 0x48;
-inline constexpr uint8_t kPgUp = 0x49;
-inline constexpr uint8_t kLeft = 0x4B;
-inline constexpr uint8_t kRight = 0x4D;
-inline constexpr uint8_t kEnd = 0x4F;
-inline constexpr uint8_t kDown = 0x50;
-inline constexpr uint8_t kPgDn = 0x51;
-inline constexpr uint8_t kIns = 0x52;
-inline constexpr uint8_t kDel = 0x53;
-inline constexpr uint8_t kCtrlLeft = 0x73;
-inline constexpr uint8_t kCtrlRight = 0x74;
-inline constexpr uint8_t kCtrlEnd = 0x75;
-inline constexpr uint8_t kCtrlPgDn = 0x76;
-inline constexpr uint8_t kCtrlHome = 0x77;
-// Ctrl-2, which a terminal sends as a 00h byte.
-inline constexpr uint8_t kCtrl2 = 0x03;
-// Any sequence this decoder does not know: a key without a character whose
-// editing code is the "other key" one.
-inline constexpr uint8_t kUnknown = 0xFF;
-}  // namespace scan
-
 struct KeyDecoderOptions {
   // The locale's character set is UTF-8: bytes from 80h on are UTF-8.
   bool utf8 = true;

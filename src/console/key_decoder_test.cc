@@ -14,6 +14,9 @@ namespace {
 
 using K = TerminalKey;
 
+// Function key n, F1 to F10, by its scan code.
+K F(int n) { return K::Scan(static_cast<uint8_t>(scan::kF1 + n - 1)); }
+
 struct DecodeCase {
   const char* name;
   std::vector<std::string> chunks;  // a pause between chunks
@@ -47,34 +50,41 @@ TEST_P(SequenceTest, DecodesToKeys) {
 const K kUnknownKey = K::Scan(scan::kUnknown);
 
 const DecodeCase kCursorPad[] = {
-    {"CsiArrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {K::Scan(0x48), K::Scan(0x50), K::Scan(0x4D), K::Scan(0x4B)}},
-    {"Ss3Arrows", {"\x1bOA\x1bOB\x1bOC\x1bOD"}, {K::Scan(0x48), K::Scan(0x50), K::Scan(0x4D), K::Scan(0x4B)}},
-    {"HomeEndLetters", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {K::Scan(0x47), K::Scan(0x4F), K::Scan(0x47), K::Scan(0x4F)}},
-    {"HomeEndTilde", {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}, {K::Scan(0x47), K::Scan(0x4F), K::Scan(0x47), K::Scan(0x4F)}},
-    {"InsDelPages", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {K::Scan(0x52), K::Scan(0x53), K::Scan(0x49), K::Scan(0x51)}},
+    {"CsiArrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"},
+     {K::Scan(scan::kUp), K::Scan(scan::kDown), K::Scan(scan::kRight), K::Scan(scan::kLeft)}},
+    {"Ss3Arrows", {"\x1bOA\x1bOB\x1bOC\x1bOD"},
+     {K::Scan(scan::kUp), K::Scan(scan::kDown), K::Scan(scan::kRight), K::Scan(scan::kLeft)}},
+    {"HomeEndLetters", {"\x1b[H\x1b[F\x1bOH\x1bOF"},
+     {K::Scan(scan::kHome), K::Scan(scan::kEnd), K::Scan(scan::kHome), K::Scan(scan::kEnd)}},
+    {"HomeEndTilde", {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~"},
+     {K::Scan(scan::kHome), K::Scan(scan::kEnd), K::Scan(scan::kHome), K::Scan(scan::kEnd)}},
+    {"InsDelPages", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
+     {K::Scan(scan::kIns), K::Scan(scan::kDel), K::Scan(scan::kPgUp), K::Scan(scan::kPgDn)}},
     {"XtermCtrlForms", {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[6;5~"},
-     {K::Scan(0x73), K::Scan(0x74), K::Scan(0x77), K::Scan(0x75), K::Scan(0x76)}},
-    {"CtrlShiftCountsAsCtrl", {"\x1b[1;6C"}, {K::Scan(0x74)}},
-    {"ShiftLeavesPadKeysPlain", {"\x1b[1;2C\x1b[3;2~"}, {K::Scan(0x4D), K::Scan(0x53)}},
+     {K::Scan(scan::kCtrlLeft), K::Scan(scan::kCtrlRight), K::Scan(scan::kCtrlHome), K::Scan(scan::kCtrlEnd),
+      K::Scan(scan::kCtrlPgDn)}},
+    {"CtrlShiftCountsAsCtrl", {"\x1b[1;6C"}, {K::Scan(scan::kCtrlRight)}},
+    {"ShiftLeavesPadKeysPlain", {"\x1b[1;2C\x1b[3;2~"}, {K::Scan(scan::kRight), K::Scan(scan::kDel)}},
     {"AltMakesUnknownKeys", {"\x1b[1;3C\x1b[1;7D\x1b[3;3~"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
-    {"OldCtrlFormWithLoneModifier", {"\x1b[5C\x1b[5D"}, {K::Scan(0x74), K::Scan(0x73)}},
-    {"RxvtCtrlArrows", {"\x1bOc\x1bOd\x1bOa"}, {K::Scan(0x74), K::Scan(0x73), kUnknownKey}},
-    {"RxvtCaretIsCtrl", {"\x1b[7^\x1b[8^\x1b[6^\x1b[2^"}, {K::Scan(0x77), K::Scan(0x75), K::Scan(0x76), kUnknownKey}},
-    {"RxvtDollarIsShift", {"\x1b[3$\x1b[7$x"}, {K::Scan(0x53), K::Scan(0x47), K::Byte('x')}},
+    {"OldCtrlFormWithLoneModifier", {"\x1b[5C\x1b[5D"}, {K::Scan(scan::kCtrlRight), K::Scan(scan::kCtrlLeft)}},
+    {"RxvtCtrlArrows", {"\x1bOc\x1bOd\x1bOa"}, {K::Scan(scan::kCtrlRight), K::Scan(scan::kCtrlLeft), kUnknownKey}},
+    {"RxvtCaretIsCtrl", {"\x1b[7^\x1b[8^\x1b[6^\x1b[2^"},
+     {K::Scan(scan::kCtrlHome), K::Scan(scan::kCtrlEnd), K::Scan(scan::kCtrlPgDn), kUnknownKey}},
+    {"RxvtDollarIsShift", {"\x1b[3$\x1b[7$x"}, {K::Scan(scan::kDel), K::Scan(scan::kHome), K::Byte('x')}},
     {"CtrlUpHasNoEditorForm", {"\x1b[1;5A"}, {kUnknownKey}},
 };
 INSTANTIATE_TEST_SUITE_P(CursorPad, SequenceTest, testing::ValuesIn(kCursorPad),
                          CaseName);
 
 const DecodeCase kFunctionKeys[] = {
-    {"Ss3F1ToF4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {K::Scan(0x3B), K::Scan(0x3C), K::Scan(0x3D), K::Scan(0x3E)}},
+    {"Ss3F1ToF4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {K::Scan(scan::kF1), F(2), F(3), F(4)}},
     {"TildeF1ToF5", {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~"},
-     {K::Scan(0x3B), K::Scan(0x3C), K::Scan(0x3D), K::Scan(0x3E), K::Scan(0x3F)}},
+     {K::Scan(scan::kF1), F(2), F(3), F(4), F(5)}},
     {"TildeF6ToF10", {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"},
-     {K::Scan(0x40), K::Scan(0x41), K::Scan(0x42), K::Scan(0x43), K::Scan(0x44)}},
-    {"F11F12", {"\x1b[23~\x1b[24~"}, {K::Scan(0x85), K::Scan(0x86)}},
+     {F(6), F(7), F(8), F(9), K::Scan(scan::kF10)}},
+    {"F11F12", {"\x1b[23~\x1b[24~"}, {K::Scan(scan::kF11), K::Scan(scan::kF12)}},
     {"LinuxConsoleF1ToF5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"},
-     {K::Scan(0x3B), K::Scan(0x3C), K::Scan(0x3D), K::Scan(0x3E), K::Scan(0x3F)}},
+     {K::Scan(scan::kF1), F(2), F(3), F(4), F(5)}},
     {"ModifiedFunctionKeysAreUnknown", {"\x1b[1;2P\x1b[15;5~\x1bO2Q"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
     {"NumbersOutsideTheFunctionRows", {"\x1b[16~\x1b[22~\x1b[25~"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
 };
@@ -91,7 +101,7 @@ const DecodeCase kUnknownSequences[] = {
     {"UnknownSs3", {"\x1bOz1"}, {kUnknownKey, K::Byte('1')}},
     {"Ss3KeypadEnter", {"\x1bOM"}, {K::Byte(0x0D)}},
     {"CutOffByAPause", {"\x1b[2;", "5~"}, {kUnknownKey, K::Byte('5'), K::Byte('~')}},
-    {"CutOffByAnotherEscape", {"\x1b[2\x1b[A"}, {kUnknownKey, K::Scan(0x48)}},
+    {"CutOffByAnotherEscape", {"\x1b[2\x1b[A"}, {kUnknownKey, K::Scan(scan::kUp)}},
     {"CutOffByAControlByte", {"\x1b[1\r"}, {kUnknownKey, K::Byte(0x0D)}},
     {"LinuxPrefixWithUnknownLetter", {"\x1b[[Zq"}, {kUnknownKey, K::Byte('q')}},
     {"AltLetter", {"\x1bxy"}, {kUnknownKey, K::Byte('y')}},
@@ -116,7 +126,7 @@ const DecodeCase kTerminalStrings[] = {
     {"EmptyString", {"\x1b]\x07" "a"}, {K::Byte('a')}},
     {"StringsBetweenKeys", {"a\x1b]0;x\x07\x1bP0$r\x1b\\b"}, {K::Byte('a'), K::Byte('b')}},
     {"CutByAPause", {"\x1b]0;ti", "tle\x07"}, {kUnknownKey, K::Byte('t'), K::Byte('l'), K::Byte('e'), K::Byte(0x07)}},
-    {"CutByAnEscape", {"\x1b]0;x\x1b[A"}, {kUnknownKey, K::Scan(0x48)}},
+    {"CutByAnEscape", {"\x1b]0;x\x1b[A"}, {kUnknownKey, K::Scan(scan::kUp)}},
     {"CutByTheEnd", {"\x1bPqwerty"}, {kUnknownKey}},
     {"AltBracketAlone", {"\x1b]", "a"}, {kUnknownKey, K::Byte('a')}},
     {"AltCapitalPAlone", {"\x1bP", "a"}, {kUnknownKey, K::Byte('a')}},
@@ -140,7 +150,7 @@ const DecodeCase kModifiedKeys[] = {
     {"TabEscBackspace", {"\x1b[9u\x1b[9;2u\x1b[27u\x1b[127u\x1b[127;5u"},
      {K::Byte(0x09), kUnknownKey, K::Byte(0x1B), K::Byte(0x08), K::Byte(0x7F)}},
     {"CtrlDigitsAsOnAPc", {"\x1b[27;5;50~\x1b[54;5u\x1b[27;5;45~\x1b[27;5;49~"},
-     {K::Scan(0x03), K::Byte(0x1E), K::Byte(0x1F), kUnknownKey}},
+     {K::Scan(scan::kCtrl2), K::Byte(0x1E), K::Byte(0x1F), kUnknownKey}},
     {"NonAsciiCharacters", {"\x1b[233u\x1b[946;2u\x1b[8211u\x1b[26085u"},
      {K::Glyph(0x82), K::LookAlike(0xE1), K::Unmappable(), K::Unmappable()}},
     {"SubParametersCountOnlyTheirFirst", {"\x1b[97:65;5u"}, {K::Byte(0x01)}},
@@ -153,13 +163,16 @@ INSTANTIATE_TEST_SUITE_P(ModifiedKeys, SequenceTest, testing::ValuesIn(kModified
 // the rest give their characters, its Enter is Enter.
 const DecodeCase kApplicationKeypad[] = {
     {"CursorTwins", {"\x1bOw\x1bOq\x1bOt\x1bOv\x1bOx\x1bOr"},
-     {K::Scan(0x47), K::Scan(0x4F), K::Scan(0x4B), K::Scan(0x4D), K::Scan(0x48), K::Scan(0x50)}},
-    {"EditingTwins", {"\x1bOp\x1bOn\x1bOy\x1bOs"}, {K::Scan(0x52), K::Scan(0x53), K::Scan(0x49), K::Scan(0x51)}},
+     {K::Scan(scan::kHome), K::Scan(scan::kEnd), K::Scan(scan::kLeft), K::Scan(scan::kRight), K::Scan(scan::kUp),
+      K::Scan(scan::kDown)}},
+    {"EditingTwins", {"\x1bOp\x1bOn\x1bOy\x1bOs"},
+     {K::Scan(scan::kIns), K::Scan(scan::kDel), K::Scan(scan::kPgUp), K::Scan(scan::kPgDn)}},
     {"MiddleFive", {"\x1bOu\x1bOE\x1b[E"}, {K::Byte('5'), K::Byte('5'), K::Byte('5')}},
     {"Operators", {"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOo\x1bOX"},
      {K::Byte('*'), K::Byte('+'), K::Byte(','), K::Byte('-'), K::Byte('/'), K::Byte('=')}},
     {"TabBlankEnter", {"\x1bOI\x1bO \x1bOM"}, {K::Byte(0x09), K::Byte(' '), K::Byte(0x0D)}},
-    {"WithModifiers", {"\x1bO5w\x1bO5t\x1bO2k\x1bO5k"}, {K::Scan(0x77), K::Scan(0x73), K::Byte('+'), kUnknownKey}},
+    {"WithModifiers", {"\x1bO5w\x1bO5t\x1bO2k\x1bO5k"},
+     {K::Scan(scan::kCtrlHome), K::Scan(scan::kCtrlLeft), K::Byte('+'), kUnknownKey}},
 };
 INSTANTIATE_TEST_SUITE_P(ApplicationKeypad, SequenceTest, testing::ValuesIn(kApplicationKeypad), CaseName);
 
@@ -170,7 +183,7 @@ const DecodeCase kPlainBytes[] = {
     {"BackspaceBytes", {"\x08\x7f"}, {K::Byte(0x08), K::Byte(0x08)}},
     {"CtrlCAndEnter", {"\x03\r"}, {K::Byte(0x03), K::Byte(0x0D)}},
     {"ControlCharacters", {"\x01\x1a\x13\x11"}, {K::Byte(0x01), K::Byte(0x1A), K::Byte(0x13), K::Byte(0x11)}},
-    {"NulIsCtrl2", {std::string(1, '\0')}, {K::Scan(0x03)}},
+    {"NulIsCtrl2", {std::string(1, '\0')}, {K::Scan(scan::kCtrl2)}},
     {"Utf8Glyphs", {"\xc3\xa9\xe2\x98\xba\xe2\x8c\x82"}, {K::Glyph(0x82), K::Glyph(0x01), K::Glyph(0x7F)}},
     {"Utf8LookAlikes", {"\xce\xb2\xce\xbc\xe2\x96\xb6"}, {K::LookAlike(0xE1), K::LookAlike(0xE6), K::LookAlike(0x10)}},
     {"Utf8WithoutCp437Byte", {"\xe2\x82\xac!"}, {K::Unmappable(), K::Byte('!')}},

@@ -9,7 +9,8 @@
 #include <chrono>
 
 #include "console/job_control.h"
-#include "failure/stop_signal.h"
+#include "posix/signal_safe_calls.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 
@@ -50,14 +51,10 @@ std::optional<termios> RealTerminalIo::GetSettings() {
   return settings;
 }
 
-void RealTerminalIo::ApplySettings(const termios& settings) {
-  while (::tcsetattr(key_fd_, TCSADRAIN, &settings) < 0 && errno == EINTR) {
-  }
-}
+void RealTerminalIo::ApplySettings(const termios& settings) { SetSettings(key_fd_, settings); }
 
 void RealTerminalIo::GiveBackSettings(const termios& settings) {
-  while (::tcsetattr(key_fd_, TCSAFLUSH, &settings) < 0 && errno == EINTR) {
-  }
+  SetSettings(key_fd_, settings, /*drop_typed_input=*/true);
 }
 
 std::optional<ScreenSize> RealTerminalIo::Size() {
@@ -85,14 +82,7 @@ ReadResult RealTerminalIo::ReadByte(int timeout_ms) {
   }
 }
 
-void RealTerminalIo::WriteScreen(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(screen_fd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(put));
-  }
-}
+void RealTerminalIo::WriteScreen(std::string_view bytes) { WriteAll(screen_fd_, bytes); }
 
 void RealTerminalIo::DiscardInput() { ::tcflush(key_fd_, TCIFLUSH); }
 

@@ -83,14 +83,26 @@ bool Tab(ReplyEditor& e) { return PlaceGroup(e, std::string(8 - e.cursor % 8, ' 
 
 bool IsSilentFunctionKey(uint8_t code) { return code >= code::kF1 && code <= code::kF12; }
 
+// Moving the cursor, Ctrl-End, Esc, Enter and Ctrl-J switch insert mode off;
+// every other key leaves it as it is.
+bool EndsInsertMode(uint8_t editing_code) {
+  switch (editing_code) {
+    case code::kLeft: case code::kRight: case code::kHome: case code::kEnd:
+    case code::kWordLeft: case code::kWordRight: case code::kDeleteToEnd:
+    case code::kErase: case code::kEnter: case code::kCtrlEnter:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Acts on one editing code; the pending group has been placed already.
 void ActOnCode(ReplyEditor& e, uint8_t c, EditEffect& effect) {
   if (IsSilentFunctionKey(c)) return;
-  bool mode_off = true;
   switch (c) {
     case code::kEnter: effect.enter = true; break;
-    case code::kBackspace: Backspace(e); mode_off = false; break;
-    case code::kDelete: DeleteUnderCursor(e); mode_off = false; break;
+    case code::kBackspace: Backspace(e); break;
+    case code::kDelete: DeleteUnderCursor(e); break;
     case code::kLeft: MoveLeft(e); break;
     case code::kRight: if (!MoveRight(e)) ++effect.beeps; break;
     case code::kHome: e.cursor = 0; break;
@@ -99,14 +111,14 @@ void ActOnCode(ReplyEditor& e, uint8_t c, EditEffect& effect) {
     case code::kWordRight: WordRight(e); break;
     case code::kDeleteToEnd: DeleteToEnd(e); break;
     case code::kErase: EraseReply(e); break;
-    case code::kTab: if (!Tab(e)) ++effect.beeps; mode_off = false; break;
-    case code::kInsert: e.insert_mode = !e.insert_mode; mode_off = false; break;
-    case code::kKeyLabels: effect.toggle_key_labels = true; mode_off = false; break;
-    case code::kBreak: e.cursor = e.reply.size(); effect.brk = true; mode_off = false; break;
+    case code::kTab: if (!Tab(e)) ++effect.beeps; break;
+    case code::kInsert: e.insert_mode = !e.insert_mode; break;
+    case code::kKeyLabels: effect.toggle_key_labels = true; break;
+    case code::kBreak: e.cursor = e.reply.size(); effect.brk = true; break;
     case code::kCtrlEnter: break;
-    default: ++effect.beeps; mode_off = false; break;
+    default: ++effect.beeps; break;
   }
-  if (mode_off) e.insert_mode = false;
+  if (EndsInsertMode(c)) e.insert_mode = false;
 }
 
 }  // namespace
@@ -119,24 +131,26 @@ Key KeyForByte(uint8_t byte) {
   return Key::Code(byte);
 }
 
-uint8_t EditingCodeForScanCode(uint8_t scan) {
-  if (scan >= 0x3B && scan <= 0x44) return static_cast<uint8_t>(code::kF1 + (scan - 0x3B));
-  switch (scan) {
-    case 0x85: return code::kF1 + 10;
-    case 0x86: return code::kF12;
-    case 0x73: return code::kWordLeft;
-    case 0x75: return code::kDeleteToEnd;
-    case 0x74: return code::kWordRight;
-    case 0x47: return code::kHome;
-    case 0x77: return code::kCtrlHome;
-    case 0x4F: return code::kEnd;
-    case 0x52: return code::kInsert;
-    case 0x76: return code::kCtrlPgDn;
-    case 0x4D: return code::kRight;
-    case 0x4B: return code::kLeft;
-    case 0x48: return code::kUp;
-    case 0x50: return code::kDown;
-    case 0x53: return code::kDelete;
+uint8_t EditingCodeForScanCode(uint8_t scan_code) {
+  if (scan_code >= scan::kF1 && scan_code <= scan::kF10) {
+    return static_cast<uint8_t>(code::kF1 + (scan_code - scan::kF1));
+  }
+  switch (scan_code) {
+    case scan::kF11: return code::kF11;
+    case scan::kF12: return code::kF12;
+    case scan::kCtrlLeft: return code::kWordLeft;
+    case scan::kCtrlEnd: return code::kDeleteToEnd;
+    case scan::kCtrlRight: return code::kWordRight;
+    case scan::kHome: return code::kHome;
+    case scan::kCtrlHome: return code::kCtrlHome;
+    case scan::kEnd: return code::kEnd;
+    case scan::kIns: return code::kInsert;
+    case scan::kCtrlPgDn: return code::kCtrlPgDn;
+    case scan::kRight: return code::kRight;
+    case scan::kLeft: return code::kLeft;
+    case scan::kUp: return code::kUp;
+    case scan::kDown: return code::kDown;
+    case scan::kDel: return code::kDelete;
     default: return code::kOtherKey;
   }
 }

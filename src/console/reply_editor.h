@@ -34,7 +34,7 @@ struct EditEffect {
 Key KeyForByte(uint8_t byte);
 
 // The editing code of a key without a character, by its PC scan code.
-uint8_t EditingCodeForScanCode(uint8_t scan);
+uint8_t EditingCodeForScanCode(uint8_t scan_code);
 
 // Places the pending group at the cursor in the current mode. false (and
 // nothing changes but the group being dropped) when the reply would pass

@@ -55,35 +55,55 @@ TEST_P(ReplyEditorTable, ReachesState) {
 
 const std::string k255(255, 'x');
 
+// The editing keys by their names on the keyboard. Esc and Ctrl-U stay bytes:
+// both arrive as the one editing code, and the rows show each byte's way there.
+const std::vector<Key> kHome = Code(code::kHome);
+const std::vector<Key> kEnd = Code(code::kEnd);
+const std::vector<Key> kIns = Code(code::kInsert);
+const std::vector<Key> kLeft = Code(code::kLeft);
+const std::vector<Key> kRight = Code(code::kRight);
+const std::vector<Key> kCtrlLeft = Code(code::kWordLeft);
+const std::vector<Key> kCtrlRight = Code(code::kWordRight);
+const std::vector<Key> kCtrlEnd = Code(code::kDeleteToEnd);
+const std::vector<Key> kBackspace = Code(code::kBackspace);
+const std::vector<Key> kDel = Code(code::kDelete);
+const std::vector<Key> kTab = Code(code::kTab);
+const std::vector<Key> kCtrlJ = Code(code::kCtrlEnter);
+const std::vector<Key> kEnter = Code(code::kEnter);
+const std::vector<Key> kCtrlC = Code(code::kBreak);
+constexpr const char* kEscByte = "\x1B";
+constexpr const char* kCtrlUByte = "\x15";
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, ReplyEditorTable,
     testing::Values(
         EditCase{"PlainTyping", Bytes("abc"), "abc", 3, false, 0},
         EditCase{"BlanksCommasQuotesKept", Bytes(" a, \"b\" "), " a, \"b\" ", 8, false, 0},
-        EditCase{"OverwriteReplacesUnderCursor", Bytes("abcd\x0B" "XY"), "XYcd", 2, false, 0},
-        EditCase{"InsertShiftsRest", Bytes("abcd\x0B\x12XY"), "XYabcd", 2, true, 0},
-        EditCase{"InsertToggledTwiceIsOverwrite", Bytes("ab\x0B\x12\x12Z"), "Zb", 1, false, 0},
-        EditCase{"CursorMoveEndsInsertMode", Bytes("ab\x12\x1D"), "ab", 1, false, 0},
-        EditCase{"BackspaceDeletesBeforeCursor", Bytes("abc\x08"), "ab", 2, false, 0},
-        EditCase{"BackspaceAtStartDeletesFirst", Bytes("abc\x0B\x08"), "bc", 0, false, 0},
-        EditCase{"BackspaceOnEmptyDoesNothing", Bytes("\x08"), "", 0, false, 0},
-        EditCase{"BackspaceKeepsInsertMode", Bytes("ab\x12\x08"), "a", 1, true, 0},
-        EditCase{"DelUnderCursor", Bytes("abc\x0B") + Code(code::kDelete), "bc", 0, false, 0},
-        EditCase{"DelAtEndDoesNothingSilently", Bytes("abc") + Code(code::kDelete), "abc", 3, false, 0},
-        EditCase{"LeftAtStartSilent", Bytes("\x1D\x1D" "a"), "a", 1, false, 0},
-        EditCase{"RightAtEndAddsBlank", Bytes("ab\x1C\x1C"), "ab  ", 4, false, 0},
-        EditCase{"RightInsideMoves", Bytes("abc\x0B\x1C" "X"), "aXc", 2, false, 0},
-        EditCase{"EndMovesToEnd", Bytes("abc\x0B\x0E" "d"), "abcd", 4, false, 0},
-        EditCase{"WordLeftLandsOnWordStart", Bytes("one two  \x02"), "one two  ", 4, false, 0},
-        EditCase{"WordLeftTwice", Bytes("one two\x02\x02"), "one two", 0, false, 0},
-        EditCase{"WordRightSkipsWordThenGap", Bytes("one, two\x0B\x06"), "one, two", 5, false, 0},
-        EditCase{"WordRightAtLastWordGoesToEnd", Bytes("one two\x0B\x06\x06"), "one two", 7, false, 0},
-        EditCase{"DeleteToEnd", Bytes("abcdef\x0B\x1C\x1C\x05"), "ab", 2, false, 0},
-        EditCase{"EscErasesAll", Bytes("abc\x1B" "d"), "d", 1, false, 0},
-        EditCase{"CtrlUErasesAll", Bytes("abc\x15"), "", 0, false, 0},
-        EditCase{"TabToNextStop", Bytes("abc\x09" "d"), "abc     d", 9, false, 0},
-        EditCase{"TabAtStopIsEight", Bytes("\x09"), "        ", 8, false, 0},
-        EditCase{"TabInInsertMode", Bytes("ab\x0B\x12\x09"), "        ab", 8, true, 0},
+        EditCase{"OverwriteReplacesUnderCursor", Bytes("abcd") + kHome + Bytes("XY"), "XYcd", 2, false, 0},
+        EditCase{"InsertShiftsRest", Bytes("abcd") + kHome + kIns + Bytes("XY"), "XYabcd", 2, true, 0},
+        EditCase{"InsertToggledTwiceIsOverwrite", Bytes("ab") + kHome + kIns + kIns + Bytes("Z"), "Zb", 1, false, 0},
+        EditCase{"CursorMoveEndsInsertMode", Bytes("ab") + kIns + kLeft, "ab", 1, false, 0},
+        EditCase{"BackspaceDeletesBeforeCursor", Bytes("abc") + kBackspace, "ab", 2, false, 0},
+        EditCase{"BackspaceAtStartDeletesFirst", Bytes("abc") + kHome + kBackspace, "bc", 0, false, 0},
+        EditCase{"BackspaceOnEmptyDoesNothing", kBackspace, "", 0, false, 0},
+        EditCase{"BackspaceKeepsInsertMode", Bytes("ab") + kIns + kBackspace, "a", 1, true, 0},
+        EditCase{"DelUnderCursor", Bytes("abc") + kHome + kDel, "bc", 0, false, 0},
+        EditCase{"DelAtEndDoesNothingSilently", Bytes("abc") + kDel, "abc", 3, false, 0},
+        EditCase{"LeftAtStartSilent", kLeft + kLeft + Bytes("a"), "a", 1, false, 0},
+        EditCase{"RightAtEndAddsBlank", Bytes("ab") + kRight + kRight, "ab  ", 4, false, 0},
+        EditCase{"RightInsideMoves", Bytes("abc") + kHome + kRight + Bytes("X"), "aXc", 2, false, 0},
+        EditCase{"EndMovesToEnd", Bytes("abc") + kHome + kEnd + Bytes("d"), "abcd", 4, false, 0},
+        EditCase{"WordLeftLandsOnWordStart", Bytes("one two  ") + kCtrlLeft, "one two  ", 4, false, 0},
+        EditCase{"WordLeftTwice", Bytes("one two") + kCtrlLeft + kCtrlLeft, "one two", 0, false, 0},
+        EditCase{"WordRightSkipsWordThenGap", Bytes("one, two") + kHome + kCtrlRight, "one, two", 5, false, 0},
+        EditCase{"WordRightAtLastWordGoesToEnd", Bytes("one two") + kHome + kCtrlRight + kCtrlRight, "one two", 7,
+                 false, 0},
+        EditCase{"DeleteToEnd", Bytes("abcdef") + kHome + kRight + kRight + kCtrlEnd, "ab", 2, false, 0},
+        EditCase{"EscErasesAll", Bytes("abc") + Bytes(kEscByte) + Bytes("d"), "d", 1, false, 0},
+        EditCase{"CtrlUErasesAll", Bytes("abc") + Bytes(kCtrlUByte), "", 0, false, 0},
+        EditCase{"TabToNextStop", Bytes("abc") + kTab + Bytes("d"), "abc     d", 9, false, 0},
+        EditCase{"TabAtStopIsEight", kTab, "        ", 8, false, 0},
+        EditCase{"TabInInsertMode", Bytes("ab") + kHome + kIns + kTab, "        ab", 8, true, 0},
         EditCase{"UpDownBeep", Code(code::kUp) + Code(code::kDown), "", 0, false, 2},
         EditCase{"FunctionKeysSilent", Code(code::kF1) + Code(code::kF12) + Bytes("a"), "a", 1, false, 0},
         EditCase{"BeepingControls", Bytes(std::string("\x07\x0C\x1E\x1F\0", 5)), "", 0, false, 5},
@@ -91,15 +111,50 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ControlCharactersJoinReply", Bytes("\x01\x04\x0F\x10\x11\x13\x16\x17\x18\x19\x1A"),
                  "\x01\x04\x0F\x10\x11\x13\x16\x17\x18\x19\x1A", 11, false, 0},
         EditCase{"HighBytesAndDelAreCharacters", Bytes("\x7F\x82\xFF"), "\x7F\x82\xFF", 3, false, 0},
-        EditCase{"CtrlJDoesNothing", Bytes("ab\x0A" "c"), "abc", 3, false, 0},
+        EditCase{"CtrlJDoesNothing", Bytes("ab") + kCtrlJ + Bytes("c"), "abc", 3, false, 0},
         EditCase{"Exactly255Accepted", Bytes(k255), k255, 255, false, 0},
         EditCase{"The256thTypedRefused", Bytes(k255 + "y"), k255, 255, false, 1, true},
-        EditCase{"EditingStillWorksWhenFull", Bytes(k255 + "y\x08z"), k255.substr(1) + "z", 255, false, 1, true},
+        EditCase{"EditingStillWorksWhenFull", Bytes(k255 + "y") + kBackspace + Bytes("z"), k255.substr(1) + "z", 255,
+                 false, 1, true},
         EditCase{"RedirectedGroupPastLimitRefusedWhole", Bytes(k255 + "y"), k255.substr(0, 240), 240, false, 1},
-        EditCase{"RightAtFullReplyBeeps", Bytes(k255) + Code(code::kRight), k255, 255, false, 1},
-        EditCase{"TabPastLimitBeeps", Bytes(std::string(250, 'x') + "\x09"), std::string(250, 'x'), 250, false, 1},
-        EditCase{"OverwriteInsideFullReplyFits", Bytes(k255 + "\x0B" "ab"), "ab" + k255.substr(2), 2, false, 0},
-        EditCase{"BreakMovesCursorToEnd", Bytes("abc\x0B\x03"), "abc", 3, false, 0}),
+        EditCase{"RightAtFullReplyBeeps", Bytes(k255) + kRight, k255, 255, false, 1},
+        EditCase{"TabPastLimitBeeps", Bytes(std::string(250, 'x')) + kTab, std::string(250, 'x'), 250, false, 1},
+        EditCase{"OverwriteInsideFullReplyFits", Bytes(k255) + kHome + Bytes("ab"), "ab" + k255.substr(2), 2, false, 0},
+        EditCase{"BreakMovesCursorToEnd", Bytes("abc") + kHome + kCtrlC, "abc", 3, false, 0}),
+    [](const testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
+
+// Each key that switches insert mode off, then one that leaves it on: the
+// character typed after the key shows which mode it left behind.
+INSTANTIATE_TEST_SUITE_P(
+    InsertMode, ReplyEditorTable,
+    testing::Values(
+        EditCase{"LeftEndsIt", Bytes("abc") + kIns + kLeft + Bytes("X"), "abX", 3, false, 0},
+        EditCase{"RightEndsIt", Bytes("abc") + kHome + kIns + kRight + Bytes("X"), "aXc", 2, false, 0},
+        EditCase{"HomeEndsIt", Bytes("ab") + kIns + kHome + Bytes("X"), "Xb", 1, false, 0},
+        EditCase{"EndEndsIt", Bytes("ab") + kHome + kIns + kEnd + Bytes("X"), "abX", 3, false, 0},
+        EditCase{"CtrlLeftEndsIt", Bytes("ab cd") + kIns + kCtrlLeft + Bytes("X"), "ab Xd", 4, false, 0},
+        EditCase{"CtrlRightEndsIt", Bytes("ab cd") + kHome + kIns + kCtrlRight + Bytes("X"), "ab Xd", 4, false, 0},
+        EditCase{"CtrlEndEndsIt", Bytes("abcd") + kHome + kRight + kIns + kCtrlEnd + Bytes("X"), "aX", 2, false, 0},
+        EditCase{"EscEndsIt", Bytes("ab") + kIns + Bytes(kEscByte) + Bytes("X"), "X", 1, false, 0},
+        EditCase{"CtrlUEndsIt", Bytes("ab") + kIns + Bytes(kCtrlUByte) + Bytes("X"), "X", 1, false, 0},
+        EditCase{"CtrlJEndsIt", Bytes("ab") + kHome + kIns + kCtrlJ + Bytes("X"), "Xb", 1, false, 0},
+        EditCase{"EnterEndsIt", Bytes("ab") + kHome + kIns + kEnter + Bytes("X"), "Xb", 1, false, 0},
+        EditCase{"DelKeepsIt", Bytes("abc") + kHome + kIns + kDel + Bytes("X"), "Xbc", 1, true, 0},
+        EditCase{"KeyLabelsKeepIt", Bytes("ab") + kHome + kIns + Code(code::kKeyLabels) + Bytes("X"), "Xab", 1, true,
+                 0},
+        EditCase{"FunctionKeyKeepsIt", Bytes("ab") + kHome + kIns + Code(code::kF1) + Bytes("X"), "Xab", 1, true, 0},
+        EditCase{"BeepingKeyKeepsIt", Bytes("ab") + kHome + kIns + Code(code::kUp) + Bytes("X"), "Xab", 1, true, 1}),
+    [](const testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
+
+// Words are runs of letters and digits: a run of digits is a word of its own.
+INSTANTIATE_TEST_SUITE_P(
+    Words, ReplyEditorTable,
+    testing::Values(EditCase{"CtrlLeftStopsAtDigits", Bytes("ab 12 cd") + kCtrlLeft + kCtrlLeft + Bytes("X"),
+                             "ab X2 cd", 4, false, 0},
+                    EditCase{"CtrlRightStopsAfterDigits",
+                             Bytes("ab 12 cd") + kHome + kCtrlRight + kCtrlRight + Bytes("X"), "ab 12 Xd", 7, false, 0},
+                    EditCase{"LettersAndDigitsAreOneWord", Bytes("x a1b2") + kCtrlLeft + Bytes("Y"), "x Y1b2", 3, false,
+                             0}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReplyEditor, LongRedirectedLineLosesWholeGroupsOfSixteen) {
@@ -131,11 +186,31 @@ TEST(KeyForByte, MapsEveryControlByte) {
 }
 
 TEST(EditingCodeForScanCode, MapsKeysWithoutCharacter) {
-  const std::vector<std::pair<uint8_t, uint8_t>> table = {
-      {0x3B, 0x20}, {0x44, 0x29}, {0x85, 0x2A}, {0x86, 0x2B}, {0x73, 0x02}, {0x75, 0x05}, {0x74, 0x06},
-      {0x47, 0x0B}, {0x77, 0x0C}, {0x4F, 0x0E}, {0x52, 0x12}, {0x76, 0x1A}, {0x4D, 0x1C}, {0x4B, 0x1D},
-      {0x48, 0x1E}, {0x50, 0x1F}, {0x53, 0x7F}, {0x49, 0x80}, {0x51, 0x80}, {0x0F, 0x80}};
-  for (const auto& [scan, expected] : table) EXPECT_EQ(EditingCodeForScanCode(scan), expected) << int(scan);
+  const std::vector<std::pair<uint8_t, uint8_t>> table = {{scan::kF1, code::kF1},
+                                                          {scan::kF10, code::kF1 + 9},
+                                                          {scan::kF11, code::kF11},
+                                                          {scan::kF12, code::kF12},
+                                                          {scan::kCtrlLeft, code::kWordLeft},
+                                                          {scan::kCtrlEnd, code::kDeleteToEnd},
+                                                          {scan::kCtrlRight, code::kWordRight},
+                                                          {scan::kHome, code::kHome},
+                                                          {scan::kCtrlHome, code::kCtrlHome},
+                                                          {scan::kEnd, code::kEnd},
+                                                          {scan::kIns, code::kInsert},
+                                                          {scan::kCtrlPgDn, code::kCtrlPgDn},
+                                                          {scan::kRight, code::kRight},
+                                                          {scan::kLeft, code::kLeft},
+                                                          {scan::kUp, code::kUp},
+                                                          {scan::kDown, code::kDown},
+                                                          {scan::kDel, code::kDelete},
+                                                          {scan::kPgUp, code::kOtherKey},
+                                                          {scan::kPgDn, code::kOtherKey},
+                                                          {scan::kCtrl2, code::kOtherKey},
+                                                          {scan::kUnknown, code::kOtherKey},
+                                                          {0x0F, code::kOtherKey}};
+  for (const auto& [scan_code, expected] : table) {
+    EXPECT_EQ(EditingCodeForScanCode(scan_code), expected) << int(scan_code);
+  }
 }
 
 }  // namespace

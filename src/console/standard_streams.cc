@@ -4,7 +4,8 @@
 
 #include <cerrno>
 
-#include "failure/stop_signal.h"
+#include "posix/signal_safe_calls.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 
@@ -22,14 +23,7 @@ int RealStandardStreams::ReadByte() {
   }
 }
 
-void RealStandardStreams::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(put));
-  }
-}
+void RealStandardStreams::Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
 bool RealStandardStreams::InputIsTerminal() const { return ::isatty(STDIN_FILENO) == 1; }
 

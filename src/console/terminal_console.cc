@@ -9,20 +9,18 @@
 #include "console/script_hint.h"
 #include "console/stream_keys.h"
 #include "console/terminal_echo.h"
+#include "console/terminal_sequences.h"
 #include "console/terminal_settings.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 
 namespace {
 
 constexpr ScreenSize kUsualScreen{25, 80};
-constexpr std::string_view kAskCursorPosition = "\x1b[6n";
-constexpr std::string_view kAskAltSendsEscape = "\x1b[?1036$p";
-constexpr std::string_view kAskCursorStyle = "\x1bP$q q\x1b\\";
 
 ScreenSize UsableSize(const std::optional<ScreenSize>& told) {
   if (!told || told->rows <= 0 || told->columns <= 0) return kUsualScreen;
@@ -98,8 +96,8 @@ void TerminalConsole::Start() {
     std::string questions;
     // The Linux console knows neither question.
     if (options_.kind == TerminalKind::kAnsi) {
-      if (KeyboardIsSource()) questions += kAskAltSendsEscape;
-      questions += kAskCursorStyle;
+      if (KeyboardIsSource()) questions += sequence::kAskAltSendsEscape;
+      questions += sequence::kAskCursorStyle;
     }
     const TerminalAnswerScanner answers = Ask(questions);
     // Without the keyboard as the source the terminal keeps its own settings
@@ -127,7 +125,7 @@ void TerminalConsole::Start() {
 TerminalAnswerScanner TerminalConsole::Ask(std::string_view questions) {
   TerminalAnswerScanner scanner;
   if (!found_) return scanner;
-  io_->WriteScreen(std::string(questions) + std::string(kAskCursorPosition));
+  io_->WriteScreen(std::string(questions) + std::string(sequence::kAskCursorPosition));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options_.cursor_report_timeout_ms);
   try {

@@ -15,7 +15,7 @@
 #include "console/terminal_settings.h"
 #include "failure/fake_error_lines.h"
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 namespace {
@@ -219,6 +219,7 @@ const EditCase kEditCases[] = {
     {"LeftThenOverwrite", "hello\x1b[D\x1b[DXY", "helXY", "P: helXY", 9},
     {"InsertModeBlockCursor", "hello\x1b[H\x1b[2~>>", ">>hello", "P: >>hello", 6, "1 q"},
     {"MovingEndsInsertMode", "hello\x1b[2~\x1b[D", "hello", "P: hello", 8},
+    {"EndEndsInsertMode", "hello\x1b[H\x1b[2~\x1b[F", "hello", "P: hello", 9},
     {"HomeAndDel", "hello\x1b[1~\x1b[3~", "ello", "P: ello", 4},
     {"CtrlEndDeletesToEnd", "hello\x1b[D\x1b[D\x1b[1;5F", "hel", "P: hel", 7},
     {"WordLeftAndRight", "ab cd\x1b[1;5D\x1b[1;5D\x1b[1;5C!", "ab !d", "P: ab !d", 8},

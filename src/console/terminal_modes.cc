@@ -1,5 +1,7 @@
 #include "console/terminal_modes.h"
 
+#include "console/terminal_sequences.h"
+
 namespace tovek {
 
 namespace {
@@ -7,10 +9,10 @@ namespace {
 constexpr int kModeReset = 2;
 
 std::string ShapeGivenBack(TerminalKind kind, bool inside_tmux, const std::optional<std::string>& style) {
-  if (kind == TerminalKind::kLinuxConsole) return "\x1b[?0c";
-  if (style) return "\x1b[" + *style + " q";
+  if (kind == TerminalKind::kLinuxConsole) return std::string(sequence::kLinuxDefaultCursor);
+  if (style) return sequence::CursorStyle(*style);
   // tmux's style 0 is the pane's default, not a blinking block.
-  if (inside_tmux) return "\x1b[0 q";
+  if (inside_tmux) return std::string(sequence::kDefaultCursor);
   return "";
 }
 
@@ -27,8 +29,8 @@ TerminalModes ModesFor(TerminalKind kind, bool inside_tmux, bool keyboard_is_sou
   // mode is set and reset at the end, its usual state.
   const std::optional<int>& alt = answers.alt_sends_escape;
   if (alt && *alt != kModeReset) return modes;
-  modes.modes_taken = "\x1b[?1036h";
-  modes.modes_given_back = "\x1b[?1036l";
+  modes.modes_taken = sequence::kAltSendsEscapeOn;
+  modes.modes_given_back = sequence::kAltSendsEscapeOff;
   return modes;
 }
 

@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "console/cp437.h"
+#include "console/terminal_sequences.h"
 
 namespace tovek {
 
 namespace {
 
 constexpr int kLabelCellWidth = 8;
-
-std::string CursorPositionSequence(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
 
 }  // namespace
 
@@ -39,14 +36,14 @@ void TerminalScreen::TakePosition(int row, int column) {
 }
 
 void TerminalScreen::SetRegion() {
-  out_ += "\x1b[1;" + std::to_string(text_bottom()) + "r";
+  out_ += sequence::ScrollRegion(text_bottom());
   // Setting the region homes the terminal's cursor.
   terminal_row_ = 1;
   terminal_column_ = 1;
 }
 
 void TerminalScreen::Begin() {
-  out_ += "\x1b[?25l";
+  out_ += sequence::kHideCursor;
   cursor_visible_ = false;
   SetRegion();
   out_ += options_.modes.modes_taken;
@@ -106,7 +103,7 @@ void TerminalScreen::MoveTo(int row, int column) {
 
 void TerminalScreen::PlaceTerminalCursor(int row, int column) {
   if (terminal_row_ == row && terminal_column_ == column) return;
-  out_ += CursorPositionSequence(row, column);
+  out_ += sequence::MoveCursor(row, column);
   terminal_row_ = row;
   terminal_column_ = column;
 }
@@ -115,9 +112,9 @@ void TerminalScreen::SendShape(CursorShape shape) {
   // A shape that could not be put back is never changed.
   if (options_.modes.shape_given_back.empty()) return;
   if (options_.linux_console) {
-    out_ += shape == CursorShape::kUnderline ? "\x1b[?2c" : "\x1b[?4c";
+    out_ += shape == CursorShape::kUnderline ? sequence::kLinuxUnderlineCursor : sequence::kLinuxBlockCursor;
   } else {
-    out_ += shape == CursorShape::kUnderline ? "\x1b[3 q" : "\x1b[1 q";
+    out_ += shape == CursorShape::kUnderline ? sequence::kUnderlineCursor : sequence::kBlockCursor;
   }
   shape_ = shape;
   shape_changed_ = true;
@@ -126,12 +123,12 @@ void TerminalScreen::SendShape(CursorShape shape) {
 void TerminalScreen::ShowCursor(CursorShape shape) {
   PlaceTerminalCursor(row_, std::min(column_, width_));
   if (!shape_changed_ || shape != shape_) SendShape(shape);
-  if (!cursor_visible_) out_ += "\x1b[?25h";
+  if (!cursor_visible_) out_ += sequence::kShowCursor;
   cursor_visible_ = true;
 }
 
 void TerminalScreen::HideCursor() {
-  if (cursor_visible_) out_ += "\x1b[?25l";
+  if (cursor_visible_) out_ += sequence::kHideCursor;
   cursor_visible_ = false;
 }
 
@@ -156,22 +153,23 @@ void TerminalScreen::ShowKeyLabels(bool shown) {
 
 void TerminalScreen::End() {
   if (key_labels_shown_) ShowKeyLabels(false);
-  out_ += "\x1b[r";
+  out_ += sequence::kResetScrollRegion;
   terminal_row_ = 1;
   terminal_column_ = 1;
   PlaceTerminalCursor(row_, std::min(column_, width_));
   if (shape_changed_) out_ += options_.modes.shape_given_back;
   shape_changed_ = false;
   out_ += options_.modes.modes_given_back;
-  out_ += "\x1b[?25h";
+  out_ += sequence::kShowCursor;
   cursor_visible_ = true;
   Flush();
 }
 
 std::string TerminalScreen::StoppedBytes() const {
   // Save the cursor, reset the region (which homes it), restore it.
-  return "\x1b" "7" "\x1b[r" "\x1b" "8" + options_.modes.shape_given_back + options_.modes.modes_given_back +
-         "\x1b[?25h";
+  return std::string(sequence::kSaveCursor) + std::string(sequence::kResetScrollRegion) +
+         std::string(sequence::kRestoreCursor) + options_.modes.shape_given_back + options_.modes.modes_given_back +
+         std::string(sequence::kShowCursor);
 }
 
 bool TerminalScreen::ResumeAt(std::optional<CursorPosition> position) {
@@ -179,7 +177,7 @@ bool TerminalScreen::ResumeAt(std::optional<CursorPosition> position) {
   const bool moved = at != CursorPosition{row_, std::min(column_, width_)} || start_scroll_;
   if (moved) TakePosition(at.row, at.column);
   // The stop showed the cursor in the shape found.
-  out_ += "\x1b[?25l";
+  out_ += sequence::kHideCursor;
   cursor_visible_ = false;
   shape_changed_ = false;
   SetRegion();

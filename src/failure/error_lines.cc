@@ -2,22 +2,17 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
+
+#include "posix/signal_safe_calls.h"
 
 namespace tovek {
 
 void StandardErrorLines::WriteLine(std::string_view line) {
   std::string bytes(line);
   bytes += '\n';
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t moved = ::write(STDERR_FILENO, bytes.data() + written, bytes.size() - written);
-    if (moved < 0 && errno == EINTR) continue;
-    // Nowhere to say that standard error is gone: the line is lost.
-    if (moved <= 0) return;
-    written += static_cast<size_t>(moved);
-  }
+  // Nowhere to say that standard error is gone: the line is lost.
+  WriteAll(STDERR_FILENO, bytes);
 }
 
 ErrorLines& StandardError() {

@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <string_view>
 
 #include "failure/message_key.h"
 #include "failure/message_table.h"
+#include "posix/signal_safe_calls.h"
 
 namespace tovek {
 
@@ -39,13 +39,7 @@ bool KeepMemoryReserve() {
 
 int ReportOutOfMemoryAtStart() {
   const std::string_view text = *LookUpMessage(message::kOutOfMemoryAtStart);
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t moved = ::write(STDOUT_FILENO, text.data() + written, text.size() - written);
-    if (moved < 0 && errno == EINTR) continue;
-    if (moved <= 0) break;
-    written += static_cast<size_t>(moved);
-  }
+  WriteAll(STDOUT_FILENO, text);
   // Nothing was done, but the run the operator asked for did not happen:
   // a script must not take this for success.
   return 255;

@@ -11,6 +11,10 @@ using Entry = std::pair<MessageKey, std::string_view>;
 
 constexpr Entry N(int number, std::string_view text) { return {NumberedErrorKey(number), text}; }
 
+// Every numbered failure's text is here, though the program raises fewer than
+// half of them: the numbers and texts are one fixed list, the same in every
+// report, so a number raised from anywhere shows its own text and the list
+// need not change whenever an errno comes to be mapped to another number.
 constexpr std::array kErrorMessageTable = {
     N(2, "Syntax error"),
     N(3, "RETURN without GOSUB"),

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "search/upper_case.h"
+#include "text/upper_case.h"
 
 namespace tovek {
 

@@ -8,7 +8,12 @@ namespace tovek {
 
 bool OpenStepsDownAccess(int e) { return e == EACCES || e == EPERM || e == EROFS; }
 
-int OpenErrorNumber(int e) {
+bool MeansReadOnlyFileSystem(int e) { return e == EROFS; }
+
+bool OpenFindsNoFile(int e) { return e == ENOENT; }
+
+int OpenErrorNumber(int e, bool after_create) {
+  if (after_create && e == ENOENT) return error::kFileNotFound;
   switch (e) {
     case ENOENT:
     case ENOTDIR: return error::kPathNotFound;
@@ -21,6 +26,7 @@ int OpenErrorNumber(int e) {
 
 int CreateErrorNumber(int e) {
   switch (e) {
+    case EEXIST: return 0;
     // The file was not there and cannot be made there: the directory is missing.
     case ENOENT:
     case ENOTDIR: return error::kPathNotFound;
@@ -32,6 +38,27 @@ int CreateErrorNumber(int e) {
     case ENAMETOOLONG: return error::kBadFileName;
     default: return error::kPathFileAccessError;
   }
+}
+
+int LockErrorNumber(int e) {
+  switch (e) {
+    // A network or FUSE file system may say it has no locks in any of these ways.
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case EINVAL:
+    case ENOSYS: return 0;
+    // EWOULDBLOCK for a whole-file lock, EACCES for a record lock.
+    case EWOULDBLOCK:
+    case EACCES: return error::kPermissionDenied;
+    default: return TransferErrorNumber(e);
+  }
+}
+
+int LengthErrorNumber(int) { return error::kBadRecordNumber; }
+
+int WriteErrorNumber(int e, bool write_protected) {
+  if (write_protected && e == EBADF) return error::kPermissionDenied;
+  return TransferErrorNumber(e);
 }
 
 int ProbeErrorNumber(int e) {

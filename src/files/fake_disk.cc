@@ -50,8 +50,9 @@ std::string FakeDisk::Absolute(const std::string& path) const {
   return cwd_ + "/" + path;
 }
 
-int FakeDisk::Enter(Op op) {
+int FakeDisk::Enter(Op op, Purpose purpose) {
   calls_.push_back(op);
+  log_.push_back(LoggedCall{op, caller_, purpose});
   const int number = CallCount(op);
   for (const Fault& fault : faults_) {
     if (fault.op == op && fault.at_call == number) return fault.error;
@@ -69,7 +70,9 @@ int FakeDisk::ParentError(const std::string& path) const {
 int FakeDisk::Open(const std::string& path, Access access, bool /*nonblocking*/) {
   const std::string absolute = Absolute(path);
   opened_paths_.push_back(absolute);
-  if (const int error = Enter(Op::kOpen)) return -error;
+  if (const int error = Enter(Op::kOpen, created_paths_.count(absolute) ? Purpose::kReopen : Purpose::kPlain)) {
+    return -error;
+  }
   if (const int error = ParentError(absolute)) return -error;
   const auto found = nodes_.find(absolute);
   if (found == nodes_.end()) return -ENOENT;
@@ -89,13 +92,17 @@ int FakeDisk::Create(const std::string& path) {
   if (const int error = ParentError(absolute)) return -error;
   if (nodes_.count(absolute)) return -EEXIST;
   nodes_[absolute] = Node{};
+  created_paths_.insert(absolute);
   const int fd = next_fd_++;
   descriptors_[fd] = Descriptor{absolute, Access::kWriteOnly};
+  created_descriptors_.insert(fd);
   return fd;
 }
 
 int FakeDisk::Close(int fd) {
-  const int error = Enter(Op::kClose);
+  const bool created = created_descriptors_.erase(fd) != 0;
+  statused_descriptors_.erase(fd);
+  const int error = Enter(Op::kClose, created ? Purpose::kCreatedClose : Purpose::kPlain);
   // As on Linux, the descriptor is gone even when the close reports an error.
   const auto found = descriptors_.find(fd);
   if (found == descriptors_.end()) return -EBADF;
@@ -105,7 +112,8 @@ int FakeDisk::Close(int fd) {
 }
 
 int FakeDisk::Status(int fd, FileStatus* status) {
-  if (const int error = Enter(Op::kStatus)) return -error;
+  const bool first = statused_descriptors_.insert(fd).second;
+  if (const int error = Enter(Op::kStatus, first ? Purpose::kFirstStatus : Purpose::kLaterStatus)) return -error;
   const auto found = descriptors_.find(fd);
   if (found == descriptors_.end()) return -EBADF;
   const Node& node = nodes_.at(found->second.path);

@@ -17,6 +17,25 @@ class FakeDisk : public DiskInterface {
     kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory
   };
 
+  // Who makes the calls from now on, as a test marks it while the run goes
+  // from one caller to the next (SetCaller); kNone until it does.
+  enum class Caller { kNone, kProbe, kRecordFile };
+
+  // What a call was for, as the disk sees it happen.
+  enum class Purpose {
+    kPlain,         // the only thing a call of its kind does
+    kReopen,        // an open of a path this disk has created
+    kCreatedClose,  // the close of a descriptor a create returned
+    kFirstStatus,   // the first status asked of a descriptor
+    kLaterStatus,   // any later one
+  };
+
+  struct LoggedCall {
+    Op op;
+    Caller caller;
+    Purpose purpose;
+  };
+
   struct Node {
     FileKind kind = FileKind::kRegular;
     std::string bytes;
@@ -58,6 +77,9 @@ class FakeDisk : public DiskInterface {
   bool Exists(const std::string& path) const { return nodes_.count(path) != 0; }
   const std::string& Bytes(const std::string& path) const { return nodes_.at(path).bytes; }
   const std::vector<Op>& calls() const { return calls_; }
+  // Every call with its caller and purpose, in order.
+  const std::vector<LoggedCall>& log() const { return log_; }
+  void SetCaller(Caller caller) { caller_ = caller; }
   int CallCount(Op op) const;
   int OpenDescriptors() const { return static_cast<int>(descriptors_.size()); }
   // The paths named in the open and create calls, as they reached the disk.
@@ -90,7 +112,7 @@ class FakeDisk : public DiskInterface {
 
   std::string Absolute(const std::string& path) const;
   // Logs the call; the injected errno (> 0) when this call is to fail.
-  int Enter(Op op);
+  int Enter(Op op, Purpose purpose = Purpose::kPlain);
   int ParentError(const std::string& path) const;
 
   std::map<std::string, Node> nodes_;
@@ -103,6 +125,11 @@ class FakeDisk : public DiskInterface {
   std::map<int, size_t> short_reads_;
   std::vector<Op> calls_;
   std::vector<Transfer> transfers_;
+  std::vector<LoggedCall> log_;
+  Caller caller_ = Caller::kNone;
+  std::set<std::string> created_paths_;
+  std::set<int> created_descriptors_;
+  std::set<int> statused_descriptors_;
   std::vector<std::string> opened_paths_;
   std::string cwd_ = "/";
   bool cwd_readable_ = true;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "failure/message_key.h"
-#include "search/upper_case.h"
+#include "text/upper_case.h"
 
 namespace tovek {
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "posix/retrying.h"
+
 namespace tovek {
 
 namespace {
@@ -32,24 +34,22 @@ FileKind KindOf(mode_t mode) {
   return FileKind::kOther;
 }
 
-// Calls `call` again while a signal interrupts it.
+// The call, again while a signal interrupts it; a failure as -errno.
 template <typename Call>
-auto Retrying(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result >= 0 ? result : static_cast<decltype(result)>(-errno);
-  }
+auto NegatedErrno(Call call) {
+  const auto result = Retrying(call);
+  return result >= 0 ? result : static_cast<decltype(result)>(-errno);
 }
 
 }  // namespace
 
 int RealDisk::Open(const std::string& path, Access access, bool nonblocking) {
   const int flags = Flags(access) | O_CLOEXEC | O_NOCTTY | (nonblocking ? O_NONBLOCK : 0);
-  return Retrying([&] { return ::open(path.c_str(), flags); });
+  return NegatedErrno([&] { return ::open(path.c_str(), flags); });
 }
 
 int RealDisk::Create(const std::string& path) {
-  return Retrying([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
+  return NegatedErrno([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
 int RealDisk::Close(int fd) {
@@ -66,17 +66,17 @@ int RealDisk::Status(int fd, FileStatus* status) {
 }
 
 int64_t RealDisk::ReadAt(int fd, void* buffer, size_t size, int64_t offset) {
-  if (offset < 0) return Retrying([&] { return ::read(fd, buffer, size); });
-  return Retrying([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
+  if (offset < 0) return NegatedErrno([&] { return ::read(fd, buffer, size); });
+  return NegatedErrno([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
 }
 
 int64_t RealDisk::WriteAt(int fd, const void* buffer, size_t size, int64_t offset) {
-  if (offset < 0) return Retrying([&] { return ::write(fd, buffer, size); });
-  return Retrying([&] { return ::pwrite(fd, buffer, size, static_cast<off_t>(offset)); });
+  if (offset < 0) return NegatedErrno([&] { return ::write(fd, buffer, size); });
+  return NegatedErrno([&] { return ::pwrite(fd, buffer, size, static_cast<off_t>(offset)); });
 }
 
 int RealDisk::Lock(int fd) {
-  return Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+  return NegatedErrno([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
 }
 
 int RealDisk::RecordLock(int fd) {
@@ -87,11 +87,11 @@ int RealDisk::RecordLock(int fd) {
   struct flock lock {};
   lock.l_type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
-  return Retrying([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
+  return NegatedErrno([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); });
 }
 
 int RealDisk::Sync(int fd) {
-  return Retrying([&] { return ::fsync(fd); });
+  return NegatedErrno([&] { return ::fsync(fd); });
 }
 
 std::optional<std::string> RealDisk::CurrentDirectory() {

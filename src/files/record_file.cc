@@ -1,7 +1,6 @@
 #include "files/record_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 
 #include "failure/message_key.h"
@@ -18,13 +17,6 @@ constexpr int64_t kLastPosition = INT32_MAX;
 Access LessAccess(Access access) { return access == Access::kReadWrite ? Access::kWriteOnly : Access::kReadOnly; }
 
 bool HasPositions(FileKind kind) { return kind == FileKind::kRegular || kind == FileKind::kBlockDevice; }
-
-// The file system has no locks of that kind at all (a network or FUSE file
-// system may say so in any of these ways).
-bool NoLocksHere(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == EINVAL || e == ENOSYS; }
-
-// Another program holds a lock that conflicts.
-bool HeldElsewhere(int e) { return e == EWOULDBLOCK || e == EACCES; }
 
 // Writes that may move nothing, in a row, before a put-back is given up.
 constexpr int kPutBackTries = 3;
@@ -63,22 +55,23 @@ int RecordFiles::OpenWithFallback(const FullPath& full_path, Access first_access
     const int fd = disk_.Open(path, access, /*nonblocking=*/true);
     if (fd >= 0) return fd;
     const int e = -fd;
-    if (e == ENOENT && !created) {
+    if (OpenFindsNoFile(e) && !created) {
       path = full_path.path_to_create;
       const int made = disk_.Create(path);
-      // EEXIST: another program made it meanwhile; open what is there.
-      if (made < 0 && -made != EEXIST) RaiseRunTimeError(CreateErrorNumber(-made));
-      if (made >= 0) disk_.Close(made);
+      if (made < 0) {
+        if (const int number = CreateErrorNumber(-made)) RaiseRunTimeError(number);
+      } else {
+        disk_.Close(made);
+      }
       created = true;
       continue;
     }
-    if (e == ENOENT) RaiseRunTimeError(error::kFileNotFound);
     if (OpenStepsDownAccess(e) && access != Access::kReadOnly) {
-      write_protected = (e == EROFS);
+      write_protected = MeansReadOnlyFileSystem(e);
       access = LessAccess(access);
       continue;
     }
-    RaiseRunTimeError(OpenErrorNumber(e));
+    RaiseRunTimeError(OpenErrorNumber(e, created));
   }
 }
 
@@ -124,9 +117,11 @@ void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_ac
 // A lock refused for any reason but the file system having none closes the
 // file and refuses it.
 void RecordFiles::RefuseUnlessLocked(int fd, int lock_result) {
-  if (lock_result >= 0 || NoLocksHere(-lock_result)) return;
+  if (lock_result >= 0) return;
+  const int number = LockErrorNumber(-lock_result);
+  if (number == 0) return;
   disk_.Close(fd);
-  RaiseRunTimeError(HeldElsewhere(-lock_result) ? error::kPermissionDenied : TransferErrorNumber(-lock_result));
+  RaiseRunTimeError(number);
 }
 
 // Both locks before anything is read: the whole-file lock keeps out the
@@ -146,15 +141,14 @@ int64_t RecordFiles::FileLength(int number) {
   OpenFileEntry& entry = Require(number);
   if (entry.character_device) return entry.device_byte_count;
   FileStatus status;
-  if (disk_.Status(entry.fd, &status) < 0) RaiseRunTimeError(error::kBadRecordNumber);
+  if (const int got = disk_.Status(entry.fd, &status); got < 0) RaiseRunTimeError(LengthErrorNumber(-got));
   entry.known_length = status.size;
   return status.size;
 }
 
 void RecordFiles::FailTransfer(const OpenFileEntry& entry, int e, bool writing) {
   if (entry.character_device) RaiseRunTimeError(error::kDeviceIoError);
-  if (writing && entry.write_protected && e == EBADF) RaiseRunTimeError(error::kPermissionDenied);
-  RaiseRunTimeError(TransferErrorNumber(e));
+  RaiseRunTimeError(writing ? WriteErrorNumber(e, entry.write_protected) : TransferErrorNumber(e));
 }
 
 void RecordFiles::ReadAt(int number, int64_t position, std::string& text) {

@@ -91,6 +91,9 @@ class RecordFiles {
 
   DiskInterface& disk_;
   ErrorLines& errors_;
+  // A table by number though only the schedule file (number 1) is ever
+  // open: the dialogue names its file by number, and the ending closes
+  // whatever the table holds without knowing which step opened it.
   std::vector<OpenFileEntry> open_files_;
 };
 

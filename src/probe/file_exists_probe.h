@@ -11,7 +11,9 @@
 
 namespace tovek {
 
-// -1 when the file exists and can be read, 0 otherwise.
+// -1 when the file exists and can be read, 0 otherwise: a truth value as the
+// dialogue keeps its flags, true with every bit set, so that the dialogue
+// need only test it for non-zero and its bitwise negation is the other answer.
 int FileExistsProbe(std::string_view name, DiskInterface& disk);
 
 }  // namespace tovek

@@ -53,6 +53,8 @@ TEST_F(ProbeTest, LongNamesAreNotCut) {
   const std::string name(100, 'N');
   disk.AddFile("/work/" + name.substr(0, 79), "x");
   EXPECT_EQ(FileExistsProbe(name, disk), 0) << "a cut name would probe another file than the one opened";
+  disk.AddFile("/work/" + name, "x");
+  EXPECT_EQ(FileExistsProbe(name, disk), -1) << "the whole name is probed";
 }
 
 TEST_F(ProbeTest, RefusalsThatCanMeanNoFileSayDoesNotExist) {

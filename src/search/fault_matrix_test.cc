@@ -19,8 +19,8 @@
 #include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
 #include "failure/fake_error_lines.h"
-#include "failure/run_ending.h"
 #include "files/fake_disk.h"
+#include "run/run_ending.h"
 #include "search/main_procedure.h"
 #include "search/record_walk.h"
 
@@ -64,14 +64,15 @@ int BeforeBlock(int block) { return std::min(kWalked, (block - 1) * kPerBlock); 
 // The schedule file is there for the probe, and gone (or not) by the open.
 enum class Scenario { kFileStays, kFileVanishes };
 
-// A console whose confirmation also takes the file away: the moment between
-// the probe and the open.
+// A console whose confirmation, the moment between the probe and the open,
+// tells the disk who calls from then on, and may take the file away.
 class VanishingConsole : public RedirectedConsole {
  public:
   VanishingConsole(StandardStreams& streams, FakeDisk& disk, bool vanish)
       : RedirectedConsole(streams), disk_(disk), vanish_(vanish) {}
   std::optional<std::string> WaitKey() override {
     if (vanish_) disk_.Remove(kPath);
+    disk_.SetCaller(FakeDisk::Caller::kRecordFile);
     return RedirectedConsole::WaitKey();
   }
 
@@ -93,6 +94,7 @@ Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(Fake
   disk.SetCurrentDirectory("/w");
   disk.AddFile(kPath, kOriginal);
   prepare(disk);
+  disk.SetCaller(FakeDisk::Caller::kProbe);
   FakeStandardStreams streams(kInput);
   VanishingConsole console(streams, disk, scenario == Scenario::kFileVanishes);
   FakeErrorLines errors;
@@ -115,36 +117,40 @@ struct Call {
   int block;       // for reads and writes: the 1-based index among them, one per block
 };
 
-// The calls of a clean run in their order, each with its role.
+// A call's role, from its caller and what the disk saw it do.
+Role RoleOf(const FakeDisk::LoggedCall& call) {
+  using Caller = FakeDisk::Caller;
+  using Purpose = FakeDisk::Purpose;
+  // The name is looked for as typed, then among the directory's entries, by both sides.
+  if (call.op == Op::kPathStatus || call.op == Op::kListDirectory) return Role::kNameLookup;
+  if (call.caller == Caller::kProbe) return Role::kProbe;
+  if (call.caller != Caller::kRecordFile) ADD_FAILURE() << "a call from neither side";
+  switch (call.op) {
+    case Op::kCurrentDirectory: return Role::kOpenDirectory;
+    case Op::kOpen: return call.purpose == Purpose::kReopen ? Role::kReopen : Role::kOpen;
+    case Op::kCreate: return Role::kCreate;
+    case Op::kClose: return call.purpose == Purpose::kCreatedClose ? Role::kCreatedClose : Role::kFinalClose;
+    case Op::kStatus: return call.purpose == Purpose::kFirstStatus ? Role::kOpenStatus : Role::kLength;
+    case Op::kLock: return Role::kLock;
+    case Op::kRecordLock: return Role::kRecordLock;
+    case Op::kRead: return Role::kRead;
+    case Op::kWrite: return Role::kWrite;
+    case Op::kSync: return Role::kSync;
+    default: ADD_FAILURE() << "a call the matrix does not know: " << static_cast<int>(call.op);
+  }
+  return Role::kProbe;
+}
+
+// The calls of a clean run in their order, each with its role as the disk
+// logged it.
 std::vector<Call> CallsOfCleanRun(Scenario scenario) {
   FakeDisk disk;
   RunOnce(disk, scenario, [](FakeDisk&) {});
   std::vector<Call> calls;
   std::map<Op, int> seen;
-  bool created = false;
-  for (const Op op : disk.calls()) {
-    const int n = ++seen[op];
-    Role role = Role::kProbe;
-    switch (op) {
-      case Op::kOpen: role = n == 1 ? Role::kProbe : created ? Role::kReopen : Role::kOpen; break;
-      case Op::kCreate: role = Role::kCreate; created = true; break;
-      case Op::kClose:
-        role = n == 1 ? Role::kProbe : (created && n == 2) ? Role::kCreatedClose : Role::kFinalClose;
-        break;
-      case Op::kStatus: role = n == 1 ? Role::kProbe : n == 2 ? Role::kOpenStatus : Role::kLength; break;
-      case Op::kLock: role = Role::kLock; break;
-      case Op::kRecordLock: role = Role::kRecordLock; break;
-      case Op::kRead: role = Role::kRead; break;
-      case Op::kWrite: role = Role::kWrite; break;
-      case Op::kSync: role = Role::kSync; break;
-      // The name is looked for as typed, then among the directory's entries.
-      case Op::kPathStatus:
-      case Op::kListDirectory: role = Role::kNameLookup; break;
-      // The probe's and then the open's preparation of the name.
-      case Op::kCurrentDirectory: role = n == 1 ? Role::kProbe : Role::kOpenDirectory; break;
-      default: ADD_FAILURE() << "a call the matrix does not know: " << static_cast<int>(op);
-    }
-    calls.push_back(Call{op, n, role, n});
+  for (const FakeDisk::LoggedCall& logged : disk.log()) {
+    const int n = ++seen[logged.op];
+    calls.push_back(Call{logged.op, n, RoleOf(logged), n});
   }
   return calls;
 }
@@ -176,42 +182,71 @@ const char* kOpenAt = "0001:00C8";
 const char* kWalkAt = "0001:00DE";
 const char* kCloseAt = "0001:00F1";
 
-// A read, write, lock, sync or close refused with this errno, by its meaning.
-const char* TransferMessage(int e) {
-  switch (e) {
-    case EIO: return "Device I/O error";
-    case ENOSPC: case EDQUOT: case EFBIG: return "Disk full";
-    case EROFS: return "Permission denied";
-    case ENXIO: case ENODEV: return "Device unavailable";
-    case ENOMEDIUM: return "Disk not ready";
-    case EMEDIUMTYPE: return "Disk-media error";
-    default: return "Path/File access error";
+// What each errno is reported as, by the call it refused, written out errno
+// by errno as the operator reads it. nullptr where that refusal does not end
+// the run: an open steps down to less access, a lock the file system does
+// not have is done without, a probe's refusal means "** File not found!".
+struct Meaning {
+  int error;
+  const char* transfer;  // a read, write, sync, close or status
+  const char* open;      // an open refused for good
+  const char* create;
+  const char* lock;
+  const char* probe;
+};
+
+// The texts the table is made of, as the operator reads them.
+constexpr const char *kAccess = "Path/File access error", *kDenied = "Permission denied", *kFull = "Disk full",
+                     *kTooMany = "Too many files", *kNoPath = "Path not found", *kBadName = "Bad file name",
+                     *kDeviceIo = "Device I/O error", *kUnavailable = "Device unavailable",
+                     *kNotReady = "Disk not ready", *kMedia = "Disk-media error", *kNotFound = "File not found",
+                     *kNoMemory = "Out of memory";
+
+const Meaning kMeanings[] = {
+    // errno       transfer      open      create    lock          probe
+    {EACCES,       kAccess,      nullptr,  kAccess,  kDenied,      nullptr},
+    {EPERM,        kAccess,      nullptr,  kAccess,  kAccess,      nullptr},
+    {EROFS,        kDenied,      nullptr,  kAccess,  kDenied,      nullptr},
+    {ENOENT,       kAccess,      kNoPath,  kNoPath,  kAccess,      nullptr},
+    {ENOTDIR,      kAccess,      kNoPath,  kNoPath,  kAccess,      nullptr},
+    {EISDIR,       kAccess,      kAccess,  kAccess,  kAccess,      nullptr},
+    {EMFILE,       kAccess,      kTooMany, kTooMany, kAccess,      kTooMany},
+    {ENFILE,       kAccess,      kTooMany, kTooMany, kAccess,      kTooMany},
+    {ENAMETOOLONG, kAccess,      kBadName, kBadName, kAccess,      nullptr},
+    {ENOSPC,       kFull,        kAccess,  kTooMany, kFull,        nullptr},
+    {EDQUOT,       kFull,        kAccess,  kTooMany, kFull,        nullptr},
+    {EFBIG,        kFull,        kAccess,  kAccess,  kFull,        nullptr},
+    {EIO,          kDeviceIo,    kAccess,  kAccess,  kDeviceIo,    kDeviceIo},
+    {ENXIO,        kUnavailable, kAccess,  kAccess,  kUnavailable, nullptr},
+    {ENODEV,       kUnavailable, kAccess,  kAccess,  kUnavailable, nullptr},
+    {ENOMEDIUM,    kNotReady,    kAccess,  kAccess,  kNotReady,    nullptr},
+    {EMEDIUMTYPE,  kMedia,       kAccess,  kAccess,  kMedia,       nullptr},
+    {EWOULDBLOCK,  kAccess,      kAccess,  kAccess,  kDenied,      nullptr},
+    // Made meanwhile by another program: opened again, and not there after all.
+    {EEXIST,       kAccess,      kAccess,  kNotFound, kAccess,     nullptr},
+    {EBADF,        kAccess,      kAccess,  kAccess,  kAccess,      nullptr},
+    {EINVAL,       kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
+    {ENOMEM,       kAccess,      kAccess,  kAccess,  kAccess,      kNoMemory},
+    {ENOLCK,       kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
+    {EOPNOTSUPP,   kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
+};
+
+const Meaning& MeaningOf(int e) {
+  for (const Meaning& meaning : kMeanings) {
+    if (meaning.error == e) return meaning;
   }
+  ADD_FAILURE() << "no meaning written down for " << strerrorname_np(e);
+  return kMeanings[0];
 }
 
-// An open refused for good with this errno.
-const char* OpenMessage(int e) {
-  switch (e) {
-    case ENOTDIR: return "Path not found";
-    case EMFILE: case ENFILE: return "Too many files";
-    case ENAMETOOLONG: return "Bad file name";
-    default: return "Path/File access error";
-  }
-}
-
-bool StepsDown(int e) { return e == EACCES || e == EPERM || e == EROFS; }
-
-// A lock refused so: held by another program, or not to be had on this file system.
-bool LockHeld(int e) { return e == EWOULDBLOCK || e == EACCES; }
-bool NoLocks(int e) { return e == ENOLCK || e == EOPNOTSUPP || e == EINVAL; }
+const char* TransferMessage(int e) { return MeaningOf(e).transfer; }
+const char* OpenMessage(int e) { return MeaningOf(e).open; }
+bool StepsDown(int e) { return MeaningOf(e).open == nullptr; }
 
 // The probe's open refused with this errno: "** File not found!", or a
 // report when the refusal says nothing of whether the file is there.
 Expected AtTheProbe(int e) {
-  const char* message = e == EMFILE || e == ENFILE ? "Too many files"
-                        : e == ENOMEM              ? "Out of memory"
-                        : e == EIO                 ? "Device I/O error"
-                                                   : nullptr;
+  const char* message = MeaningOf(e).probe;
   if (message == nullptr) return Expected{"** File not found!\r\n", 0, 0, true, ": F.SCH\r\n"};
   return Expected{"\r\n" + std::string(message) + " in module TOVEK    at address " + kProbeAt + "\r\n", 255, 0, true,
                   ": F.SCH\r\n"};
@@ -235,9 +270,8 @@ std::optional<Expected> ExpectedInEitherRun(Role role, int e) {
     // file; the run goes on (see the scenarios).
     case Role::kLock:
     case Role::kRecordLock:
-      if (LockHeld(e)) return Failed("Permission denied", kOpenAt, 0);
-      if (NoLocks(e)) return std::nullopt;
-      return Failed(TransferMessage(e), kOpenAt, 0);
+      if (MeaningOf(e).lock == nullptr) return std::nullopt;
+      return Failed(MeaningOf(e).lock, kOpenAt, 0);
     case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
     case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
     default: return std::nullopt;
@@ -285,15 +319,7 @@ Expected ExpectedWhenFileVanishes(const Call& call, int e) {
       case Role::kOpen:
         if (StepsDown(e) || e == ENOENT) return Done(0, 0);
         return Failed(OpenMessage(e), kOpenAt, 0);
-      case Role::kCreate:
-        switch (e) {
-          case ENOENT: case ENOTDIR: return Failed("Path not found", kOpenAt, 0);
-          case ENOSPC: case EDQUOT: case EMFILE: case ENFILE: return Failed("Too many files", kOpenAt, 0);
-          case ENAMETOOLONG: return Failed("Bad file name", kOpenAt, 0);
-          // Someone else made it: opened again, and it is not there after all.
-          case EEXIST: return Failed("File not found", kOpenAt, 0);
-          default: return Failed("Path/File access error", kOpenAt, 0);
-        }
+      case Role::kCreate: return Failed(MeaningOf(e).create, kOpenAt, 0);
       // The new file's first handle is closed at once; nothing was written through it.
       case Role::kCreatedClose: return Done(0, 0);
       case Role::kReopen:
@@ -417,6 +443,7 @@ TEST_P(ShortWrites, LeaveNoRecordHalfEdited) {
   EXPECT_EQ(outcome.exit_code, 255);
   EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(BeforeBlock(c.write) + static_cast<int>(c.taken / kRecordLength)));
   EXPECT_EQ(disk.OpenDescriptors(), 0);
+  EXPECT_EQ(disk.CallCount(Op::kSync), 1) << "what was written is made durable before the close";
 }
 
 constexpr size_t kBlock = kPerBlock * kRecordLength;

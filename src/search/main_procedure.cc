@@ -4,13 +4,13 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "failure/break_requested.h"
 #include "failure/message_key.h"
-#include "failure/run_ending.h"
 #include "failure/run_time_error.h"
 #include "probe/file_exists_probe.h"
 #include "search/dialogue_texts.h"
 #include "search/record_walk.h"
-#include "search/upper_case.h"
+#include "text/upper_case.h"
 
 namespace tovek {
 

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <tuple>
-
 #include "console/fake_standard_streams.h"
 #include "console/fake_terminal_io.h"
 #include "console/redirected_console.h"
 #include "console/terminal_console.h"
-#include "failure/run_ending.h"
 #include "files/fake_disk.h"
+#include "run/run_ending.h"
 
 namespace tovek {
 namespace {
@@ -55,6 +52,8 @@ const std::string kInput = "F.SCH\rabc\rXYZ\rY";
 
 std::string Tail(const std::string& output) { return output.substr(output.rfind("Are you sure? ") + 14); }
 
+// The order of the file calls of a clean run. What each call's failure
+// means is in fault_matrix_test.cc.
 TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   disk.AddFile("/w/F.SCH", kOriginal);
   const Outcome outcome = Run(kInput);
@@ -71,79 +70,25 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   EXPECT_EQ(disk.calls(), expected);
 }
 
-struct Fault {
-  const char* name;
-  Op op;
-  int occurrence;
-  int error;
-  std::string report;  // what follows "Are you sure? "
-  int records_rewritten;
-};
-
-// Cases print by name in test output.
-void PrintTo(const Fault& c, std::ostream* os) { *os << c.name; }
-
-class FaultMatrix : public MainProcedureTest, public testing::WithParamInterface<Fault> {};
-
-std::string Report(const std::string& text, const std::string& address) {
-  return "\r\n\r\n" + text + " in module TOVEK    at address " + address + "\r\n";
-}
-
-TEST_P(FaultMatrix, ReportsAndKeepsWholeRecords) {
-  const Fault& f = GetParam();
-  disk.AddFile("/w/F.SCH", kOriginal);
-  disk.FailCall(f.op, f.occurrence, f.error);
-  const Outcome outcome = Run(kInput);
-  EXPECT_EQ(Tail(outcome.output), f.report);
-  EXPECT_EQ(outcome.exit_code, f.report.find(" in module ") == std::string::npos ? 0 : 255);
-  std::vector<std::string> expected = {"head abc", "one abc", "two abc", "three abc"};
-  for (int i = 1; i <= f.records_rewritten; ++i) expected[static_cast<size_t>(i)].replace(expected[static_cast<size_t>(i)].find("abc"), 3, "XYZ");
-  EXPECT_EQ(disk.Bytes("/w/F.SCH"), Records(expected));
-  EXPECT_EQ(disk.OpenDescriptors(), 0) << "every ending closes the file";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Calls, FaultMatrix,
-    testing::Values(
-        Fault{"OpenRefused", Op::kOpen, 2, EMFILE, Report("Too many files", "0001:00C8"), 0},
-        Fault{"OpenIoError", Op::kOpen, 2, EIO, Report("Path/File access error", "0001:00C8"), 0},
-        Fault{"LockHeld", Op::kLock, 1, EWOULDBLOCK, Report("Permission denied", "0001:00C8"), 0},
-        Fault{"LengthRefused", Op::kStatus, 3, EIO, Report("Bad record number", "0001:00DE"), 0},
-        Fault{"FirstReadFails", Op::kRead, 1, EIO, Report("Device I/O error", "0001:00DE"), 0},
-        Fault{"WriteFailsDiskFull", Op::kWrite, 1, ENOSPC, Report("Disk full", "0001:00DE"), 0},
-        Fault{"ReadFailsMediaError", Op::kRead, 1, EMEDIUMTYPE, Report("Disk-media error", "0001:00DE"), 0},
-        Fault{"WriteFailsDeviceGone", Op::kWrite, 1, ENXIO, Report("Device unavailable", "0001:00DE"), 0},
-        Fault{"WriteOnReadOnlyFs", Op::kWrite, 1, EROFS, Report("Permission denied", "0001:00DE"), 0},
-        Fault{"SyncFails", Op::kSync, 1, EIO, Report("Device I/O error", "0001:00F1"), 3},
-        Fault{"CloseFails", Op::kClose, 2, EDQUOT, Report("Disk full", "0001:00F1"), 3}),
-    [](const testing::TestParamInfo<Fault>& param_info) { return std::string(param_info.param.name); });
-
-// A drive with nothing in it means no file; no descriptor left says nothing
-// of the file, and must not be told as "not found".
-TEST_F(MainProcedureTest, ProbeRefusalEndsByItsMeaning) {
-  const std::vector<std::tuple<int, std::string, int>> table = {
-      {ENOMEDIUM, "** File not found!\r\n", 0},
-      {EMFILE, "\r\nToo many files in module TOVEK    at address 0001:0047\r\n", 255}};
-  for (const auto& [error, tail, exit_code] : table) {
-    disk.AddFile("/w/F.SCH", kOriginal);
-    disk.FailCall(Op::kOpen, 1, error);
-    const Outcome outcome = Run(kInput);
-    EXPECT_EQ(outcome.output.substr(outcome.output.find(": F.SCH\r\n") + 9), tail);
-    EXPECT_EQ(outcome.exit_code, exit_code);
-    EXPECT_EQ(disk.Bytes("/w/F.SCH"), kOriginal);
+// The value of NO87= is printed without its leading blanks, and not at all
+// when nothing else is left; a tab is not a blank.
+TEST(PrintNo87Message, DropsLeadingBlanksOnly) {
+  struct Case {
+    const char* value;
+    std::string output;
+  };
+  const std::vector<Case> table = {{nullptr, ""},
+                                   {"", ""},
+                                   {"   ", ""},
+                                   {"  no coprocessor", "no coprocessor\r\n"},
+                                   {"trailing  ", "trailing  \r\n"},
+                                   {" \tx", "\tx\r\n"}};
+  for (const Case& c : table) {
+    FakeStandardStreams streams("");
+    RedirectedConsole console(streams);
+    PrintNo87Message(console, c.value);
+    EXPECT_EQ(streams.output(), c.output) << (c.value ? c.value : "(no entry)");
   }
-}
-
-TEST_F(MainProcedureTest, ShortWriteClosesFileBeforeTheReport) {
-  disk.AddFile("/w/F.SCH", kOriginal);
-  // Record 2 whole, and 5 bytes of record 3.
-  disk.ShortWrite(1, 210 + 5);
-  const Outcome outcome = Run(kInput);
-  EXPECT_EQ(Tail(outcome.output), Report("Disk full", "0001:00DE"));
-  EXPECT_EQ(disk.Bytes("/w/F.SCH"), Records({"head abc", "one XYZ", "two abc", "three abc"}))
-      << "the half-written record is put back; earlier ones stay rewritten and the length holds";
-  EXPECT_EQ(disk.OpenDescriptors(), 0);
-  EXPECT_EQ(disk.CallCount(Op::kSync), 1) << "what was written is made durable before the close";
 }
 
 // The probe sees the file; it is gone before the open, which makes it anew,

@@ -4,7 +4,8 @@
 #include <span>
 #include <string>
 
-#include "failure/stop_signal.h"
+#include "failure/run_time_error.h"
+#include "posix/stop_signal.h"
 #include "search/record_layout.h"
 #include "search/replace_in_record.h"
 
@@ -34,7 +35,10 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     for (size_t at = 0; at < block.size(); at += length) {
       count += ReplaceInRecord(all.subspan(at, length), search, replacement);
     }
-    // Written back even when nothing matched.
+    // Written back even when nothing matched, so every run that gets this
+    // far does the same writes: a file that cannot be written is reported
+    // whether or not the text occurs in it, and the file's modification time
+    // always shows that the edit was made.
     if (writes.write_back) {
       if (!written && writes.before_first_write) writes.before_first_write();
       written = true;

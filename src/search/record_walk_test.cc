@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
 #include "files/fake_disk.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "search/upper_case.h"
+#include "text/upper_case.h"
 
 namespace tovek {
 

@@ -1,11 +1,14 @@
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 
@@ -111,6 +114,31 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                    InstallStopSignals();
                    ::raise(SIGINT);
+                   ExitWithWait(EmptyPipe(), 20);
+                 },
+                 kTimedOut},
+        WaitCase{"ClosedOutputPipeIsNoStop",
+                 [] {
+                   InstallStopSignals();
+                   int ends[2];
+                   if (::pipe(ends) != 0) ::_exit(3);
+                   ::close(ends[0]);
+                   if (::write(ends[1], "x", 1) != -1 || errno != EPIPE) ::_exit(4);
+                   ExitWithWait(EmptyPipe(), 20);
+                 },
+                 kTimedOut},
+        WaitCase{"WritePastTheFileSizeLimitIsRefusedNotFatal",
+                 [] {
+                   InstallStopSignals();
+                   char name[] = "/tmp/tovek-fsize-XXXXXX";
+                   const int fd = ::mkstemp(name);
+                   if (fd < 0) ::_exit(3);
+                   ::unlink(name);
+                   rlimit limit{};
+                   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+                   limit.rlim_cur = 0;
+                   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+                   if (::write(fd, "x", 1) != -1 || errno != EFBIG) ::_exit(4);
                    ExitWithWait(EmptyPipe(), 20);
                  },
                  kTimedOut}),

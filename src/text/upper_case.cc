@@ -1,4 +1,4 @@
-#include "search/upper_case.h"
+#include "text/upper_case.h"
 
 #include <algorithm>
 

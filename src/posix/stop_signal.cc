@@ -1,10 +1,12 @@
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 #include <poll.h>
 
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
+
+#include "posix/signal_safe_calls.h"
 
 namespace tovek {
 
@@ -19,27 +21,19 @@ void RecordStop(int signal) {
 
 constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGHUP, SIGQUIT};
 
-void Handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a read that waits for a key returns, so the stop is seen.
-  action.sa_flags = 0;
-  sigaction(signal, &action, nullptr);
-}
-
 }  // namespace
 
 void InstallStopSignals() {
-  for (int signal : kStopSignals) Handle(signal, RecordStop);
-  Handle(SIGINT, SIG_IGN);
-  Handle(SIGPIPE, SIG_IGN);
+  // Without restart: a read that waits for a key returns, so the stop is seen.
+  for (int signal : kStopSignals) InstallHandler(signal, RecordStop);
+  InstallHandler(SIGINT, SIG_IGN);
+  InstallHandler(SIGPIPE, SIG_IGN);
   // A write past the size limit for files is then refused with EFBIG and
   // reported as a full disk, instead of killing the program unannounced.
-  Handle(SIGXFSZ, SIG_IGN);
+  InstallHandler(SIGXFSZ, SIG_IGN);
 }
 
-void StopOnInterruptToo() { Handle(SIGINT, RecordStop); }
+void StopOnInterruptToo() { InstallHandler(SIGINT, RecordStop); }
 
 void ThrowIfStopRequested() {
   if (const int signal = g_stop_signal) throw StopBySignal{signal};

@@ -1,4 +1,38 @@
-#include "failure/run_ending.h"
+// How every run ends. main() hands the whole dialogue to RunToEnd, and each
+// way out of it comes back here, so the files and the terminal are given
+// back in one place:
+//
+// - An ordinary end (the count printed, "** File not found!", a refused
+//   confirmation, an unusable length): the procedure returns, CloseAll makes
+//   the written records durable and closes the file, exit code 0.
+// - A failure (a RunTimeError, or memory that cannot be had): its report is
+//   written through the console (and a record the failure may have left half
+//   edited is named on standard error), the file is closed without raising more,
+//   and at a terminal "Hit any key to return to system" waits for one key,
+//   dropping what was typed before it and during a short pause after it;
+//   exit code 255.
+// - Ctrl-C in a reply (BreakRequested): "*Break*" after the reply's text,
+//   then the same close and key as a failure, exit code 0.
+// - SIGTERM, SIGHUP or SIGQUIT: the handler in posix/stop_signal.cc only
+//   records the signal. It is acted on at a safe point, between two records
+//   of the walk or while a key is awaited (WaitForInput), by throwing
+//   StopBySignal up to here: the file is closed, the console given back,
+//   exit code 128 + the signal. No report and no key are asked for.
+//
+// Giving the console back is Console::Restore, the last step of every path.
+// At a terminal that is TerminalConsole::Restore (console/terminal_console.cc):
+// it ends the line the cursor is on, asks TerminalScreen::End
+// (console/terminal_screen.cc) to blank the key-label row, reset the scroll
+// region, put the cursor's shape and the modes taken back and show the
+// cursor, then removes the job-stop handlers (console/job_control.cc) and
+// gives the settings found at the start back through
+// TerminalIo::GiveBackSettings (console/real_terminal_io.cc), dropping keys
+// typed and not read. Redirected, there is nothing to give back. A job stop
+// (SIGTSTP) is not an ending: console/job_control.cc gives the screen and the
+// settings back while stopped and takes raw mode again on SIGCONT, and the
+// console then draws afresh.
+
+#include "run/run_ending.h"
 
 #include <new>
 #include <string>
@@ -6,7 +40,7 @@
 #include "failure/failure_report.h"
 #include "failure/message_table.h"
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 

@@ -1,4 +1,4 @@
-#include "failure/run_ending.h"
+#include "run/run_ending.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
-#include "failure/stop_signal.h"
 #include "files/fake_disk.h"
+#include "posix/stop_signal.h"
 
 namespace tovek {
 namespace {

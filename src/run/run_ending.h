@@ -7,13 +7,11 @@
 #include <functional>
 
 #include "console/console.h"
+#include "failure/break_requested.h"
 #include "failure/error_lines.h"
 #include "files/record_file.h"
 
 namespace tovek {
-
-// Thrown when Ctrl-C or Ctrl-Break is typed in a reply.
-struct BreakRequested {};
 
 inline constexpr uint16_t kMainSegment = 0x0001;
 

@@ -1,0 +1,110 @@
+#include "posix/signal_safe_calls.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace tovek {
+namespace {
+
+void Ignore(int) {}
+
+// A pipe of one page, read slowly, takes each write only in part, and a
+// signal every millisecond breaks off the writes that wait for room: all of
+// it arrives all the same.
+[[noreturn]] void WriteThroughInterruptions() {
+  int ends[2];
+  if (::pipe(ends) != 0 || ::fcntl(ends[1], F_SETPIPE_SZ, 4096) < 0) ::_exit(3);
+  const std::string sent(1 << 18, 'x');
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) != 0;) {
+      if (got > 0) received.append(buffer, static_cast<size_t>(got));
+      ::usleep(2000);
+    }
+  });
+  InstallHandler(SIGALRM, Ignore);
+  const itimerval every_ms{{0, 1000}, {0, 1000}};
+  ::setitimer(ITIMER_REAL, &every_ms, nullptr);
+  const bool all = WriteAll(ends[1], sent);
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::close(ends[1]);
+  reader.join();
+  ::_exit(all && received == sent ? 0 : 1);
+}
+
+TEST(WriteAll, DeliversEverythingThroughInterruptionsAndPartialWrites) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WriteThroughInterruptions(), testing::ExitedWithCode(0), "");
+}
+
+TEST(WriteAll, SaysWhenTheReaderIsGone) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  struct sigaction former {};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &former);
+  EXPECT_FALSE(WriteAll(ends[1], "abc"));
+  EXPECT_TRUE(WriteAll(ends[1], "")) << "nothing to write is written";
+  ::sigaction(SIGPIPE, &former, nullptr);
+  ::close(ends[1]);
+}
+
+TEST(SetSettings, AppliesToATerminalAndSaysWhenThereIsNone) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios settings{};
+  ASSERT_EQ(::tcgetattr(slave, &settings), 0);
+  settings.c_lflag ^= ECHO;
+  EXPECT_TRUE(SetSettings(slave, settings));
+  termios now{};
+  ASSERT_EQ(::tcgetattr(slave, &now), 0);
+  EXPECT_EQ(now.c_lflag & ECHO, settings.c_lflag & ECHO);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_FALSE(SetSettings(ends[0], settings));
+  for (int fd : {slave, master, ends[0], ends[1]}) ::close(fd);
+}
+
+// A read that waits for a byte is broken off by the handled signal instead
+// of being restarted; were it restarted, the byte written later would end it.
+[[noreturn]] void ReadBrokenOffBySignal() {
+  int ends[2];
+  if (::pipe(ends) != 0) ::_exit(3);
+  InstallHandler(SIGALRM, Ignore);
+  const itimerval once{{0, 0}, {0, 20000}};
+  ::setitimer(ITIMER_REAL, &once, nullptr);
+  std::thread late([&] {
+    ::usleep(500000);
+    if (::write(ends[1], "x", 1) != 1) ::_exit(3);
+  });
+  char byte = 0;
+  const ssize_t got = ::read(ends[0], &byte, 1);
+  const bool broken_off = got < 0 && errno == EINTR;
+  late.join();
+  ::_exit(broken_off ? 0 : 1);
+}
+
+TEST(InstallHandler, WaitsAreBrokenOffNotRestarted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ReadBrokenOffBySignal(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace tovek
