@@ -212,12 +212,7 @@ TEST_P(TerminalDialogue, AtFortyColumnsLongLinesWrap) {
   EXPECT_EQ(t.Row(6), "");
   EXPECT_EQ(t.Row(7), "Enter name of schedule file (include .SC");
   EXPECT_EQ(t.Row(8), "H):");
-  t.Type("WEEK.SCH");
-  t.Keys({"Enter"});
-  t.Type("abc");
-  t.Keys({"Enter"});
-  t.Type("xyz");
-  t.Keys({"Enter"});
+  t.TypeReplies({"WEEK.SCH", "abc", "xyz"});
   ASSERT_TRUE(t.WaitForRow(12, "Are you sure?")) << t.Dump();
   t.Type("y");
   ExpectEndsWith(0);

@@ -93,12 +93,7 @@ TEST_P(TerminalPlain, ARefusalEndsOnALineOfItsOwn) {
   TmuxSession& t = *session_;
   ASSERT_TRUE(t.WaitForRow(5, "Enter name of schedule file (include .SCH):")) << t.Dump();
   ASSERT_TRUE(t.WaitForRawMode()) << t.Dump();
-  t.Type("WEEK.SCH");
-  t.Keys({"Enter"});
-  t.Type("abc");
-  t.Keys({"Enter"});
-  t.Type("xyz");
-  t.Keys({"Enter"});
+  t.TypeReplies({"WEEK.SCH", "abc", "xyz"});
   ASSERT_TRUE(t.WaitForRow(9, "Are you sure?")) << t.Dump();
   t.Type("n");
   EXPECT_EQ(t.WaitForExit(), 0) << t.Dump();

@@ -160,6 +160,13 @@ void TmuxSession::Keys(const std::vector<std::string>& names) {
 
 void TmuxSession::Type(const std::string& text) { Tmux({"send-keys", "-t", "run", "-l", text}); }
 
+void TmuxSession::TypeReplies(const std::vector<std::string>& replies) {
+  for (const std::string& reply : replies) {
+    Type(reply);
+    Keys({"Enter"});
+  }
+}
+
 void TmuxSession::Bytes(const std::string& bytes) {
   std::vector<std::string> arguments = {"send-keys", "-t", "run", "-H"};
   std::istringstream cells(Hex(bytes));

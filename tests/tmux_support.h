@@ -51,6 +51,9 @@ class TmuxSession {
   void Keys(const std::vector<std::string>& names);
   // Characters typed as they are (UTF-8).
   void Type(const std::string& text);
+  // Each reply typed and ended with Enter, in turn, as an operator answers
+  // the prompts one after the other.
+  void TypeReplies(const std::vector<std::string>& replies);
   // Raw bytes, as a terminal would send them.
   void Bytes(const std::string& bytes);
   // Bytes written to the pane's terminal from outside, as a shell writes
