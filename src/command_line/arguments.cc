@@ -1,7 +1,7 @@
 #include "command_line/arguments.h"
 
 #include "command_line/argument_text.h"
-#include "command_line/shown_text.h"
+#include "console/cp437.h"
 
 namespace tovek {
 
@@ -80,13 +80,13 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, b
       scan.edit.backup_suffix = argument.substr(9);
       if (scan.edit.backup_suffix.empty()) return Mistake("--backup= needs a suffix, such as --backup=.bak");
     } else if (argument.starts_with("--")) {
-      return Mistake("unknown option " + ShownText(argument));
+      return Mistake("unknown option " + TerminalText(argument, /*utf8=*/false));
     } else {
       for (const char letter : argument.substr(1)) {
         if (letter == 'h') return Only(ParsedArguments::Kind::kHelp);
         if (TakeShortOption(letter, scan)) continue;
         const bool plain = letter > 0x20 && letter < 0x7F;
-        return Mistake("unknown option " + (plain ? "-" + std::string(1, letter) : ShownText(argument)));
+        return Mistake("unknown option " + (plain ? "-" + std::string(1, letter) : TerminalText(argument, /*utf8=*/false)));
       }
     }
   }

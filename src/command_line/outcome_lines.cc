@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "command_line/shown_text.h"
+#include "console/cp437.h"
 #include "failure/error_lines.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
@@ -13,7 +13,7 @@ namespace tovek {
 namespace {
 
 std::string ErrorLine(std::string_view file, std::string_view message) {
-  return "tovek: " + ShownText(file) + ": " + std::string(message);
+  return "tovek: " + TerminalText(file, /*utf8=*/false) + ": " + std::string(message);
 }
 
 std::string NumberedMessage(int number) {
@@ -35,7 +35,7 @@ std::string SignalName(int signal) {
 OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run, std::string_view backup_suffix) {
   switch (outcome.kind) {
     case FileOutcome::Kind::kEdited:
-      return {ShownText(file) + ": " + std::to_string(outcome.count) + " strings " +
+      return {TerminalText(file, /*utf8=*/false) + ": " + std::to_string(outcome.count) + " strings " +
                   (dry_run ? "would be" : "were") + " replaced.",
               {}};
     case FileOutcome::Kind::kNotFound:
@@ -46,7 +46,7 @@ OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_
     case FileOutcome::Kind::kFailed:
       if (outcome.in_backup) {
         return {{}, ErrorLine(file, NumberedMessage(outcome.error_number) + " while making the backup " +
-                                        ShownText(std::string(file) + std::string(backup_suffix)) +
+                                        TerminalText(std::string(file) + std::string(backup_suffix), /*utf8=*/false) +
                                         "; the file is unchanged")};
       }
       if (outcome.error_number == error::kOverflow && outcome.length > 0) {
@@ -76,7 +76,7 @@ std::string StopLine(std::string_view file, int signal, bool inside_file) {
   if (inside_file) {
     return ErrorLine(file, "stopped by " + SignalName(signal) + " after a whole record; no further file was edited");
   }
-  return "tovek: stopped by " + SignalName(signal) + "; " + ShownText(file) + " and the files after it were not edited";
+  return "tovek: stopped by " + SignalName(signal) + "; " + TerminalText(file, /*utf8=*/false) + " and the files after it were not edited";
 }
 
 }  // namespace tovek

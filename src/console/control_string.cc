@@ -30,7 +30,6 @@ ControlStringReader::Step ControlStringReader::Feed(uint8_t byte) {
     return Step::kMore;
   }
   if (byte == kBel && kind_ == ControlStringKind::kOsc) return Step::kEnded;
-  if (body_.size() < kLongestKeptControlString) body_.push_back(static_cast<char>(byte));
   return Step::kMore;
 }
 

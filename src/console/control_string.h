@@ -15,9 +15,6 @@ namespace tovek {
 
 enum class ControlStringKind : uint8_t { kOsc, kDcs, kApc, kPm, kSos };
 
-// How much of a string's body is kept for reading.
-inline constexpr size_t kLongestKeptControlString = 256;
-
 // The kind of string the byte after an ESC introduces, if any.
 std::optional<ControlStringKind> ControlStringAfterEscape(uint8_t byte);
 
@@ -35,14 +32,8 @@ class ControlStringReader {
 
   Step Feed(uint8_t byte);
 
-  // What stood between the introducer and the terminator, as far as it is
-  // kept (a terminal may send long strings; the answers worth reading are
-  // short).
-  const std::string& body() const { return body_; }
-
  private:
   ControlStringKind kind_;
-  std::string body_;
   bool after_escape_ = false;
 };
 

@@ -37,16 +37,15 @@ struct ReadCase {
   std::string bytes;  // after the introducer
   Step last;
   size_t fed;  // bytes taken until the last step
-  std::string body;
 };
 
 TEST(ControlStringTest, ReadsToItsEnd) {
   const ReadCase cases[] = {
-      {"DcsAnswer", ControlStringKind::kDcs, "1$r2 q\x1b\\tail", Step::kEnded, 8, "1$r2 q"},
-      {"DcsRefusal", ControlStringKind::kDcs, "0$r\x1b\\", Step::kEnded, 5, "0$r"},
-      {"OscByBel", ControlStringKind::kOsc, "0;title\x07rest", Step::kEnded, 8, "0;title"},
-      {"BelIsBodyOfADcs", ControlStringKind::kDcs, "a\x07" "b\x1b\\", Step::kEnded, 5, "a\x07" "b"},
-      {"EscapeThatIsNoTerminator", ControlStringKind::kApc, "ab\x1b[A", Step::kInterrupted, 4, "ab"},
+      {"DcsAnswer", ControlStringKind::kDcs, "1$r2 q\x1b\\tail", Step::kEnded, 8},
+      {"DcsRefusal", ControlStringKind::kDcs, "0$r\x1b\\", Step::kEnded, 5},
+      {"OscByBel", ControlStringKind::kOsc, "0;title\x07rest", Step::kEnded, 8},
+      {"BelIsBodyOfADcs", ControlStringKind::kDcs, "a\x07" "b\x1b\\", Step::kEnded, 5},
+      {"EscapeThatIsNoTerminator", ControlStringKind::kApc, "ab\x1b[A", Step::kInterrupted, 4},
   };
   for (const ReadCase& c : cases) {
     ControlStringReader reader(c.kind);
@@ -54,17 +53,15 @@ TEST(ControlStringTest, ReadsToItsEnd) {
     ASSERT_FALSE(steps.empty()) << c.name;
     EXPECT_EQ(steps.back(), c.last) << c.name;
     EXPECT_EQ(steps.size(), c.fed) << c.name;
-    EXPECT_EQ(reader.body(), c.body) << c.name;
   }
 }
 
-TEST(ControlStringTest, ALongStringIsReadWholeAndKeptInPart) {
+TEST(ControlStringTest, ALongStringIsReadWhole) {
   ControlStringReader reader(ControlStringKind::kOsc);
   const std::string title(1000, 't');
   const std::vector<Step> steps = FeedAll(reader, title + "\x07");
   EXPECT_EQ(steps.size(), title.size() + 1);
   EXPECT_EQ(steps.back(), Step::kEnded);
-  EXPECT_EQ(reader.body(), title.substr(0, kLongestKeptControlString));
 }
 
 }  // namespace

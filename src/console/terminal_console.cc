@@ -147,8 +147,7 @@ TerminalAnswerScanner TerminalConsole::Ask(std::string_view questions) {
 }
 
 void TerminalConsole::CatchUpAfterContinue() {
-  if (screen_ == nullptr || restored_ || catching_up_ || !io_->TakeContinued()) return;
-  catching_up_ = true;
+  if (screen_ == nullptr || restored_ || !io_->TakeContinued()) return;
   screen_->Flush();
   std::optional<CursorPosition> at;
   if (!Plain()) {
@@ -164,7 +163,6 @@ void TerminalConsole::CatchUpAfterContinue() {
     echo_->ShowCursorAgain();
   }
   screen_->Flush();
-  catching_up_ = false;
 }
 
 RedirectedOutput& TerminalConsole::Output() {

@@ -114,7 +114,6 @@ class TerminalConsole : public Console {
   // drawn again after a continue.
   std::string open_line_;
   RedrawableEcho* echo_ = nullptr;
-  bool catching_up_ = false;
   bool restored_ = false;
   // Redirected input called for the hint for scripts; it is written once the
   // terminal is given back, so it lands below the dialogue.

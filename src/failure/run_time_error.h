@@ -14,11 +14,9 @@ struct RunTimeError {
   MessageKey key = 0;
   // The call in the main procedure that failed; filled in on the way up.
   std::optional<uint16_t> site;
-  // The failed write may have left part of its text written over the old
-  // bytes: the put-back after a short write could not be done.
-  bool left_half_written = false;
-  // The 1-based number of the record that write cut, filled in by the write
-  // when it is told the length of the records its text holds.
+  // Set when the put-back after a short write could not be done: the
+  // 1-based number of the record that write left half edited, filled in by
+  // the write when it is told the length of the records its text holds.
   std::optional<int64_t> half_edited_record;
 
   int number() const { return key - NumberedErrorKey(0); }

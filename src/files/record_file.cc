@@ -224,7 +224,6 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
     CloseEntry(entry);
     Release(number);
     RunTimeError failure = NumberedRunTimeError(device ? error::kDeviceIoError : error::kDiskFull);
-    failure.left_half_written = !restored;
     if (!restored && record_length != 0) {
       failure.half_edited_record = (offset + static_cast<int64_t>(whole)) / static_cast<int64_t>(record_length) + 1;
     }

@@ -49,8 +49,7 @@ class RecordFiles {
   // the disk takes only part of the text, the records it took whole stay
   // written and the part of the one it cut is put back from `replaced`, so
   // no record is left half edited. When even that cannot be done, the error
-  // raised is marked `left_half_written`, and, given the record length, it
-  // names the record.
+  // raised names, given the record length, the record left half edited.
   void WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced = {},
                size_t record_length = 0);
   // Makes written records durable and closes every open file.

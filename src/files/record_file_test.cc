@@ -303,7 +303,7 @@ TEST_F(RecordFilesTest, ShortWritePutsBackWhatItOverwrote) {
 }
 
 // The put-back itself may come up short or fail: it is continued and tried
-// again; only when it cannot be done is the error marked half written.
+// again; only when it cannot be done does the error name a half-edited record.
 TEST_F(RecordFilesTest, PutBackIsContinuedAndRetried) {
   struct Case {
     const char* name;
@@ -329,11 +329,11 @@ TEST_F(RecordFilesTest, PutBackIsContinuedAndRetried) {
     fresh.ShortWrite(1, 3);
     c.put_back_faults(fresh);
     try {
-      opened.WriteAt(1, 2, "XYZW", "bcde");
+      opened.WriteAt(1, 2, "XYZW", "bcde", 4);
       ADD_FAILURE() << c.name << ": a short write raised nothing";
     } catch (const RunTimeError& e) {
       EXPECT_EQ(e.number(), 61) << c.name;
-      EXPECT_EQ(e.left_half_written, c.half_written) << c.name;
+      EXPECT_EQ(e.half_edited_record.has_value(), c.half_written) << c.name;
     }
     EXPECT_EQ(fresh.Bytes("/A.SCH"), c.left) << c.name;
     EXPECT_EQ(fresh.OpenDescriptors(), 0) << c.name;
@@ -372,7 +372,6 @@ TEST_F(RecordFilesTest, FailedPutBackNamesTheCutRecord) {
     ADD_FAILURE() << "a short write raised nothing";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number(), 61);
-    EXPECT_TRUE(e.left_half_written);
     EXPECT_EQ(e.half_edited_record, 4);
   }
   EXPECT_EQ(disk.Bytes("/work/A.SCH"), "abcXYZUVWRkl") << "records 2 and 3 whole, record 4 as the disk left it";

@@ -23,7 +23,6 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
   // cuts.
   std::string original;
   int64_t count = 0;
-  bool written = false;
   // Record 1 is never read nor written; the last block ends at the last record.
   for (int64_t first = 2; first <= layout->record_count; first += per_block) {
     const int64_t records = std::min(per_block, layout->record_count - first + 1);
@@ -40,8 +39,7 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     // whether or not the text occurs in it, and the file's modification time
     // always shows that the edit was made.
     if (writes.write_back) {
-      if (!written && writes.before_first_write) writes.before_first_write();
-      written = true;
+      if (first == 2 && writes.before_first_write) writes.before_first_write();
       files.WriteAt(number, position, block, original, length);
     }
     // A stop asked for by a signal takes effect between whole blocks, and so
