@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <new>
 #include <string_view>
 #include <vector>
 
 #include "command_line/command_line_run.h"
+#include "command_line/outcome_lines.h"
 #include "console/locale_charset.h"
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
@@ -13,19 +16,35 @@
 #include "failure/memory_reserve.h"
 #include "files/real_disk.h"
 #include "files/record_file.h"
+#include "posix/signal_safe_calls.h"
 #include "posix/stop_signal.h"
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
 
+namespace {
+
+// A script reads its own exit codes and lines on standard error, whatever was
+// written before memory ran out; the dialogue has its start-up report. No
+// text is made here: there may be no memory for it.
+int ReportOutOfMemory(bool command_line) {
+  using namespace tovek;
+  if (!command_line) return ReportOutOfMemoryAtStart();
+  WriteAll(STDERR_FILENO, "tovek: Out of memory\n");
+  return exit_code::kFailed;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace tovek;
-  if (!KeepMemoryReserve()) return ReportOutOfMemoryAtStart();
+  // Any argument asks for the scripted run; none, for the dialogue.
+  const bool command_line = argc > 1;
+  if (!KeepMemoryReserve()) return ReportOutOfMemory(command_line);
   try {
     KeepStandardDescriptorsOpen();
     InstallStopSignals();
     RealStandardStreams streams;
-    // Any argument asks for the scripted run; none, for the dialogue.
-    if (argc > 1) {
+    if (command_line) {
       StopOnInterruptToo();
       RealDisk disk;
       const std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -45,7 +64,7 @@ int main(int argc, char** argv) {
     error_lines.Release();
     return exit_code;
   } catch (const std::bad_alloc&) {
-    // No memory for the console or the run's records: nothing was shown yet.
-    return ReportOutOfMemoryAtStart();
+    // No memory for the console, the run's records or a script's lines.
+    return ReportOutOfMemory(command_line);
   }
 }

@@ -59,7 +59,8 @@ std::string Drain(int fd) {
 // One run on a fresh copy of the file with the address space limited to
 // `limit` bytes. Everything that allocates is done before the fork, so the
 // child only sets the limit and starts the program.
-LimitedRun RunUnderLimit(const ScratchDir& dir, long limit, const std::vector<std::string>& extra_environment) {
+LimitedRun RunUnderLimit(const ScratchDir& dir, long limit, const std::vector<std::string>& extra_environment,
+                         std::vector<std::string> arguments) {
   dir.Write("M.SCH", ScheduleFile(kRecords));
   dir.Write("input", kInput);
   std::vector<std::string> environment = RunEnvironment(extra_environment);
@@ -67,7 +68,9 @@ LimitedRun RunUnderLimit(const ScratchDir& dir, long limit, const std::vector<st
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = TovekBinary();
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<char*> argv = {binary.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   const std::string input_path = dir.Join("input");
   int output[2];
   int errors[2];
@@ -82,7 +85,7 @@ LimitedRun RunUnderLimit(const ScratchDir& dir, long limit, const std::vector<st
     if (::chdir(dir.path().c_str()) != 0) ::_exit(120);
     const rlimit limited{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     if (::setrlimit(RLIMIT_AS, &limited) != 0) ::_exit(121);
-    ::execve(binary.c_str(), argv, envp.data());
+    ::execve(binary.c_str(), argv.data(), envp.data());
     ::_exit(122);
   }
   ::close(output[1]);
@@ -118,7 +121,26 @@ std::string Edited() {
   return ScheduleFile(records);
 }
 
-Ending Classify(const LimitedRun& run) {
+// The endings of `tovek abc XYZ M.SCH`: its own exit codes and lines on
+// standard error, never the dialogue's.
+Ending ClassifyCommandLine(const LimitedRun& run) {
+  const RunResult& r = run.result;
+  if (r.exit_code == 3 && r.output.empty() && run.error_output == "tovek: Out of memory\n" &&
+      RecordsWhole(run.file_after)) {
+    return Ending::kOutOfMemoryAtStart;
+  }
+  if (r.exit_code == 3 && r.output.empty() && run.error_output == "tovek: M.SCH: Out of string space (error 14)\n" &&
+      RecordsWhole(run.file_after)) {
+    return Ending::kOwnReport;
+  }
+  if (r.exit_code == 0 && r.output == "M.SCH: 3 strings were replaced.\n" && run.error_output.empty() &&
+      run.file_after == Edited()) {
+    return Ending::kClean;
+  }
+  return Ending::kOther;
+}
+
+Ending Classify(const LimitedRun& run, bool command_line) {
   const RunResult& r = run.result;
   const std::string original = ScheduleFile(kRecords);
   if (r.killed_by != 0) return Ending::kOther;
@@ -126,6 +148,7 @@ Ending Classify(const LimitedRun& run) {
   if (r.exit_code == 127 && r.output.empty() && !run.error_output.empty() && run.file_after == original) {
     return Ending::kNotLoaded;
   }
+  if (command_line) return ClassifyCommandLine(run);
   if (r.exit_code == 255 && r.output == "Out of memory" && run.error_output.empty() && run.file_after == original) {
     return Ending::kOutOfMemoryAtStart;
   }
@@ -152,16 +175,16 @@ struct Sweep {
 // edge where it starts is found by halving; the sweep then goes page by page
 // from well below that edge until the program has run cleanly many limits
 // in a row.
-Sweep SweepLimits(const std::vector<std::string>& environment) {
+Sweep SweepLimits(const std::vector<std::string>& environment, const std::vector<std::string>& arguments = {}) {
   ScratchDir dir;
   const auto reaches_main = [&](long limit) {
-    const Ending ending = Classify(RunUnderLimit(dir, limit, environment));
+    const Ending ending = Classify(RunUnderLimit(dir, limit, environment, arguments), !arguments.empty());
     return ending != Ending::kNotLoaded && ending != Ending::kOther;
   };
   long low = 64 * 1024;
   long high = 1024 * 1024;
   EXPECT_FALSE(reaches_main(low)) << "a program that starts in 64 KiB of address space";
-  while (Classify(RunUnderLimit(dir, high, environment)) != Ending::kClean) {
+  while (Classify(RunUnderLimit(dir, high, environment, arguments), !arguments.empty()) != Ending::kClean) {
     high *= 2;
     if (high > (1L << 32)) {
       ADD_FAILURE() << "no clean run even with 4 GiB of address space";
@@ -177,8 +200,8 @@ Sweep SweepLimits(const std::vector<std::string>& environment) {
   sweep.first_limit = std::max(low - 32 * kPage, 64 * 1024L);
   int clean_in_a_row = 0;
   for (long limit = sweep.first_limit; clean_in_a_row < 16; limit += kPage) {
-    const LimitedRun run = RunUnderLimit(dir, limit, environment);
-    const Ending ending = Classify(run);
+    const LimitedRun run = RunUnderLimit(dir, limit, environment, arguments);
+    const Ending ending = Classify(run, !arguments.empty());
     ++sweep.seen[ending];
     sweep.last_limit = limit;
     clean_in_a_row = ending == Ending::kClean ? clean_in_a_row + 1 : 0;
@@ -226,6 +249,18 @@ TEST_F(MemoryLimitRun, RunningOutDuringTheRunEndsWithTheReport) {
   RecordProperty("sweep", Describe(sweep));
   std::cout << Describe(sweep) << "\n";
   EXPECT_GT(sweep.Count(Ending::kOwnReport), 0) << "no limit ran out inside the run: " << Describe(sweep);
+}
+
+// The command line for scripts under the same limits: running out ends with
+// its own line and exit code, whatever it had done by then.
+TEST_F(MemoryLimitRun, TheCommandLineRunsOutWithItsOwnExitCode) {
+  for (const std::vector<std::string>& environment :
+       {std::vector<std::string>{}, std::vector<std::string>{"GLIBC_TUNABLES=glibc.malloc.top_pad=0"}}) {
+    const Sweep sweep = SweepLimits(environment, {"abc", "XYZ", "M.SCH"});
+    RecordProperty("sweep", Describe(sweep));
+    std::cout << Describe(sweep) << "\n";
+    EXPECT_GT(sweep.Count(Ending::kOutOfMemoryAtStart) + sweep.Count(Ending::kOwnReport), 0) << Describe(sweep);
+  }
 }
 
 }  // namespace
