@@ -55,7 +55,8 @@ test-sanitize:
 	$(ENSURE) test
 	$(MAKE) -f $(TOP)/Makefile $(SANITIZE_BUILD)/build.ninja
 	$(CMAKE) --build $(SANITIZE_BUILD)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS)
+	# The package does not depend on the sanitized tree: make test builds it.
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --exclude-regex '^Package[.]'
 
 # Every fuzz target for FUZZ_SECONDS each, built by clang in its own tree;
 # what they find is kept in $(FUZZ_BUILD)/work/<target>.
