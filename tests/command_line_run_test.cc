@@ -319,14 +319,23 @@ TEST_F(CommandLineRun, ReadOnlyFileIsRefusedAtTheFirstWrite) {
 
 // A run started here and left going, its standard output and standard error
 // on the given descriptors, its input empty.
-pid_t Start(const ScratchDir& dir, const std::vector<std::string>& arguments, int output, int error_output) {
+// With `held`, the child stops itself before it becomes the program, so that
+// a test can follow its calls from the first one: with the names given as
+// arguments the walk begins as soon as the program has started.
+pid_t Start(const ScratchDir& dir, const std::vector<std::string>& arguments, int output, int error_output,
+            bool held = false) {
   const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const pid_t child = ::fork();
   if (child == 0) {
+    if (held) ::raise(SIGSTOP);
     ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
               ExecExtras{arguments, error_output});
   }
   ::close(input);
+  int status = 0;
+  if (held && (::waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status))) {
+    ADD_FAILURE() << "the child did not stop before it became the program";
+  }
   return child;
 }
 
@@ -399,10 +408,9 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
   dir.Write("A.SCH", kWeek);
   const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors);
-  // At once: with the names given as arguments the walk begins as soon as
-  // the program has started.
+  const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
   const bool following = FollowCalls(child);
+  ::kill(child, SIGCONT);
   ::close(output);
   ::close(errors);
   const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
