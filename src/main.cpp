@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line/command_line_run.h"
 #include "command_line/outcome_lines.h"
-#include "console/locale_charset.h"
+#include "command_line/script_output.h"
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
@@ -22,6 +24,16 @@
 #include "search/main_procedure.h"
 
 namespace {
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+tovek::BackupDefaults BackupDefaultsFromEnvironment() {
+  return {Variable("VERSION_CONTROL"), Variable("SIMPLE_BACKUP_SUFFIX")};
+}
 
 // A script reads its own exit codes and lines on standard error, whatever was
 // written before memory ran out; the dialogue has its start-up report. No
@@ -48,7 +60,8 @@ int main(int argc, char** argv) {
       StopOnInterruptToo();
       RealDisk disk;
       const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-      return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, StandardError(), disk);
+      StandardOutput output;
+      return RunCommandLine(arguments, BackupDefaultsFromEnvironment(), output, StandardError(), disk);
     }
     const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;

@@ -5,15 +5,16 @@
 #include <string_view>
 #include <vector>
 
-#include "console/standard_streams.h"
+#include "command_line/arguments.h"
+#include "command_line/script_output.h"
 #include "failure/error_lines.h"
 #include "files/disk_interface.h"
 
 namespace tovek {
 
 // `arguments` leaves out the program's name. The lines for each file go to
-// standard output, failures to `errors`. Returns the exit code.
-int RunCommandLine(const std::vector<std::string_view>& arguments, bool utf8, StandardStreams& streams,
-                   ErrorLines& errors, DiskInterface& disk);
+// `output`, failures to `errors`. Returns the exit code.
+int RunCommandLine(const std::vector<std::string_view>& arguments, const BackupDefaults& defaults,
+                   ScriptOutput& output, ErrorLines& errors, DiskInterface& disk);
 
 }  // namespace tovek
