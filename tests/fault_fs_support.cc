@@ -1,7 +1,6 @@
 #include "fault_fs_support.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -12,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-
-extern char** environ;
 
 namespace tovek::testing_support {
 
@@ -28,24 +25,33 @@ bool ProgramOnPath(const std::string& name) {
   return false;
 }
 
-// Runs a program with its arguments (no shell), its streams on /dev/null;
-// true when it exits with 0.
-bool RunQuietly(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  }
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = ::posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
+// The arguments as exec wants them; `argv` must outlive them.
+std::vector<char*> Pointers(std::vector<std::string>& argv) {
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int WaitFor(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  return status;
+}
+
+// Runs a program found on PATH with its arguments (no shell), its streams
+// on /dev/null; true when it exits with 0.
+bool RunQuietly(std::vector<std::string> argv) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(null, fd);
+    ::execvp(argv[0].c_str(), Pointers(argv).data());
+    ::_exit(127);
+  }
+  const int status = WaitFor(child);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -68,10 +74,7 @@ std::string Ending(int status) {
   ::fcntl(ready, F_SETFD, 0);
   ::close_range(3, static_cast<unsigned>(ready) - 1, 0);
   ::close_range(static_cast<unsigned>(ready) + 1, ~0U, 0);
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  ::execv(args[0], args.data());
+  ::execv(argv[0].c_str(), Pointers(argv).data());
   ::_exit(127);
 }
 
@@ -132,8 +135,7 @@ void FaultFsMount::Mount(const std::vector<std::string>& faults) {
     mounted_ = true;
     return;
   }
-  int status = 0;
-  ::waitpid(file_system_, &status, 0);
+  const int status = WaitFor(file_system_);
   why_not_ = "the tests' FUSE file system did not mount (" + Ending(status) + "): " + log_dir_.Read("log");
 }
 
@@ -147,9 +149,7 @@ void FaultFsMount::Unmount() {
           : ::umount2(where.c_str(), 0) == 0 || ::umount2(where.c_str(), MNT_DETACH) == 0;
   // Unmounted, it ends by itself once the last file in it is closed.
   if (!unmounted) ::kill(file_system_, SIGTERM);
-  int status = 0;
-  while (::waitpid(file_system_, &status, 0) < 0 && errno == EINTR) {
-  }
+  WaitFor(file_system_);
 }
 
 }  // namespace tovek::testing_support
