@@ -136,6 +136,10 @@ TEST_P(ErrorLinesRun, AtATerminalTheLineFollowsTheGivenBackScreen) {
   TmuxOptions options;
   options.workdir = mount_->path();
   options.record_output = true;
+  // The acknowledgement's key is pressed until the run takes one; one more,
+  // pressed as the run ends, is then kept unread instead of echoed below
+  // the line by the given-back terminal.
+  options.before = "stty -echo";
   // Ended before the mount, which it works in.
   TmuxSession t(options);
   ASSERT_TRUE(t.WaitForCursor({5, 45})) << t.Dump();
