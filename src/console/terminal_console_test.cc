@@ -414,21 +414,6 @@ TEST_F(TerminalConsoleTest, HintForScriptsComesAfterTheScreenIsGivenBack) {
   }
 }
 
-TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {
-  TerminalConsoleOptions options;
-  options.kind = TerminalKind::kLinuxConsole;
-  Open(6, 40, {Report(1, 1), "a", "\x1b[2~", "\r"}, options);
-  console_->ReadReply("P: ");
-  const std::vector<ScreenSnapshot>& shots = io_->snapshots();
-  ASSERT_GE(shots.size(), 2u);
-  EXPECT_EQ(shots[shots.size() - 2].cursor_shape, "?2c");
-  EXPECT_EQ(shots.back().cursor_shape, "?4c");
-  console_->Restore();
-  EXPECT_EQ(screen().cursor_shape(), "?0c");
-  // It is asked nothing but where the cursor is.
-  EXPECT_EQ(screen().questions(), std::vector<std::string>{"6n"});
-}
-
 TEST_F(TerminalConsoleTest, TheCursorShapeIsLeftAloneWhenItWasNeverChanged) {
   Open(6, 40, {Answers(1, 1)});
   console_->PrintLine("x");
@@ -542,33 +527,47 @@ TEST_F(PlainTerminalTest, LongLinesWrapAtTheWidthAndALongEchoStaysOneLine) {
                 "bcdefghijkl*Break*");
 }
 
-TEST_F(TerminalConsoleTest, TheCursorStyleAnsweredIsPutBackExactly) {
+// Each kind of terminal is asked and sent what its row says, and gets back
+// exactly the shape and the Alt mode it had.
+TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
   struct Case {
     const char* name;
+    TerminalKind kind;
     std::string answers;
-    bool inside_tmux;
+    std::vector<std::string> questions;
+    // The shape in overwrite mode, in insert mode, and at the end.
+    std::string overwrite;
+    std::string insert;
     std::string shape_at_the_end;
+    char alt_during;
+    char alt_at_the_end;
   };
+  const std::vector<std::string> all = {"?1036$p", "$q q", "6n"};
+  const std::vector<std::string> position = {"6n"};
+  constexpr TerminalKind kVt100 = TerminalKind::kVt100Family;
   const Case cases[] = {
-      {"Answered", "\x1bP1$r2 q\x1b\\" + Report(1, 1), false, "2 q"},
-      {"AnsweredInTheOldForm", "\x1bP0$r4 q\x1b\\" + Report(1, 1), false, "4 q"},
-      {"NotAnsweredNeverChanged", Report(1, 1), false, ""},
-      {"NotKnownNeverChanged", "\x1bP0$r\x1b\\" + Report(1, 1), false, ""},
-      {"TmuxDefault", Report(1, 1), true, "0 q"},
+      {"Answered", kVt100, "\x1bP1$r2 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "2 q", 'h', 'l'},
+      {"AnsweredInTheOldForm", kVt100, "\x1bP0$r4 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "4 q", 'h', 'l'},
+      {"NotAnsweredNeverChanged", kVt100, Report(1, 1), all, "", "", "", 'h', 'l'},
+      {"NotKnownNeverChanged", kVt100, "\x1bP0$r\x1b\\" + Report(1, 1), all, "", "", "", 'h', 'l'},
+      {"TmuxPaneDefault", TerminalKind::kTmuxPane, Report(1, 1), all, "3 q", "1 q", "0 q", 'h', 'l'},
+      {"LinuxConsoleOwnShapes", TerminalKind::kLinuxConsole, Report(1, 1), position, "?2c", "?4c", "?0c", 0, 0},
+      {"GnuScreenAskedNoControlString", TerminalKind::kGnuScreen, Report(1, 1), position, "", "", "", 0, 0},
   };
   for (const Case& c : cases) {
     TerminalConsoleOptions options;
-    options.inside_tmux = c.inside_tmux;
+    options.kind = c.kind;
     Open(6, 40, {c.answers, "a", "\x1b[2~", "\r"}, options);
+    EXPECT_EQ(screen().alt_sends_escape(), c.alt_during) << c.name;
     console_->ReadReply("P: ");
     const std::vector<ScreenSnapshot>& shots = io_->snapshots();
     ASSERT_GE(shots.size(), 2u) << c.name;
-    const bool changes = !c.shape_at_the_end.empty();
-    EXPECT_EQ(shots[shots.size() - 2].cursor_shape, changes ? "3 q" : "") << c.name;
-    EXPECT_EQ(shots.back().cursor_shape, changes ? "1 q" : "") << c.name;
+    EXPECT_EQ(shots[shots.size() - 2].cursor_shape, c.overwrite) << c.name;
+    EXPECT_EQ(shots.back().cursor_shape, c.insert) << c.name;
     console_->Restore();
     EXPECT_EQ(screen().cursor_shape(), c.shape_at_the_end) << c.name;
-    EXPECT_EQ(screen().questions(), (std::vector<std::string>{"?1036$p", "$q q", "6n"})) << c.name;
+    EXPECT_EQ(screen().alt_sends_escape(), c.alt_at_the_end) << c.name;
+    EXPECT_EQ(screen().questions(), c.questions) << c.name;
     TearDown();
     console_.reset();
   }
