@@ -245,6 +245,45 @@ TEST_F(TerminalConsoleTest, BeepsGoToStandardOutput) {
   EXPECT_EQ(Output(), "\a\a\a");
 }
 
+// Answers that come after the wait for them is over: the Alt mode's, with
+// its private marker, then the cursor position's.
+const std::string kLateAnswers = "\x1b[?1036;2$y" + Report(3, 1);
+
+TEST_F(TerminalConsoleTest, ALateAnswerIsPassedOverWhereverItComes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+    std::function<std::string(Console&)> wait;
+    std::string got;
+  };
+  const Case cases[] = {
+      {"AtAReply", {"", kLateAnswers + "ab\r"}, [](Console& c) { return c.ReadReply("P: ").text; }, "ab"},
+      {"AtTheConfirmation", {"", kLateAnswers + "y"}, [](Console& c) { return c.WaitKey().value_or("end"); }, "y"},
+      // The answer comes after the pause whose keys are dropped; the key
+      // after it acknowledges, and what follows is the next key.
+      {"AtTheAcknowledgement",
+       {"", "", kLateAnswers, "k", "after"},
+       [](Console& c) {
+         c.WaitForAnyKey();
+         return c.WaitKey().value_or("end");
+       },
+       "a"},
+  };
+  for (const Case& c : cases) {
+    Open(6, 40, c.typed);
+    EXPECT_EQ(c.wait(*console_), c.got) << c.name;
+    EXPECT_EQ(Output(), "") << c.name << ": no beep";
+    TearDown();
+    console_.reset();
+  }
+}
+
+TEST_F(TerminalConsoleTest, AnswersGivenInTimeMakeTheSameFormsKeysAgain) {
+  Open(6, 40, {"\x1b[?1036;2$y" + Answers(1, 1), "a\x1b[?1036;1$y" + Report(2, 2) + "\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, "a");
+  EXPECT_EQ(Output(), "\a\a");
+}
+
 TEST_F(TerminalConsoleTest, ALongReplyScrollsTheTextAreaAndIsEditedAfterwards) {
   Open(5, 10, {Answers(4, 1), "abcdefghijklmnop", "\x1b[H\x1b[2~>", "", "\r"});
   screen().PutText(5, "bottom");
