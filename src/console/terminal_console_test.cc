@@ -739,6 +739,18 @@ TEST_F(TerminalConsoleTest, AfterAStopAndContinueThePromptAndReplyAreDrawnAfresh
   EXPECT_EQ(screen().questions().back(), "6n");
 }
 
+TEST_F(TerminalConsoleTest, AfterAContinueTheKeyLabelRowShownIsDrawnAgain) {
+  Open(8, 40, {Answers(1, 1), "a\x14", Report(8, 1), "b\r"});
+  // Enough lines from the shell to scroll the whole screen, the key-label
+  // row with it.
+  io_->ContinueAtPause(1, "\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n$ fg\r\n");
+  EXPECT_EQ(console_->ReadReply("P: ").text, "ab");
+  // The prompt below the shell's lines, scrolled up by the reply's line end.
+  EXPECT_EQ(screen().Row(5), "$ fg");
+  EXPECT_EQ(screen().Row(6), "P: ab");
+  EXPECT_EQ(screen().Row(8), "1       2       3       4       5");
+}
+
 TEST_F(TerminalConsoleTest, AfterAContinueWithNothingWrittenTheReplyGoesOnInPlace) {
   Open(8, 40, {Answers(1, 1), "ab", Report(1, 6), "c", "\r"});
   io_->ContinueAtPause(1, "");
