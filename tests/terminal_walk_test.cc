@@ -73,6 +73,17 @@ class TerminalWalk : public testing::TestWithParam<int> {
     ASSERT_TRUE(FreezeInTheWalk(pid_, dir_.Join("BIG.SCH"))) << "the walk never began\n" << t.Dump();
   }
 
+  // Frozen in the walk, then sent `signal`: the run ends with its exit code
+  // and the terminal's settings given back.
+  void StopInTheWalk(int signal) {
+    TmuxSession& t = *session_;
+    ConfirmAndFreezeInTheWalk();
+    ::kill(pid_, signal);
+    ::kill(pid_, SIGCONT);
+    EXPECT_EQ(t.WaitForExit(30000), 128 + signal) << t.Dump();
+    EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
+  }
+
   // Standard output's redirection, if any.
   std::string redirection_;
   const std::string file_ = LargestFile();
@@ -84,11 +95,7 @@ class TerminalWalk : public testing::TestWithParam<int> {
 TEST_P(TerminalWalk, StopSignalEndsAfterAWholeRecordWithTheTerminalGivenBack) {
   const int signal = GetParam();
   TmuxSession& t = *session_;
-  ConfirmAndFreezeInTheWalk();
-  ::kill(pid_, signal);
-  ::kill(pid_, SIGCONT);
-  EXPECT_EQ(t.WaitForExit(30000), 128 + signal) << t.Dump();
-  EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
+  StopInTheWalk(signal);
   EXPECT_TRUE(t.CursorVisible());
   // The terminal given back, the line below the question says how far the
   // edit went (wrapped by the terminal at its width), and the shell's
@@ -118,15 +125,11 @@ class TerminalWalkOutputRedirected : public TerminalWalk {
 TEST_P(TerminalWalkOutputRedirected, StopLineGoesToTheScreenAndTheOutputKeepsItsBytes) {
   const int signal = GetParam();
   TmuxSession& t = *session_;
-  ConfirmAndFreezeInTheWalk();
-  ::kill(pid_, signal);
-  ::kill(pid_, SIGCONT);
-  EXPECT_EQ(t.WaitForExit(30000), 128 + signal) << t.Dump();
+  StopInTheWalk(signal);
   EXPECT_EQ(dir_.Read("OUT.TXT"), Dialogue("BIG.SCH", "abc", "xyz") + "\r\n");
   // Below the typist's echo.
   EXPECT_EQ(t.Row(3), "xyz");
   ExpectLineAt(t, 4, StopLine(signal));
-  EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
   EXPECT_EQ(ReplacedPrefix(dir_.Read("BIG.SCH")), kFirstBlockEnd - 1);
 }
 
