@@ -28,7 +28,7 @@ struct TerminalConsoleOptions {
   bool output_redirected = false;
   bool utf8 = true;
   // What the terminal is asked and sent.
-  TerminalKind kind = TerminalKind::kVt100Family;
+  TerminalKind kind = TerminalKind::kXtermFamily;
   // How long the terminal has to answer where its cursor is.
   int cursor_report_timeout_ms = 300;
   // How long the end of the terminal's input waits for the hang-up signal

@@ -583,13 +583,14 @@ TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
   };
   const std::vector<std::string> all = {"?1036$p", "$q q", "6n"};
   const std::vector<std::string> position = {"6n"};
-  constexpr TerminalKind kVt100 = TerminalKind::kVt100Family;
+  constexpr TerminalKind kXterm = TerminalKind::kXtermFamily;
   const Case cases[] = {
-      {"Answered", kVt100, "\x1bP1$r2 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "2 q", 'h', 'l'},
-      {"AnsweredInTheOldForm", kVt100, "\x1bP0$r4 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "4 q", 'h', 'l'},
-      {"NotAnsweredNeverChanged", kVt100, Report(1, 1), all, "", "", "", 'h', 'l'},
-      {"NotKnownNeverChanged", kVt100, "\x1bP0$r\x1b\\" + Report(1, 1), all, "", "", "", 'h', 'l'},
+      {"Answered", kXterm, "\x1bP1$r2 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "2 q", 'h', 'l'},
+      {"AnsweredInTheOldForm", kXterm, "\x1bP0$r4 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "4 q", 'h', 'l'},
+      {"NotAnsweredNeverChanged", kXterm, Report(1, 1), all, "", "", "", 'h', 'l'},
+      {"NotKnownNeverChanged", kXterm, "\x1bP0$r\x1b\\" + Report(1, 1), all, "", "", "", 'h', 'l'},
       {"TmuxPaneDefault", TerminalKind::kTmuxPane, Report(1, 1), all, "3 q", "1 q", "0 q", 'h', 'l'},
+      {"OtherVt100NoControlString", TerminalKind::kVt100Family, Report(1, 1), {"?1036$p", "6n"}, "", "", "", 'h', 'l'},
       {"LinuxConsoleOwnShapes", TerminalKind::kLinuxConsole, Report(1, 1), position, "?2c", "?4c", "?0c", 0, 0},
       {"GnuScreenAskedNoControlString", TerminalKind::kGnuScreen, Report(1, 1), position, "", "", "", 0, 0},
   };

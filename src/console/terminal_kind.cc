@@ -11,6 +11,10 @@ namespace {
 // Learnt from each terminal's own documentation and from trying it:
 // - xterm and its kin answer the cursor-style and the Alt questions, or
 //   pass over what they do not know.
+// - PuTTY writes the body of a control string out as text, and of the
+//   other names of the VT100 family nothing better is known: they are
+//   asked only questions in control sequences, which any of them drops
+//   when it does not know them, so their shape is never changed.
 // - The Linux console knows neither question; it sends Esc before an Alt
 //   key of its own accord and has cursor shapes of its own.
 // - tmux passes over both questions unanswered; its style 0 is the pane's
@@ -21,16 +25,18 @@ namespace {
 //   would change nothing outside.
 // Signs are tried in the order of the rows: with both TMUX and STY set (one
 // of them started inside the other) GNU screen's caution wins.
-constexpr std::array<TerminalTraits, 5> kKinds = {{
+constexpr std::array<TerminalTraits, 6> kKinds = {{
     {TerminalKind::kPlain, "", nullptr, 0, false, false, false, "", "", ""},
-    {TerminalKind::kVt100Family,
-     "xterm* rxvt* vt1##* vt2##* vt3##* vt4##* vt5##* ansi* putty* konsole* gnome* alacritty* foot* kitty* wezterm* "
-     "iterm* st st-* mlterm mlterm-*",
-     nullptr, 0, true, true, true, sequence::kUnderlineCursor, sequence::kBlockCursor, ""},
+    {TerminalKind::kXtermFamily,
+     "xterm* rxvt* konsole* gnome* alacritty* foot* kitty* wezterm* iterm* st st-* mlterm mlterm-*", nullptr, 0, true,
+     true, true, sequence::kUnderlineCursor, sequence::kBlockCursor, ""},
+    {TerminalKind::kVt100Family, "vt1##* vt2##* vt3##* vt4##* vt5##* ansi* putty*", nullptr, 0, true, false, true, "",
+     "", ""},
     {TerminalKind::kLinuxConsole, "linux linux-*", nullptr, 0, true, false, false, sequence::kLinuxUnderlineCursor,
      sequence::kLinuxBlockCursor, sequence::kLinuxDefaultCursor},
-    {TerminalKind::kGnuScreen, "screen*", "STY", KindBit(TerminalKind::kVt100Family) | KindBit(TerminalKind::kGnuScreen),
-     true, false, false, "", "", ""},
+    {TerminalKind::kGnuScreen, "screen*", "STY",
+     KindBit(TerminalKind::kXtermFamily) | KindBit(TerminalKind::kVt100Family) | KindBit(TerminalKind::kGnuScreen), true,
+     false, false, "", "", ""},
     {TerminalKind::kTmuxPane, "tmux*", "TMUX", KindBit(TerminalKind::kGnuScreen), true, true, true,
      sequence::kUnderlineCursor, sequence::kBlockCursor, sequence::kDefaultCursor},
 }};

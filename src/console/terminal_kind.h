@@ -14,7 +14,11 @@ namespace tovek {
 enum class TerminalKind : uint8_t {
   // Text, line ends, backspace and the bell only.
   kPlain,
-  // xterm and the other terminals of the VT100 family's sequences.
+  // xterm and its kin, which answer a control string they know and pass
+  // over one they do not.
+  kXtermFamily,
+  // Other terminals of the VT100 family's sequences, not known to pass over
+  // a control string (PuTTY writes its body out as text).
   kVt100Family,
   // The Linux console, with its own cursor shapes.
   kLinuxConsole,

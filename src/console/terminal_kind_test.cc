@@ -32,16 +32,18 @@ TEST(TerminalKindTest, KnownByItsNameAndTheSignsThatOutrankIt) {
       {"linuxish", nullptr, nullptr, TerminalKind::kPlain},
       // A plain terminal stays plain whatever it was started from.
       {"dumb", kTmux, kSty, TerminalKind::kPlain},
-      {"xterm", nullptr, nullptr, TerminalKind::kVt100Family},
-      {"xterm-256color", nullptr, nullptr, TerminalKind::kVt100Family},
-      {"rxvt-unicode-256color", nullptr, nullptr, TerminalKind::kVt100Family},
+      {"xterm", nullptr, nullptr, TerminalKind::kXtermFamily},
+      {"xterm-256color", nullptr, nullptr, TerminalKind::kXtermFamily},
+      {"rxvt-unicode-256color", nullptr, nullptr, TerminalKind::kXtermFamily},
       {"vt100", nullptr, nullptr, TerminalKind::kVt100Family},
       {"vt220", nullptr, nullptr, TerminalKind::kVt100Family},
       {"vt320-w", nullptr, nullptr, TerminalKind::kVt100Family},
       {"ansi", nullptr, nullptr, TerminalKind::kVt100Family},
-      {"st-256color", nullptr, nullptr, TerminalKind::kVt100Family},
-      {"st", nullptr, nullptr, TerminalKind::kVt100Family},
-      {"mlterm", nullptr, nullptr, TerminalKind::kVt100Family},
+      {"st-256color", nullptr, nullptr, TerminalKind::kXtermFamily},
+      {"st", nullptr, nullptr, TerminalKind::kXtermFamily},
+      {"mlterm", nullptr, nullptr, TerminalKind::kXtermFamily},
+      {"putty-256color", nullptr, nullptr, TerminalKind::kVt100Family},
+      {"vt220", nullptr, kSty, TerminalKind::kGnuScreen},
       {"linux", nullptr, nullptr, TerminalKind::kLinuxConsole},
       {"linux-16color", nullptr, nullptr, TerminalKind::kLinuxConsole},
       // tmux alone names its panes tmux; a TERM of screen is tmux's only
@@ -55,7 +57,7 @@ TEST(TerminalKindTest, KnownByItsNameAndTheSignsThatOutrankIt) {
       // GNU screen told to name its windows xterm still is GNU screen.
       {"xterm-256color", nullptr, kSty, TerminalKind::kGnuScreen},
       // A terminal started inside tmux has a TERM of its own.
-      {"xterm-256color", kTmux, nullptr, TerminalKind::kVt100Family},
+      {"xterm-256color", kTmux, nullptr, TerminalKind::kXtermFamily},
       // One multiplexer inside the other: the cautious one.
       {"screen", kTmux, kSty, TerminalKind::kGnuScreen},
       {"tmux-256color", kTmux, kSty, TerminalKind::kTmuxPane},
@@ -76,7 +78,8 @@ TEST(TerminalKindTest, KnownByItsNameAndTheSignsThatOutrankIt) {
 }
 
 TEST(TerminalKindTest, EachKindHasItsRow) {
-  for (const TerminalKind kind : {TerminalKind::kPlain, TerminalKind::kVt100Family, TerminalKind::kLinuxConsole,
+  for (const TerminalKind kind : {TerminalKind::kPlain, TerminalKind::kXtermFamily, TerminalKind::kVt100Family,
+                                  TerminalKind::kLinuxConsole,
                                   TerminalKind::kTmuxPane, TerminalKind::kGnuScreen}) {
     EXPECT_EQ(TraitsOf(kind).kind, kind);
   }
