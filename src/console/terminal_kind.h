@@ -30,29 +30,29 @@ enum class TerminalKind : uint8_t {
 
 // What a kind of terminal is asked at start and sent during the run.
 struct TerminalTraits {
-  TerminalKind kind;
+  TerminalKind kind = TerminalKind::kPlain;
   // TERM values of this kind, separated by blanks: '#' stands for one digit,
   // a final '*' for any rest.
-  std::string_view names;
+  std::string_view names = {};
   // The environment variable set inside this terminal (nullptr: none)...
-  const char* sign;
+  const char* sign = nullptr;
   // ...and the kinds, by TERM, that it tells apart as this one: a program
   // run inside inherits the variable, and with it a TERM of its own kind.
-  uint8_t sign_outranks;
+  uint8_t sign_outranks = 0;
   // Positions, scroll regions and the private modes; off: plain lines.
-  bool positioned;
+  bool positioned = false;
   // Asked for its cursor style (DECRQSS, a control string): only terminals
   // that answer it or pass over a string they do not know.
-  bool asked_cursor_style;
+  bool asked_cursor_style = false;
   // Asked whether Alt sends Esc (DECRQM 1036), and the mode set for the run
   // where it was reset.
-  bool asked_alt_sends_escape;
+  bool asked_alt_sends_escape = false;
   // The cursor shapes of overwrite and insert mode; empty: never changed.
-  std::string_view underline_cursor;
-  std::string_view block_cursor;
+  std::string_view underline_cursor = {};
+  std::string_view block_cursor = {};
   // Puts the terminal's own shape back when it did not tell its style;
   // empty: without an answer the shape is never changed.
-  std::string_view default_cursor;
+  std::string_view default_cursor = {};
 };
 
 constexpr uint8_t KindBit(TerminalKind kind) { return static_cast<uint8_t>(1u << static_cast<unsigned>(kind)); }
