@@ -481,7 +481,8 @@ class Bench:
         for label, command in results.items():
             self.say(f"  {label:<16}{command.median_ms():>9.2f}{min(command.seconds) * 1000:>9.2f}")
         self.lines += ["", f"Limits on {where}", "", "| Command | median ms | least ms |", "| --- | --- | --- |"]
-        self.lines += [f"| {label} | {c.median_ms():.2f} | {min(c.seconds) * 1000:.2f} |" for label, c in results.items()]
+        self.lines += [f"| {label} | {c.median_ms():.2f} | {min(c.seconds) * 1000:.2f} |"
+                       for label, c in results.items()]
         self.lines += ["", "| Target | Verdict |", "| --- | --- |"]
 
         def ratio(first, second, limit, what, strict=False, note=""):

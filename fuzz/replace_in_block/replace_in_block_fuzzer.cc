@@ -11,21 +11,6 @@
 #include "search/search_pattern.h"
 #include "search/step_by_step_replace.h"
 
-namespace {
-
-int64_t StepByStepBlock(std::string& block, size_t record_length, const std::string& search,
-                        const std::string& replacement) {
-  int64_t count = 0;
-  for (size_t at = 0; at < block.size(); at += record_length) {
-    std::string record = block.substr(at, record_length);
-    count += tovek::StepByStepReplace(record, search, replacement);
-    block.replace(at, record.size(), record);
-  }
-  return count;
-}
-
-}  // namespace
-
 // Input: search length (1 to 255), the replacement's length beyond it,
 // record length (1 to 512, two bytes), the search text, the replacement,
 // then the block.
@@ -41,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string block = rest.substr(2 * search_length + extra_length, 4096);
 
   std::string expected = block;
-  const int64_t expected_count = StepByStepBlock(expected, record_length, search, replacement);
+  const int64_t expected_count = tovek::StepByStepReplaceInBlock(expected, record_length, search, replacement);
   const tovek::SearchPattern pattern = tovek::SearchPattern::IgnoringLetterCase(search);
   for (const auto lanes : {tovek::SearchLanes::kPortable, tovek::SearchLanes::kVector}) {
     std::string edited = block;

@@ -16,19 +16,6 @@ constexpr SearchLanes kBothLanes[] = {SearchLanes::kPortable, SearchLanes::kVect
 
 const char* LanesName(SearchLanes lanes) { return lanes == SearchLanes::kPortable ? "portable" : "vector"; }
 
-// The block edited record by record, each record on its own, by the plain
-// steps.
-int64_t StepByStepBlock(std::string& block, size_t record_length, const std::string& search,
-                        const std::string& replacement) {
-  int64_t count = 0;
-  for (size_t at = 0; at < block.size(); at += record_length) {
-    std::string record = block.substr(at, record_length);
-    count += StepByStepReplace(record, search, replacement);
-    block.replace(at, record.size(), record);
-  }
-  return count;
-}
-
 std::string Hex(const std::string& bytes) {
   std::string hex;
   char digits[4];
@@ -43,7 +30,7 @@ std::string Hex(const std::string& bytes) {
 void ExpectSameAsStepByStep(const std::string& block, size_t record_length, const std::string& search,
                             const std::string& replacement) {
   std::string expected = block;
-  const int64_t expected_count = StepByStepBlock(expected, record_length, search, replacement);
+  const int64_t expected_count = StepByStepReplaceInBlock(expected, record_length, search, replacement);
   const SearchPattern pattern = SearchPattern::IgnoringLetterCase(search);
   for (const SearchLanes lanes : kBothLanes) {
     std::string edited = block;
@@ -144,7 +131,10 @@ class RandomBlocks {
 
   std::string Block(const std::string& text, size_t record_length, size_t records) {
     std::string block(record_length * records, ' ');
-    for (char& c : block) c = OneIn(3) ? kAlphabet[Below(kAlphabet.size())] : text[Below(text.size())] ^ (OneIn(2) ? 0x20 : 0);
+    for (char& c : block) {
+      const char near = static_cast<char>(text[Below(text.size())] ^ (OneIn(2) ? 0x20 : 0));
+      c = OneIn(3) ? kAlphabet[Below(kAlphabet.size())] : near;
+    }
     const size_t planted = Below(2 + block.size() / std::max<size_t>(1, text.size()));
     for (size_t i = 0; i < planted; ++i) Plant(block, text, record_length);
     return block;
@@ -194,7 +184,8 @@ TEST(ReplaceInBlock, BothLanesEditRandomBlocksAsTheStepsSay) {
 // filled with the text back to back, so that the last occurrence of each
 // record ends on its last byte or is cut short by it.
 TEST(ReplaceInBlock, EveryRecordLengthFilledWithTheText) {
-  for (const std::string& search : std::initializer_list<std::string>{"a", "Ab", "aba", "q@Q`", "0123456789abcdefG", "\xe1\xc1z"}) {
+  const std::initializer_list<std::string> texts = {"a", "Ab", "aba", "q@Q`", "0123456789abcdefG", "\xe1\xc1z"};
+  for (const std::string& search : texts) {
     for (size_t record_length = 1; record_length <= 40; ++record_length) {
       std::string block;
       while (block.size() < record_length * 3) block += search;

@@ -8,7 +8,10 @@ constexpr char kCaseBit = 0x20;
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-size_t Padded(size_t size) { return (size + SearchPattern::kPadding - 1) / SearchPattern::kPadding * SearchPattern::kPadding; }
+size_t Padded(size_t size) {
+  constexpr size_t kPadding = SearchPattern::kPadding;
+  return (size + kPadding - 1) / kPadding * kPadding;
+}
 
 }  // namespace
 

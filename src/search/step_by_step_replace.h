@@ -64,4 +64,17 @@ inline int64_t StepByStepReplace(std::string& record, std::string_view search, s
   }
 }
 
+// Each record of a block of `record_length`-byte records on its own (a last
+// shorter one ends with the block).
+inline int64_t StepByStepReplaceInBlock(std::string& block, size_t record_length, std::string_view search,
+                                        std::string_view replacement) {
+  int64_t count = 0;
+  for (size_t at = 0; at < block.size(); at += record_length) {
+    std::string record = block.substr(at, record_length);
+    count += StepByStepReplace(record, search, replacement);
+    block.replace(at, record.size(), record);
+  }
+  return count;
+}
+
 }  // namespace tovek
