@@ -33,7 +33,9 @@ bytes) and on two file systems, a tmpfs (/dev/shm, or one the benchmark
 mounts) and the disk the build tree is on, every command interleaved:
   tovek              the dialogue on the file with one match a record, on
                      the file with none, on the dense file and on a file of
-                     'a's searched for "aa" (7 million matches);
+                     'a's searched for "aa" (7 million matches); and on the
+                     first, for comparison, the program with its C++ runtime
+                     linked in;
   tovek -n           the command line's dry run, against rg -c -F -i (the
                      fastest grep) and cat F >/dev/null (reading alone);
   tovek              the command line's real edit of the file with no match,
@@ -447,6 +449,8 @@ class Bench:
             Command("dd bs=1M", ["dd", f"if={paths['one']}", f"of={paths['one']}", "bs=1M", "conv=notrunc,fsync",
                                  "status=none"]),
             Command("dialogue one", [self.tovek], reply("one", "monday", "MONDAY"), expected["one"]),
+            # For comparison, no target: what the C++ runtime's loading costs.
+            Command("one, static rt", [self.static_tovek], reply("one", "monday", "MONDAY"), expected["one"]),
             Command("dialogue none", [self.tovek], reply("none", "monday", "MONDAY"), expected["none"]),
             Command("dialogue dense", [self.tovek], reply("dense", "q", "Q"), expected["dense"]),
             Command("dialogue aa", [self.tovek], reply("runs", "aa", "AA"), expected["runs"]),
@@ -495,6 +499,8 @@ class Bench:
         for density in ("one", "none", "dense"):
             ratio(f"dialogue {density}", "dd bs=1M", MAX_DIALOGUE_VS_DD, "dialogue, largest file")
         ratio("dialogue aa", "dd bs=1M", MAX_RUNS_VS_DD, "dialogue, 'aa' over a file of 'a's")
+        self.say(f"  (the dialogue on the file with one a record, with the C++ runtime linked in: "
+                 f"{paired_ratio(results['one, static rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
         ratio("-n one", "rg -c -F -i", MAX_DRY_VS_RG, "dry run, one a record")
         ratio("-n one", "cat", MAX_DRY_VS_CAT, "dry run, one a record")
         ratio("edit none", "-n none", MAX_EDIT_VS_DRY, "command line, no match", note=NEEDS_WRITE_POLICY)
