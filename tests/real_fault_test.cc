@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "live_run_support.h"
 #include "mount_support.h"
@@ -88,12 +86,12 @@ TEST(RealFault, FileInTheHandsOfAnotherTovekIsRefused) {
   const std::string file = LargestFile();
   dir.Write("BIG.SCH", file);
   LiveRun first(RunOptions{"", dir.path(), {}, false});
+  ASSERT_TRUE(first.WaitForOutput("(include .SCH): ")) << first.output();
+  // Caught just after the first write of its walk: both locks are taken
+  // before anything is read, so the others meet a file held both ways.
+  ASSERT_TRUE(FollowCalls(first.pid()));
   first.Send("BIG.SCH\rabc\rxyz\rY");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!HoldsLock(first.pid(), dir.Join("BIG.SCH")) && std::chrono::steady_clock::now() < deadline) {
-  }
-  first.Signal(SIGSTOP);
-  ASSERT_TRUE(HoldsLock(first.pid(), dir.Join("BIG.SCH"))) << "the first editor should be in its walk";
+  ASSERT_TRUE(FreezeInTheWalk(first.pid(), dir.Join("BIG.SCH"))) << "the first editor's walk never began";
 
   const RunResult second = RunTovek(RunOptions{"BIG.SCH\rabc\rxyz\rY", dir.path(), {}, false});
   EXPECT_EQ(second.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8"));
