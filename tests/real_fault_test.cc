@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "device_turn_support.h"
 #include "live_run_support.h"
 #include "mount_support.h"
 #include "run_support.h"
@@ -123,6 +124,7 @@ TEST(RealFault, NonFilesNamedAsTheFileHoldNoRecords) {
   // Both ends held here, with bytes waiting in it.
   const int fed = ::open(dir.Join("FED.FIFO").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_EQ(::write(fed, "waiting", 7), 7);
+  const DeviceTurn turn;
   for (const std::string name : {"/dev/null", "/dev/zero", "/dev/full", "EMPTY.FIFO", "FED.FIFO"}) {
     const RunResult run = RunTovek(RunOptions{name + "\rabc\rxyz\rY", dir.path(), {}, false});
     EXPECT_EQ(run.output, Dialogue(name, "abc", "xyz") + "\r\n" + Done(0)) << name;
