@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -348,22 +347,13 @@ int ExitCodeOf(pid_t child) {
   return result.exit_code;
 }
 
-// Whether the program waits in a write to its standard output.
-bool WaitsToWriteItsOutput(pid_t child) {
-  std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
-  long number = -1;
-  std::string first_argument;
-  syscall >> number >> first_argument;
-  return number == SYS_write && first_argument == "0x1";
-}
-
 const std::string kLineOfA = "A.SCH: 3 strings were replaced.\n";
 
 // Nobody reads the program's output, so the line of the first file waits in
-// its write: the signal comes between the two files. Once the line is taken
-// the run ends without touching the second file.
+// its write: the signal comes between the two files, while the program is
+// held at the start of that write. Once the line is taken the run ends
+// without touching the second file.
 TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
-  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
   for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
            {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGINT, "SIGINT"}}) {
     ScratchDir dir;
@@ -378,20 +368,20 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
     for (ssize_t put; (put = ::write(output[1], filler.data(), filler.size())) > 0;) filled += static_cast<size_t>(put);
     ASSERT_EQ(::fcntl(output[1], F_SETFL, 0), 0);
     const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const pid_t child = Start(dir, {"abc", "xyz", "A.SCH", "B.SCH"}, output[1], errors);
+    const pid_t child = Start(dir, {"abc", "xyz", "A.SCH", "B.SCH"}, output[1], errors, /*held=*/true);
+    const bool following = FollowCalls(child);
+    ::kill(child, SIGCONT);
     ::close(output[1]);
     ::close(errors);
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool waiting = false;
-    while (!waiting && std::chrono::steady_clock::now() < deadline) waiting = WaitsToWriteItsOutput(child);
+    const bool waiting = following && FreezeAtCall(child, SYS_write, STDOUT_FILENO, CallEdge::kEntry);
     ::kill(child, signal);
+    ::kill(child, SIGCONT);
     std::string written;
     char buffer[4096];
     for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
     ::close(output[0]);
     EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
-    ASSERT_TRUE(waiting) << "the program never waited to write its first line";
+    ASSERT_TRUE(waiting) << "the program never came to write its first line";
     EXPECT_EQ(written.substr(filled), kLineOfA) << strsignal(signal);
     EXPECT_EQ(streams.Read("errors"), "tovek: stopped by " + name + "; B.SCH and the files after it were not edited\n");
     EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"B.SCH", kDay}})) << strsignal(signal);
