@@ -240,7 +240,8 @@ bool TmuxSession::WaitForCursor(PaneCursor cursor) {
 }
 
 std::optional<int> TmuxSession::AcknowledgeWith(const std::string& key) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  while (std::chrono::steady_clock::now() < deadline) {
     Keys({key});
     if (const std::optional<int> code = WaitForExit(250)) return code;
   }

@@ -75,15 +75,19 @@ class TmuxSession {
   bool CursorVisible();
 
   // Polls the screen until `done` holds or the deadline passes; true if it
-  // held.
-  bool WaitUntil(const std::function<bool()>& done, int deadline_ms = 10000);
+  // held. Every wait is for a state that lasts once reached, so the deadline
+  // only bounds a failing run: it is long enough for a machine busy with
+  // other builds, where each look at the pane starts a tmux client.
+  static constexpr int kDeadlineMs = 30000;
+  bool WaitUntil(const std::function<bool()>& done, int deadline_ms = kDeadlineMs);
   bool WaitForRow(int row, const std::string& text);
   bool WaitForText(const std::string& text);
   bool WaitForCursor(PaneCursor cursor);
   // The program's exit code once it has ended; nullopt at the deadline.
-  std::optional<int> WaitForExit(int deadline_ms = 10000);
+  std::optional<int> WaitForExit(int deadline_ms = kDeadlineMs);
   // The acknowledgement drops keys typed during its pause, so the key is
-  // pressed again until the program has taken one and ended.
+  // pressed again until the program has taken one and ended (or the
+  // deadline has passed).
   std::optional<int> AcknowledgeWith(const std::string& key);
 
   // The program's process id, once it has started.
