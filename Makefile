@@ -100,7 +100,7 @@ install:
 package:
 	$(ENSURE) package
 	rm -rf $(PACKAGE_BUILD) && mkdir -p $(PACKAGE_BUILD)/tovek
-	tar -C $(TOP) --exclude='./build*' --exclude='./obj-*' --exclude=./.git -cf - . | tar -C $(PACKAGE_BUILD)/tovek -xf -
+	$(TOP)/scripts/copy-source $(PACKAGE_BUILD)/tovek
 	cd $(PACKAGE_BUILD)/tovek && DEB_BUILD_OPTIONS="$(strip $(DEB_BUILD_OPTIONS) parallel=$(JOBS))" dpkg-buildpackage -us -uc -b
 	@echo "The package is $$(ls $(PACKAGE_BUILD)/tovek_*.deb)"
 

@@ -44,14 +44,10 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-// The source as a clean clone has it: the build trees are left behind.
+// The source as a clean clone has it, copied the way `make package` copies it.
 void CopySource(const fs::path& to) {
-  fs::create_directories(to);
-  for (const fs::directory_entry& entry : fs::directory_iterator(TOVEK_SOURCE_DIR)) {
-    const std::string name = entry.path().filename();
-    if (name.starts_with("build") || name.starts_with("obj-") || name == ".git") continue;
-    fs::copy(entry.path(), to / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  }
+  const CommandResult copy = RunCommand(std::string(TOVEK_SOURCE_DIR) + "/scripts/copy-source '" + to.string() + "'");
+  ASSERT_EQ(copy.exit_code, 0) << copy.output;
 }
 
 // The lines of `text` that begin with one of `prefixes`.
@@ -79,7 +75,7 @@ TEST(Package, BuildsCleanHardenedAndRunsFromAScratchRoot) {
   if (!Have("dpkg-buildpackage") || !Have("dh")) GTEST_SKIP() << "dpkg-dev or debhelper is not installed";
   ScratchDir scratch;
   const fs::path source = fs::path(scratch.path()) / "tovek";
-  CopySource(source);
+  ASSERT_NO_FATAL_FAILURE(CopySource(source));
   const std::string in_source = "cd '" + source.string() + "' && ";
   const CommandResult dependencies = RunCommand(in_source + "dpkg-checkbuilddeps -Pnocheck");
   if (dependencies.exit_code != 0) GTEST_SKIP() << "build dependencies missing: " << dependencies.output;
