@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -603,22 +602,13 @@ int ExitCodeOf(pid_t child) {
   return result.exit_code;
 }
 
-// Whether the program waits in a write to its standard output.
-bool WaitsToWriteItsOutput(pid_t child) {
-  std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
-  long number = -1;
-  std::string first_argument;
-  syscall >> number >> first_argument;
-  return number == SYS_write && first_argument == "0x1";
-}
-
 const std::string kLineOfA = "A.SCH: 3 strings were replaced.\n";
 
 // Nobody reads the program's output, so the line of the first file waits in
-// its write: the signal comes between the two files. Once the line is taken
-// the run ends without touching the second file.
+// its write: the signal comes between the two files, while the program is
+// held at the start of that write. Once the line is taken the run ends
+// without touching the second file.
 TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
-  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
   for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
            {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGINT, "SIGINT"}}) {
     ScratchDir dir;
@@ -633,20 +623,20 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
     for (ssize_t put; (put = ::write(output[1], filler.data(), filler.size())) > 0;) filled += static_cast<size_t>(put);
     ASSERT_EQ(::fcntl(output[1], F_SETFL, 0), 0);
     const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const pid_t child = Start(dir, {"abc", "xyz", "A.SCH", "B.SCH"}, output[1], errors);
+    const pid_t child = Start(dir, {"abc", "xyz", "A.SCH", "B.SCH"}, output[1], errors, /*held=*/true);
+    const bool following = FollowCalls(child);
+    ::kill(child, SIGCONT);
     ::close(output[1]);
     ::close(errors);
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool waiting = false;
-    while (!waiting && std::chrono::steady_clock::now() < deadline) waiting = WaitsToWriteItsOutput(child);
+    const bool waiting = following && FreezeAtCalls(child, {CallMark{SYS_write, STDOUT_FILENO, CallEdge::kEntry}});
     ::kill(child, signal);
+    ::kill(child, SIGCONT);
     std::string written;
     char buffer[4096];
     for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
     ::close(output[0]);
     EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
-    ASSERT_TRUE(waiting) << "the program never waited to write its first line";
+    ASSERT_TRUE(waiting) << "the program never came to write its first line";
     EXPECT_EQ(written.substr(filled), kLineOfA) << strsignal(signal);
     EXPECT_EQ(streams.Read("errors"), "tovek: stopped by " + name + "; B.SCH and the files after it were not edited\n");
     EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"B.SCH", kDay}})) << strsignal(signal);
@@ -778,7 +768,7 @@ TEST(CommandLineSignal, StopDuringTheBackupLeavesTheFileUntouched) {
   WriteFiles(dir, kBoth);
   bool following = false;
   const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "A.SCH", "B.SCH"}, following);
-  const bool in_backup = following && FreezeAfterCalls(child, {SYS_fsync});
+  const bool in_backup = following && FreezeAtCalls(child, {AfterCall(SYS_fsync)});
   ::kill(child, SIGTERM);
   ::kill(child, SIGCONT);
   EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
@@ -803,7 +793,7 @@ TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
   bool following = false;
   const pid_t child = StartFollowed(dir, streams, {"abc", "xyz", "BIG.SCH", "A.SCH"}, following);
   // The edit's first write, then its next read.
-  const bool walking = following && FreezeAfterCalls(child, {SYS_pwrite64, SYS_pread64});
+  const bool walking = following && FreezeAtCalls(child, {AfterCall(SYS_pwrite64), AfterCall(SYS_pread64)});
   const off_t cut = 10 * static_cast<off_t>(kWalkRecordLength);
   ASSERT_EQ(::truncate(dir.Join("BIG.SCH").c_str(), cut), 0);
   ::kill(child, SIGCONT);

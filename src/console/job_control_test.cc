@@ -65,12 +65,15 @@ char ReadReport(int fd) {
   return ::read(fd, &c, 1) == 1 ? c : '?';
 }
 
-// What the child has drawn on the terminal so far.
-std::string Drawn(int master) {
+// What the child has drawn on the terminal: the `awaited` bytes, given a
+// long while (the kernel hands what the child wrote over to this side in a
+// worker of its own, which a busy machine runs late), then whatever follows
+// at once.
+std::string Drawn(int master, size_t awaited) {
   std::string bytes;
   char buffer[256];
   pollfd ready{master, POLLIN, 0};
-  while (::poll(&ready, 1, 100) == 1) {
+  while (::poll(&ready, 1, bytes.size() < awaited ? 10000 : 100) == 1) {
     const ssize_t got = ::read(master, buffer, sizeof buffer);
     if (got <= 0) break;
     bytes.append(buffer, static_cast<size_t>(got));
@@ -105,12 +108,12 @@ TEST(JobControl, StoppedTheTerminalIsAsFoundAndContinuedItIsRawAgain) {
   ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
   EXPECT_TRUE(SameSettings(SettingsNow(pty.slave), found)) << "stopped, the terminal is as it was found";
-  EXPECT_EQ(Drawn(pty.master), kStoppedBytes) << "the screen is given back too";
+  EXPECT_EQ(Drawn(pty.master, kStoppedBytes.size()), kStoppedBytes) << "the screen is given back too";
 
   ASSERT_EQ(::kill(child, SIGCONT), 0);
   EXPECT_EQ(ReadReport(report[0]), 'c');
   EXPECT_TRUE(SameSettings(SettingsNow(pty.slave), raw)) << "continued, raw mode is back";
-  EXPECT_EQ(Drawn(pty.master), "") << "the console itself asks where the cursor is and draws afresh";
+  EXPECT_EQ(Drawn(pty.master, 0), "") << "the console itself asks where the cursor is and draws afresh";
 
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
