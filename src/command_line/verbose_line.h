@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "command_line/replacement_site.h"
+#include "search/replacement_site.h"
 
 namespace tovek {
 

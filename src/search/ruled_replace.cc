@@ -1,0 +1,68 @@
+#include "search/ruled_replace.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "text/upper_case.h"
+#include "text/word_rule.h"
+
+namespace tovek {
+
+namespace {
+
+bool MatchesAt(std::string_view record, size_t at, std::string_view search, bool match_case) {
+  if (match_case) return std::memcmp(record.data() + at, search.data(), search.size()) == 0;
+  for (size_t i = 0; i < search.size(); ++i) {
+    if (UpperCaseByte(record[at + i]) != UpperCaseByte(search[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t ReplaceInRecordByRule(std::span<char> record, std::string_view search, std::string_view replacement,
+                              const MatchRule& rule, const MatchWritten& on_match) {
+  if (search.empty() || search.size() > record.size()) return 0;
+  const std::string_view text(record.data(), record.size());
+  int64_t count = 0;
+  size_t at = 0;
+  while (at + search.size() <= record.size()) {
+    // The record as it now stands: what was written before is not searched
+    // again, but its last byte is the neighbour a whole word is judged by.
+    if (!MatchesAt(text, at, search, rule.match_case) ||
+        (rule.whole_word && !StandsAsWord(text, at, search.size()))) {
+      ++at;
+      continue;
+    }
+    const size_t written = std::min(replacement.size(), record.size() - at);
+    std::memcpy(record.data() + at, replacement.data(), written);
+    ++count;
+    if (on_match) on_match(at, written);
+    at += replacement.size();
+  }
+  return count;
+}
+
+int64_t ReplaceAndReport(std::span<char> record, int64_t record_number, std::string_view search,
+                         std::string_view replacement, const MatchRule& rule, const ReplacementReport& report) {
+  if (!report) return ReplaceInRecordByRule(record, search, replacement, rule);
+  const std::string as_read(record.data(), record.size());
+  struct Written {
+    size_t at;
+    size_t written;
+  };
+  std::vector<Written> matches;
+  const int64_t count = ReplaceInRecordByRule(record, search, replacement, rule, [&](size_t at, size_t written) {
+    matches.push_back({at, written});
+  });
+  const std::string_view after(record.data(), record.size());
+  for (const Written& match : matches) {
+    report(ReplacementSite{record_number, static_cast<int64_t>(match.at) + 1, search.size(), match.written, as_read,
+                           after});
+  }
+  return count;
+}
+
+}  // namespace tovek

@@ -1,0 +1,37 @@
+// The in-record search and replace under a matching rule other than the
+// default (whole words, exact case), and for runs that report each
+// replacement. Same steps as ReplaceInRecord: each match is overwritten,
+// cut at the record's end, and the search resumes after what was written.
+// A plain loop: the default rule without reports keeps the fast routine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "search/match_rule.h"
+#include "search/replacement_site.h"
+
+namespace tovek {
+
+// Called once for each match, as it is written: its 0-based offset in the
+// record and the bytes written there.
+using MatchWritten = std::function<void(size_t at, size_t written)>;
+
+int64_t ReplaceInRecordByRule(std::span<char> record, std::string_view search, std::string_view replacement,
+                              const MatchRule& rule, const MatchWritten& on_match = {});
+
+// Told of each replacement once its record is edited, in the order of the
+// file; the site's views last only for the call.
+using ReplacementReport = std::function<void(const ReplacementSite&)>;
+
+// One record, numbered as an operator counts, edited under `rule`; each of
+// its replacements then reported with the record as read and as written.
+// Holds one record's matches at a time, never more: a record of 430 bytes
+// holds at most 430.
+int64_t ReplaceAndReport(std::span<char> record, int64_t record_number, std::string_view search,
+                         std::string_view replacement, const MatchRule& rule, const ReplacementReport& report);
+
+}  // namespace tovek

@@ -1,0 +1,96 @@
+#include "search/ruled_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/replace_in_record.h"
+
+namespace tovek {
+namespace {
+
+struct RuleCase {
+  const char* name;
+  std::string record;
+  std::string search;
+  std::string replacement;
+  MatchRule rule;
+  std::string expected;
+  int64_t count;
+};
+
+constexpr MatchRule kWord{true, false};
+constexpr MatchRule kCase{false, true};
+constexpr MatchRule kBoth{true, true};
+
+TEST(RuledReplace, WholeWordsAndExactCase) {
+  const RuleCase cases[] = {
+      {"WordsOnly", "Ann; Anna; Hannah; Joanne", "Ann", "Eva", kWord, "Eva; Anna; Hannah; Joanne", 1},
+      {"AnyCaseStillFolds", "ann ANN Anne", "Ann", "Eva", kWord, "Eva Eva Anne", 2},
+      {"AtTheRecordsStartAndEnd", "Ann x Ann", "ann", "Eva", kWord, "Eva x Eva", 2},
+      {"BesideADigit", "Ann2 3Ann Ann", "Ann", "Eva", kWord, "Ann2 3Ann Eva", 1},
+      {"BesideAnAccentedLetter", "Ann\x82 \x82" "Ann (Ann)", "Ann", "Eva", kWord, "Ann\x82 \x82" "Ann (Eva)", 1},
+      {"ExactCase", "MILLER Miller miller", "MILLER", "ROOM12", kCase, "ROOM12 Miller miller", 1},
+      {"ExactCaseOfAnAccentedByte", "\x82t \x82T", "\x82t", "ee", kCase, "ee \x82T", 1},
+      {"BothRules", "MILLER MILLERS Miller", "MILLER", "ROOM12", kBoth, "ROOM12 MILLERS Miller", 1},
+      // The word is judged against the record as it now stands: the
+      // replacement written before is its neighbour.
+      {"WrittenTextIsANeighbour", "ab ab", "ab", "abX", kWord, "abXab", 1},
+      {"CutAtTheRecordsEnd", "x Ann", "Ann", "Evelyn", kWord, "x Eve", 1},
+  };
+  for (const RuleCase& c : cases) {
+    std::string record = c.record;
+    EXPECT_EQ(ReplaceInRecordByRule(record, c.search, c.replacement, c.rule), c.count) << c.name;
+    EXPECT_EQ(record, c.expected) << c.name;
+  }
+}
+
+// The default rule here is the fast routine's rule: the same bytes and the
+// same count over random records whose bytes meet often.
+TEST(RuledReplace, DefaultRuleAgreesWithTheFastRoutine) {
+  std::mt19937 random(20);
+  const std::string alphabet = "aAbB \x82\x90[{";
+  for (int round = 0; round < 20000; ++round) {
+    const auto pick = [&](size_t length) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+      return text;
+    };
+    const std::string record = pick(1 + random() % 40);
+    const std::string search = pick(1 + random() % 4);
+    std::string replacement = pick(random() % 6);
+    replacement.resize(std::max(replacement.size(), search.size()), ' ');
+    std::string fast = record;
+    std::string ruled = record;
+    const int64_t fast_count = ReplaceInRecord(fast, search, replacement);
+    ASSERT_EQ(ReplaceInRecordByRule(ruled, search, replacement, MatchRule{}), fast_count) << record << "/" << search;
+    ASSERT_EQ(ruled, fast) << record << "/" << search << "/" << replacement;
+  }
+}
+
+TEST(RuledReplace, ReportsEachReplacementWithTheRecordAsReadAndAsWritten) {
+  std::string record = "Ann, Bo; ann.";
+  struct Seen {
+    int64_t record;
+    int64_t column;
+    size_t matched;
+    size_t written;
+    std::string before;
+    std::string after;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  const int64_t count = ReplaceAndReport(record, 7, "ann", "Evelyn", MatchRule{}, [&](const ReplacementSite& site) {
+    seen.push_back({site.record, site.column, site.matched, site.written, std::string(site.before),
+                    std::string(site.after)});
+  });
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(record, "Evelyno; Evel");
+  EXPECT_EQ(seen, (std::vector<Seen>{{7, 1, 3, 6, "Ann, Bo; ann.", "Evelyno; Evel"},
+                                     {7, 10, 3, 4, "Ann, Bo; ann.", "Evelyno; Evel"}}));
+}
+
+}  // namespace
+}  // namespace tovek
