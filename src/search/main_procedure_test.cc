@@ -70,6 +70,31 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   EXPECT_EQ(disk.calls(), expected);
 }
 
+// The dialogue rewrites every block, matched or not: the file's time shows
+// that the edit was made, and a write refused anywhere is reported whether
+// or not the text occurs there. Three blocks of 210-byte records; the text
+// stands only in the middle one, or nowhere.
+TEST_F(MainProcedureTest, EveryBlockIsWrittenBackMatchedOrNot) {
+  std::vector<std::string> texts(700, "plain");
+  texts[0] = "head abc";
+  for (const bool matched : {true, false}) {
+    texts[400] = matched ? "four hundred abc" : "four hundred";
+    disk = FakeDisk();
+    disk.AddDirectory("/w");
+    disk.SetCurrentDirectory("/w");
+    disk.AddFile("/w/F.SCH", Records(texts));
+    Run(kInput);
+    std::vector<FakeDisk::Transfer> reads;
+    std::vector<FakeDisk::Transfer> writes;
+    for (const FakeDisk::Transfer& transfer : disk.transfers()) {
+      (transfer.op == Op::kRead ? reads : writes).push_back(transfer);
+    }
+    ASSERT_EQ(reads.size(), 3U) << "matched: " << matched;
+    for (FakeDisk::Transfer& read : reads) read.op = Op::kWrite;
+    EXPECT_EQ(writes, reads) << "matched: " << matched;
+  }
+}
+
 // The value of NO87= is printed without its leading blanks, and not at all
 // when nothing else is left; a tab is not a blank.
 TEST(PrintNo87Message, DropsLeadingBlanksOnly) {
