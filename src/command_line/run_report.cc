@@ -1,0 +1,78 @@
+#include "command_line/run_report.h"
+
+#include <utility>
+
+#include "command_line/outcome_lines.h"
+#include "command_line/quoted_name.h"
+
+namespace tovek {
+
+namespace {
+
+// A failure that came before the file's first write left it as it was.
+bool LeftUntouched(const FileOutcome& outcome) {
+  return outcome.kind != FileOutcome::Kind::kFailed || outcome.in_backup;
+}
+
+}  // namespace
+
+PorcelainStatus StatusFor(const FileOutcome& outcome) {
+  switch (outcome.kind) {
+    case FileOutcome::Kind::kEdited:
+      return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
+    case FileOutcome::Kind::kNotFound: return PorcelainStatus::kNotFound;
+    case FileOutcome::Kind::kLengthInvalid: return PorcelainStatus::kInvalidLength;
+    case FileOutcome::Kind::kFailed: return PorcelainStatus::kFailed;
+  }
+  return PorcelainStatus::kFailed;
+}
+
+RunReport::RunReport(StandardStreams& output, ErrorLines& errors, ReportForm form)
+    : output_(output), errors_(errors), form_(std::move(form)) {}
+
+void RunReport::Line(std::string line) {
+  line.push_back(form_.null_ends ? '\0' : '\n');
+  output_.Write(line);
+}
+
+void RunReport::Replacement(std::string_view file, const ReplacementSite& site) {
+  if (!form_.verbose) return;
+  if (form_.porcelain) {
+    output_.Write(PorcelainReplacementLine(site, form_.null_ends));
+    return;
+  }
+  Line(VerboseLine(QuotedName(file), site, form_.style));
+}
+
+void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
+  const PorcelainStatus status = StatusFor(outcome);
+  if (status == PorcelainStatus::kEdited) {
+    ++totals_.edited;
+    totals_.replacements += outcome.count;
+  } else if (LeftUntouched(outcome)) {
+    ++totals_.untouched;
+  } else {
+    ++totals_.failed_part_way;
+  }
+  const OutcomeLine line = LineFor(file, outcome, form_.dry_run, form_.backup_suffix);
+  if (!line.error.empty()) errors_.WriteLine(line.error);
+  if (form_.quiet) return;
+  if (form_.porcelain) {
+    output_.Write(PorcelainFileLine(outcome.count, status, file, form_.null_ends));
+  } else if (!line.output.empty()) {
+    Line(line.output);
+  }
+}
+
+void RunReport::Skipped(std::string_view file, std::string_view why) {
+  ++totals_.untouched;
+  errors_.WriteLine("tovek: " + std::string(why));
+  if (!form_.quiet && form_.porcelain) output_.Write(PorcelainFileLine(0, PorcelainStatus::kSkipped, file, form_.null_ends));
+}
+
+void RunReport::Finish(int64_t files_named) {
+  if (form_.quiet || form_.porcelain || files_named < 2) return;
+  Line(TotalsLine(totals_, form_.dry_run));
+}
+
+}  // namespace tovek

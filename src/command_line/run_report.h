@@ -1,0 +1,61 @@
+// Everything a scripted run writes to standard output, in the form asked
+// for: the lines for people (one per file, -v lines, the totals line) or
+// the porcelain lines for programs. Each line is written as soon as it is
+// known, and none is kept: a run with millions of replacements prints them
+// as the walk finds them, in flat memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "command_line/file_edit.h"
+#include "command_line/porcelain_lines.h"
+#include "command_line/run_totals.h"
+#include "command_line/verbose_line.h"
+#include "console/standard_streams.h"
+#include "failure/error_lines.h"
+#include "search/replacement_site.h"
+
+namespace tovek {
+
+struct ReportForm {
+  bool dry_run = false;
+  // No line per file and no totals line.
+  bool quiet = false;
+  // A line for each replacement.
+  bool verbose = false;
+  bool porcelain = false;
+  // Lines end with NUL instead of a line feed.
+  bool null_ends = false;
+  VerboseStyle style;
+  std::string backup_suffix;
+};
+
+// The porcelain word for what happened to a file.
+PorcelainStatus StatusFor(const FileOutcome& outcome);
+
+class RunReport {
+ public:
+  RunReport(StandardStreams& output, ErrorLines& errors, ReportForm form);
+
+  // With -v: the replacement's line, at once.
+  void Replacement(std::string_view file, const ReplacementSite& site);
+  // The file's line, and its failure on standard error.
+  void FileDone(std::string_view file, const FileOutcome& outcome);
+  // A file not edited for a reason of the run, said on standard error as
+  // "tovek: " and `why`.
+  void Skipped(std::string_view file, std::string_view why);
+  // The totals line, when the run named more than one file.
+  void Finish(int64_t files_named);
+
+ private:
+  void Line(std::string line);
+
+  StandardStreams& output_;
+  ErrorLines& errors_;
+  ReportForm form_;
+  RunTotals totals_;
+};
+
+}  // namespace tovek
