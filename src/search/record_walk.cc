@@ -12,7 +12,8 @@
 namespace tovek {
 
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
-                                   std::string_view replacement, const WalkWrites& writes) {
+                                   std::string_view replacement, const WalkWrites& writes,
+                                   const WalkMatching& matching) {
   const std::optional<RecordLayout> layout = ChooseRecordLayout(files.FileLength(number));
   if (!layout) return std::nullopt;
   const int64_t record_length = layout->record_length;
@@ -31,8 +32,12 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     files.ReadAt(number, position, block);
     if (writes.write_back) original.assign(block);
     const std::span<char> all(block);
-    for (size_t at = 0; at < block.size(); at += length) {
-      count += ReplaceInRecord(all.subspan(at, length), search, replacement);
+    if (!matching.rule.IsDefault() || matching.report) {
+      count += ReplaceInBlockByRule(all, length, first, search, replacement, matching.rule, matching.report);
+    } else {
+      for (size_t at = 0; at < block.size(); at += length) {
+        count += ReplaceInRecord(all.subspan(at, length), search, replacement);
+      }
     }
     // Written back even when nothing matched, so every run that gets this
     // far does the same writes: a file that cannot be written is reported

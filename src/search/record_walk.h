@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "files/record_file.h"
+#include "search/match_rule.h"
+#include "search/ruled_replace.h"
 
 namespace tovek {
 
@@ -26,9 +28,18 @@ struct WalkWrites {
   std::function<void()> before_first_write;
 };
 
+// Which matches count, and who is told of each replacement. The default,
+// the dialogue's rule with no one told, keeps the fast search.
+struct WalkMatching {
+  MatchRule rule;
+  // Told of each replacement, record by record as the walk goes.
+  ReplacementReport report;
+};
+
 // Returns the number of replacements, or nullopt (having read and written
 // nothing) when the file's length fits no record length.
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
-                                   std::string_view replacement, const WalkWrites& writes = {});
+                                   std::string_view replacement, const WalkWrites& writes = {},
+                                   const WalkMatching& matching = {});
 
 }  // namespace tovek

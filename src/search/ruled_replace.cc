@@ -65,4 +65,15 @@ int64_t ReplaceAndReport(std::span<char> record, int64_t record_number, std::str
   return count;
 }
 
+int64_t ReplaceInBlockByRule(std::span<char> block, size_t record_length, int64_t first_record,
+                             std::string_view search, std::string_view replacement, const MatchRule& rule,
+                             const ReplacementReport& report) {
+  int64_t count = 0;
+  int64_t record_number = first_record;
+  for (size_t at = 0; at + record_length <= block.size(); at += record_length, ++record_number) {
+    count += ReplaceAndReport(block.subspan(at, record_length), record_number, search, replacement, rule, report);
+  }
+  return count;
+}
+
 }  // namespace tovek

@@ -34,4 +34,10 @@ using ReplacementReport = std::function<void(const ReplacementSite&)>;
 int64_t ReplaceAndReport(std::span<char> record, int64_t record_number, std::string_view search,
                          std::string_view replacement, const MatchRule& rule, const ReplacementReport& report);
 
+// Each record of a block of whole records, the first of them numbered
+// `first_record`: edited under `rule`, and reported when `report` is set.
+int64_t ReplaceInBlockByRule(std::span<char> block, size_t record_length, int64_t first_record,
+                             std::string_view search, std::string_view replacement, const MatchRule& rule,
+                             const ReplacementReport& report);
+
 }  // namespace tovek
