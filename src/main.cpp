@@ -33,6 +33,11 @@ int ReportOutOfMemory(bool command_line) {
   return exit_code::kFailed;
 }
 
+std::string_view Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +53,9 @@ int main(int argc, char** argv) {
       StopOnInterruptToo();
       RealDisk disk;
       const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-      return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, StandardError(), disk);
+      const CommandLineEnvironment environment{LocaleIsUtf8(LocaleVariablesFromEnvironment()), Variable("NO_COLOR"),
+                                               Variable("TERM")};
+      return RunCommandLine(arguments, environment, streams, StandardError(), disk);
     }
     const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;

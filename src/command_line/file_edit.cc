@@ -22,7 +22,8 @@ std::string Padded(std::string text, size_t length) {
   return text;
 }
 
-FileOutcome Walk(RecordFiles& files, const std::string& path, const EditRequest& request, bool& in_backup) {
+FileOutcome Walk(RecordFiles& files, const std::string& path, const EditRequest& request,
+                 const ReplacementReport& report, bool& in_backup) {
   const std::string replacement = Padded(request.replacement, request.search.size());
   files.OpenPath(path, kScheduleFile,
                  request.dry_run ? RecordFiles::PathAccess::kSearchOnly : RecordFiles::PathAccess::kEdit);
@@ -39,7 +40,9 @@ FileOutcome Walk(RecordFiles& files, const std::string& path, const EditRequest&
       in_backup = false;
     };
   }
-  const std::optional<int64_t> count = WalkRecords(files, kScheduleFile, request.search, replacement, writes);
+  const WalkMatching matching{request.rule, report};
+  const std::optional<int64_t> count =
+      WalkRecords(files, kScheduleFile, request.search, replacement, writes, matching);
   FileOutcome outcome;
   if (!count) {
     outcome.kind = FileOutcome::Kind::kLengthInvalid;
@@ -72,11 +75,12 @@ FileOutcome TooManyRecords(RecordFiles& files) {
 
 }  // namespace
 
-FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequest& request) {
+FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequest& request,
+                     const ReplacementReport& report) {
   bool in_backup = false;
   try {
     try {
-      return Walk(files, path, request, in_backup);
+      return Walk(files, path, request, report, in_backup);
     } catch (const RunTimeError& e) {
       // Only the open raises this number: the file is not there.
       FileOutcome outcome;

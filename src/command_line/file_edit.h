@@ -8,6 +8,7 @@
 
 #include "command_line/arguments.h"
 #include "files/record_file.h"
+#include "search/ruled_replace.h"
 
 namespace tovek {
 
@@ -33,6 +34,8 @@ struct FileOutcome {
 
 // Raises nothing but StopBySignal, after which the file is closed with its
 // written records durable.
-FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequest& request);
+// `report`, when set, is told of each replacement as the walk makes it.
+FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequest& request,
+                     const ReplacementReport& report = {});
 
 }  // namespace tovek

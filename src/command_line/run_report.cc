@@ -7,15 +7,6 @@
 
 namespace tovek {
 
-namespace {
-
-// A failure that came before the file's first write left it as it was.
-bool LeftUntouched(const FileOutcome& outcome) {
-  return outcome.kind != FileOutcome::Kind::kFailed || outcome.in_backup;
-}
-
-}  // namespace
-
 PorcelainStatus StatusFor(const FileOutcome& outcome) {
   switch (outcome.kind) {
     case FileOutcome::Kind::kEdited:
@@ -49,10 +40,10 @@ void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
   if (status == PorcelainStatus::kEdited) {
     ++totals_.edited;
     totals_.replacements += outcome.count;
-  } else if (LeftUntouched(outcome)) {
-    ++totals_.untouched;
+  } else if (status == PorcelainStatus::kFailed) {
+    ++totals_.failed;
   } else {
-    ++totals_.failed_part_way;
+    ++totals_.untouched;
   }
   const OutcomeLine line = LineFor(file, outcome, form_.dry_run, form_.backup_suffix);
   if (!line.error.empty()) errors_.WriteLine(line.error);
