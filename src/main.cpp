@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line/command_line_run.h"
 #include "command_line/outcome_lines.h"
+#include "command_line/script_output.h"
 #include "console/locale_charset.h"
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
@@ -23,6 +26,16 @@
 
 namespace {
 
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+tovek::BackupDefaults BackupDefaultsFromEnvironment() {
+  return {Variable("VERSION_CONTROL"), Variable("SIMPLE_BACKUP_SUFFIX")};
+}
+
 // A script reads its own exit codes and lines on standard error, whatever was
 // written before memory ran out; the dialogue has its start-up report. No
 // text is made here: there may be no memory for it.
@@ -31,11 +44,6 @@ int ReportOutOfMemory(bool command_line) {
   if (!command_line) return ReportOutOfMemoryAtStart();
   WriteAll(STDERR_FILENO, "tovek: Out of memory\n");
   return exit_code::kFailed;
-}
-
-std::string_view Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
 }  // namespace
@@ -53,9 +61,12 @@ int main(int argc, char** argv) {
       StopOnInterruptToo();
       RealDisk disk;
       const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-      const CommandLineEnvironment environment{LocaleIsUtf8(LocaleVariablesFromEnvironment()), Variable("NO_COLOR"),
-                                               Variable("TERM")};
-      return RunCommandLine(arguments, environment, streams, StandardError(), disk);
+      const CommandLineEnvironment environment{BackupDefaultsFromEnvironment(),
+                                               LocaleIsUtf8(LocaleVariablesFromEnvironment()),
+                                               streams.OutputIsTerminal(), Variable("NO_COLOR").value_or(""),
+                                               Variable("TERM").value_or("")};
+      StandardOutput output;
+      return RunCommandLine(arguments, environment, output, StandardError(), disk);
     }
     const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;

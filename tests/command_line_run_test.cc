@@ -68,8 +68,6 @@ Files With(Files files, const Files& changed) {
 }
 
 const Files kBoth = {{"A.SCH", kWeek}, {"B.SCH", kDay}};
-// The last line of a run that edits both.
-const std::string kBothTotals = "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n";
 
 class CommandLineRun : public testing::Test {
  protected:
@@ -83,28 +81,22 @@ class CommandLineRun : public testing::Test {
 TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
   const std::vector<Case> table = {
       {"SeveralFiles", {"abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n" + kBothTotals, "", 0,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n", "", 0,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
       {"NoMatchIsStillEdited", {"qqq", "xyz", "A.SCH"}, kBoth, "A.SCH: 0 strings were replaced.\n", "", 0, kBoth},
       {"MissingFileGoesOnWithTheNext", {"abc", "xyz", "A.SCH", "NONE.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 1 file left untouched.\n",
-       "tovek: NONE.SCH: File not found\n", 1,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n", "tovek: NONE.SCH: File not found\n", 1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
-      {"PathIsUsedAsGiven", {"abc", "xyz", "a.sch", "./A.SCH"}, kBoth,
-       "./A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
+      {"PathIsUsedAsGiven", {"abc", "xyz", "a.sch", "./A.SCH"}, kBoth, "./A.SCH: 3 strings were replaced.\n",
        "tovek: a.sch: File not found\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
       {"InvalidLengthSaysWhy", {"abc", "xyz", "ODD.SCH", "A.SCH"}, With(kBoth, {{"ODD.SCH", kOdd}}),
-       "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
+       "A.SCH: 3 strings were replaced.\n",
        "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDay}, {"ODD.SCH", kOdd}}},
-      {"DirectoryIsANumberedFailure", {"abc", "xyz", ".", "A.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 0 files left untouched, 1 file failed.\n",
+      {"DirectoryIsANumberedFailure", {"abc", "xyz", ".", "A.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n",
        "tovek: .: Path/File access error (error 75)\n", 3, With(kBoth, {{"A.SCH", kWeekEdited}})},
       {"DryRunWritesNothing", {"-n", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings would be replaced.\nB.SCH: 1 strings would be replaced.\n"
-       "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n",
-       "", 0, kBoth},
+       "A.SCH: 3 strings would be replaced.\nB.SCH: 1 strings would be replaced.\n", "", 0, kBoth},
       {"DryRunOfADirectory", {"--dry-run", "abc", "xyz", "."}, kBoth, "",
        "tovek: .: Path/File access error (error 75)\n", 3, kBoth},
       {"QuietKeepsOnlyFailures", {"-q", "abc", "xyz", "A.SCH", "NONE.SCH"}, kBoth, "",
@@ -117,21 +109,19 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
       {"ShortReplacementIsPadded", {"ABC", "z", "B.SCH"}, kBoth, "B.SCH: 1 strings were replaced.\n", "", 0,
        With(kBoth, {{"B.SCH", ScheduleFile({"HEAD abc", "Sun z   -n"}, 210)}})},
       {"BackupBeforeTheEdit", {"-b", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n" + kBothTotals, "", 0,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n", "", 0,
        {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}},
       {"BackupSuffixGiven", {"--backup=.orig", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 strings were replaced.\n", "",
        0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.orig", kDay}})},
       {"ExistingBackupIsReplaced", {"-b", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.bak", "old backup"}}),
        "B.SCH: 1 strings were replaced.\n", "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
       {"NoBackupWithoutAWrite", {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
-       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}},
-       "ONE.SCH: 0 strings were replaced.\nTotal: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
+       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n",
        "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
        {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}},
       {"DryRunMakesNoBackup", {"-n", "-b", "abc", "xyz", "A.SCH"}, kBoth, "A.SCH: 3 strings would be replaced.\n", "",
        0, kBoth},
-      {"FailedBackupLeavesTheFileAlone", {"--backup=/x", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "Total: 0 files edited, 0 strings replaced, 0 files left untouched, 2 files failed.\n",
+      {"FailedBackupLeavesTheFileAlone", {"--backup=/x", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth, "",
        "tovek: A.SCH: Path not found (error 76) while making the backup A.SCH/x; the file is unchanged\n"
        "tovek: B.SCH: Path not found (error 76) while making the backup B.SCH/x; the file is unchanged\n",
        3, kBoth},
@@ -307,9 +297,7 @@ TEST_F(CommandLineRun, LockedFileIsRefusedAndTheNextIsEdited) {
   const HeldByAnotherEditor editor(dir.Join("A.SCH"));
   ASSERT_TRUE(editor.locked());
   const RunResult run = Run({"-b", "abc", "xyz", "A.SCH", "B.SCH"});
-  EXPECT_EQ(run.output,
-            "B.SCH: 1 strings were replaced.\nTotal: 1 file edited, 1 string replaced, 0 files left untouched, 1 file "
-            "failed.\n");
+  EXPECT_EQ(run.output, "B.SCH: 1 strings were replaced.\n");
   EXPECT_EQ(run.error_output, "tovek: A.SCH: Permission denied (error 70)\n");
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}));
@@ -323,9 +311,7 @@ TEST_F(CommandLineRun, ReadOnlyFileIsRefusedAtTheFirstWrite) {
   dir.Write("RO.SCH", kWeek);
   ASSERT_EQ(::chmod(dir.Join("RO.SCH").c_str(), 0444), 0);
   const RunResult run = Run({"abc", "xyz", "RO.SCH", "NONE.SCH", "A.SCH"}, {}, /*unprivileged=*/true);
-  EXPECT_EQ(run.output,
-            "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 1 file left untouched, 1 file "
-            "failed.\n");
+  EXPECT_EQ(run.output, "A.SCH: 3 strings were replaced.\n");
   EXPECT_EQ(run.error_output, "tovek: RO.SCH: Path/File access error (error 75)\ntovek: NONE.SCH: File not found\n");
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"B.SCH", kDay}, {"RO.SCH", kWeek}}));

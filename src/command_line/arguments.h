@@ -1,5 +1,6 @@
 // The command line of a scripted run: options, then the search text, the
-// replacement and the files. Options may stand anywhere before "--".
+// replacement and the files. Options may stand anywhere before "--", and a
+// long one may be cut short where no other begins the same way.
 #pragma once
 
 #include <optional>
@@ -12,11 +13,22 @@
 
 namespace tovek {
 
+// Which name the backup of FILE gets, as cp and mv choose it.
+enum class BackupControl {
+  kNone,      // no backup
+  kNumbered,  // FILE.~N~, one more than the highest there
+  kExisting,  // numbered where FILE has numbered backups already, else simple
+  kSimple,    // FILE followed by the suffix, replaced each time
+};
+
 struct EditRequest {
   bool dry_run = false;
   bool quiet = false;
-  // Empty: no backup.
+  BackupControl backup = BackupControl::kNone;
   std::string backup_suffix;
+  // A replacement longer than the search text overwrites what follows each
+  // match only when this is asked for.
+  bool overwrite_following = false;
   // Code page 437 bytes, at most 255 each; the search text is never empty.
   std::string search;
   std::string replacement;
@@ -41,11 +53,16 @@ struct ParsedArguments {
   std::string mistake;
 };
 
+// The environment's defaults for the backup options; nullopt when unset.
+struct BackupDefaults {
+  std::optional<std::string> version_control;       // $VERSION_CONTROL
+  std::optional<std::string> simple_backup_suffix;  // $SIMPLE_BACKUP_SUFFIX
+};
+
 inline constexpr std::string_view kDefaultBackupSuffix = ".bak";
 inline constexpr size_t kMaxTextBytes = 255;
 
-// `arguments` leaves out the program's name. `utf8`: the locale's character
-// set is UTF-8, so the texts are converted glyph by glyph.
-ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, bool utf8);
+// `arguments` leaves out the program's name.
+ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, const BackupDefaults& defaults = {});
 
 }  // namespace tovek

@@ -31,9 +31,6 @@ std::string Joined(const FakeErrorLines& errors) {
 
 const std::string kA = Records({"head abc", "abc 2", "abc 3", "abc 4"});
 const std::string kB = Records({"head abc", "abc"}, 430);
-const CommandLineEnvironment kUtf8{true, {}, {}};
-// The totals line of a run over A.SCH, which fails, and B.SCH.
-const std::string kOneFailed = "Total: 1 file edited, 1 string replaced, 0 files left untouched, 1 file failed.\n";
 
 class CommandLineRunTest : public testing::Test {
  protected:
@@ -43,7 +40,7 @@ class CommandLineRunTest : public testing::Test {
     disk.AddFile("/w/B.SCH", kB);
   }
   int Run(const std::vector<std::string_view>& arguments) {
-    return RunCommandLine(arguments, kUtf8, streams, errors, disk);
+    return RunCommandLine(arguments, true, streams, errors, disk);
   }
   std::string ErrorOutput() const { return Joined(errors); }
 
@@ -82,11 +79,11 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
     case_disk.FailCall(c.op, c.occurrence, c.error);
     FakeStandardStreams case_streams("");
     FakeErrorLines case_errors;
-    EXPECT_EQ(RunCommandLine({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, kUtf8, case_streams, case_errors, case_disk), 3)
+    EXPECT_EQ(RunCommandLine({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, true, case_streams, case_errors, case_disk), 3)
         << c.name;
     EXPECT_EQ(case_disk.Bytes("/w/A.SCH"), c.a_after) << c.name;
     EXPECT_EQ(case_disk.Bytes("/w/B.SCH"), Records({"head abc", "xyz"}, 430)) << c.name;
-    EXPECT_EQ(case_streams.output(), "/w/B.SCH: 1 strings were replaced.\n" + kOneFailed) << c.name;
+    EXPECT_EQ(case_streams.output(), "/w/B.SCH: 1 strings were replaced.\n") << c.name;
     EXPECT_EQ(Joined(case_errors), c.message) << c.name;
     EXPECT_EQ(case_disk.OpenDescriptors(), 0) << c.name;
   }
@@ -103,7 +100,7 @@ TEST_F(CommandLineRunTest, RecordThatCannotBePutBackIsNamed) {
   EXPECT_EQ(ErrorOutput(),
             "tovek: /w/A.SCH: Disk full (error 61); record 3 may be half edited; compare it with your backup.\n");
   EXPECT_EQ(disk.Bytes("/w/A.SCH"), Records({"head abc", "xyz 2", "xyz 3"}).substr(0, 420 + 6) + kA.substr(426));
-  EXPECT_EQ(streams.output(), "/w/B.SCH: 1 strings were replaced.\n" + kOneFailed);
+  EXPECT_EQ(streams.output(), "/w/B.SCH: 1 strings were replaced.\n");
 }
 
 TEST_F(CommandLineRunTest, HighestExitCodeCounts) {
@@ -150,9 +147,7 @@ TEST_F(CommandLineRunTest, MissingFileIsNotCreated) {
 // A dry run opens for reading only, takes no lock and writes nothing.
 TEST_F(CommandLineRunTest, DryRunOnlyReads) {
   EXPECT_EQ(Run({"-n", "abc", "xyz", "/w/A.SCH", "/w/B.SCH"}), 0);
-  EXPECT_EQ(streams.output(),
-            "/w/A.SCH: 3 strings would be replaced.\n/w/B.SCH: 1 strings would be replaced.\n"
-            "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n");
+  EXPECT_EQ(streams.output(), "/w/A.SCH: 3 strings would be replaced.\n/w/B.SCH: 1 strings would be replaced.\n");
   EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
   EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
   EXPECT_EQ(disk.CallCount(Op::kLock), 0);
@@ -167,9 +162,7 @@ TEST_F(CommandLineRunTest, PathIsNotPreparedAsATypedName) {
   disk.AddFile("/w/a\\b.SCH", kB);
   disk.SetCurrentDirectory("/w");
   EXPECT_EQ(Run({"abc", "xyz", "LPT1:", "a\\b.SCH", "a.sch"}), 1);
-  EXPECT_EQ(streams.output(),
-            "LPT1:: 1 strings were replaced.\na\\b.SCH: 1 strings were replaced.\n"
-            "Total: 2 files edited, 2 strings replaced, 1 file left untouched.\n");
+  EXPECT_EQ(streams.output(), "LPT1:: 1 strings were replaced.\na\\b.SCH: 1 strings were replaced.\n");
   EXPECT_EQ(ErrorOutput(), "tovek: a.sch: File not found\n");
   EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
 }

@@ -7,18 +7,32 @@
 
 namespace tovek {
 
+namespace {
+
+// Something of the file was written before a failure or a stop ended its
+// edit.
+bool WrittenPartWay(const FileOutcome& outcome) {
+  return (outcome.kind == FileOutcome::Kind::kFailed || outcome.kind == FileOutcome::Kind::kStopped) &&
+         !outcome.untouched;
+}
+
+}  // namespace
+
 PorcelainStatus StatusFor(const FileOutcome& outcome) {
   switch (outcome.kind) {
     case FileOutcome::Kind::kEdited:
       return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
     case FileOutcome::Kind::kNotFound: return PorcelainStatus::kNotFound;
     case FileOutcome::Kind::kLengthInvalid: return PorcelainStatus::kInvalidLength;
-    case FileOutcome::Kind::kFailed: return PorcelainStatus::kFailed;
+    case FileOutcome::Kind::kRefused:
+    case FileOutcome::Kind::kFailed:
+    case FileOutcome::Kind::kStopped: return PorcelainStatus::kFailed;
+    case FileOutcome::Kind::kSkipped: return PorcelainStatus::kSkipped;
   }
   return PorcelainStatus::kFailed;
 }
 
-RunReport::RunReport(StandardStreams& output, ErrorLines& errors, ReportForm form)
+RunReport::RunReport(ScriptOutput& output, ErrorLines& errors, ReportForm form)
     : output_(output), errors_(errors), form_(std::move(form)) {}
 
 void RunReport::Line(std::string line) {
@@ -40,12 +54,12 @@ void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
   if (status == PorcelainStatus::kEdited) {
     ++totals_.edited;
     totals_.replacements += outcome.count;
-  } else if (status == PorcelainStatus::kFailed) {
-    ++totals_.failed;
+  } else if (WrittenPartWay(outcome)) {
+    ++totals_.failed_part_way;
   } else {
     ++totals_.untouched;
   }
-  const OutcomeLine line = LineFor(file, outcome, form_.dry_run, form_.backup_suffix);
+  const OutcomeLine line = LineFor(file, outcome, form_.dry_run);
   if (!line.error.empty()) errors_.WriteLine(line.error);
   if (form_.quiet) return;
   if (form_.porcelain) {

@@ -13,7 +13,7 @@
 #include "command_line/porcelain_lines.h"
 #include "command_line/run_totals.h"
 #include "command_line/verbose_line.h"
-#include "console/standard_streams.h"
+#include "command_line/script_output.h"
 #include "failure/error_lines.h"
 #include "search/replacement_site.h"
 
@@ -29,7 +29,6 @@ struct ReportForm {
   // Lines end with NUL instead of a line feed.
   bool null_ends = false;
   VerboseStyle style;
-  std::string backup_suffix;
 };
 
 // The porcelain word for what happened to a file.
@@ -37,22 +36,24 @@ PorcelainStatus StatusFor(const FileOutcome& outcome);
 
 class RunReport {
  public:
-  RunReport(StandardStreams& output, ErrorLines& errors, ReportForm form);
+  RunReport(ScriptOutput& output, ErrorLines& errors, ReportForm form);
 
   // With -v: the replacement's line, at once.
   void Replacement(std::string_view file, const ReplacementSite& site);
-  // The file's line, and its failure on standard error.
+  // The file's line, and its failure on standard error. A stop is told,
+  // and then nothing more.
   void FileDone(std::string_view file, const FileOutcome& outcome);
   // A file not edited for a reason of the run, said on standard error as
   // "tovek: " and `why`.
   void Skipped(std::string_view file, std::string_view why);
-  // The totals line, when the run named more than one file.
+  // The totals line, when the run named more than one file and went to its
+  // end.
   void Finish(int64_t files_named);
 
  private:
   void Line(std::string line);
 
-  StandardStreams& output_;
+  ScriptOutput& output_;
   ErrorLines& errors_;
   ReportForm form_;
   RunTotals totals_;

@@ -15,7 +15,9 @@ std::string TotalsLine(const RunTotals& totals, bool dry_run) {
   std::string line = "Total: " + Counted(totals.edited, "file", "files") + would + " edited, " +
                      Counted(totals.replacements, "string", "strings") + would + " replaced, " +
                      Counted(totals.untouched, "file", "files") + would + " left untouched";
-  if (totals.failed > 0) line += ", " + Counted(totals.failed, "file", "files") + " failed";
+  if (totals.failed_part_way > 0) {
+    line += ", " + Counted(totals.failed_part_way, "file", "files") + " failed part-way";
+  }
   return line + ".";
 }
 

@@ -11,7 +11,7 @@ TEST(RunTotals, CountsEachKindOfFileInWords) {
   EXPECT_EQ(TotalsLine({2, 7, 1, 0}, true),
             "Total: 2 files would be edited, 7 strings would be replaced, 1 file would be left untouched.");
   EXPECT_EQ(TotalsLine({0, 0, 3, 1}, false),
-            "Total: 0 files edited, 0 strings replaced, 3 files left untouched, 1 file failed.");
+            "Total: 0 files edited, 0 strings replaced, 3 files left untouched, 1 file failed part-way.");
 }
 
 }  // namespace

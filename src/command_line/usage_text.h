@@ -7,31 +7,57 @@
 namespace tovek {
 
 inline constexpr std::string_view kUsageText =
-    "Usage: tovek [OPTIONS] [--] SEARCH REPLACEMENT FILE...\n"
+    "Usage: tovek [OPTION]... [--] SEARCH REPLACEMENT FILE...\n"
     "   or: tovek                   (the dialogue, for an operator at the keyboard)\n"
     "\n"
-    "Overwrites every SEARCH, in any letter case, with REPLACEMENT padded with\n"
-    "blanks to the length of SEARCH, in records 2 to the last of each schedule\n"
-    "FILE (records of 210 or 430 bytes), in place: no file changes size.\n"
+    "Overwrites every SEARCH, in any letter case, with REPLACEMENT, in records 2\n"
+    "to the last of each schedule FILE (records of 210 or 430 bytes), in place:\n"
+    "no file changes size. A shorter REPLACEMENT is padded with blanks to the\n"
+    "length of SEARCH; a longer one is refused, unless --overwrite-following lets\n"
+    "it overwrite the characters after each match. A FILE without a match is\n"
+    "only read; in one with matches, only the blocks that change are written.\n"
     "\n"
     "  -n, --dry-run          count what would be replaced; write nothing\n"
-    "  -b, --backup[=SUFFIX]  before the first write, copy FILE to FILE+SUFFIX\n"
-    "                         (default .bak), keeping its mode and times\n"
+    "  -b                     like --backup, but takes no argument\n"
+    "      --backup[=CONTROL] before the first write, copy FILE to a backup, with\n"
+    "                         its owner, group, mode, ACL and times\n"
+    "  -S, --suffix=SUFFIX    the suffix of a simple backup (asks for a backup)\n"
+    "      --overwrite-following\n"
+    "                         let a REPLACEMENT longer than SEARCH overwrite\n"
+    "                         what follows each match\n"
     "  -q, --quiet            no line per file; failures are still reported\n"
-    "      --bytes            take SEARCH and REPLACEMENT as raw bytes, not as\n"
-    "                         text of the locale's character set\n"
-    "  -h, --help             show this help and exit\n"
-    "      --version          show the version and exit\n"
+    "      --bytes            take SEARCH and REPLACEMENT as raw bytes\n"
+    "  -h, --help             display this help and exit\n"
+    "      --version          output version information and exit\n"
     "\n"
-    "SEARCH and REPLACEMENT hold at most 255 characters of code page 437.\n"
+    "Long options may be cut short where no other begins the same way.\n"
     "\n"
-    "Exit status: 0 every FILE edited, 1 a FILE not found or of an invalid\n"
-    "length (left unchanged), 2 a usage mistake, 3 a numbered failure (the FILE\n"
-    "is left in whole records), 128+N stopped by signal N; the highest counts.\n";
+    "The backup suffix is '.bak', unless set with --suffix or SIMPLE_BACKUP_SUFFIX.\n"
+    "The version control method may be selected via the --backup option or through\n"
+    "the VERSION_CONTROL environment variable (else 'existing'). Here are the values:\n"
+    "\n"
+    "  none, off       never make backups (even if --backup is given)\n"
+    "  numbered, t     make numbered backups, FILE.~N~\n"
+    "  existing, nil   numbered if numbered backups exist, simple otherwise\n"
+    "  simple, never   always make simple backups, FILE with the suffix\n"
+    "\n"
+    "SEARCH and REPLACEMENT hold at most 255 characters of code page 437. One that\n"
+    "is valid UTF-8 is taken glyph by glyph in every locale; any other is taken\n"
+    "byte for byte, as --bytes takes both.\n"
+    "\n"
+    "Each FILE is edited at most once, and never one that is a backup this run\n"
+    "made. A FILE that is not a regular file is refused.\n"
+    "\n"
+    "Exit status: 0 every FILE edited (or searched without a match); 1 a FILE left\n"
+    "unchanged: not found, of an invalid length, refused, or failed before its\n"
+    "first write; 2 a usage mistake; 3 a numbered failure after a FILE's first\n"
+    "write (the FILE is left in whole records); 4 standard output could not be\n"
+    "written; 128+N stopped by signal N. The highest counts.\n";
 
 inline constexpr std::string_view kUsageHint = "Try 'tovek --help' for more information.";
 
-// "tovek 0.1.0\n", with the version the project is built as.
+// The name, the version the project is built as, and the licence, as GNU
+// programs give them.
 std::string VersionText();
 
 }  // namespace tovek

@@ -26,6 +26,9 @@ struct WalkWrites {
   bool write_back = true;
   // Runs once, just before the first record is written back.
   std::function<void()> before_first_write;
+  // Off: a block in which nothing changed is not written back, so a file
+  // with no match gets no write at all (and no backup).
+  bool unchanged_blocks_too = true;
 };
 
 // Which matches count, and who is told of each replacement. The default,
@@ -37,7 +40,11 @@ struct WalkMatching {
 };
 
 // Returns the number of replacements, or nullopt (having read and written
-// nothing) when the file's length fits no record length.
+// nothing) when the file's length fits no record length. A stop signal that
+// came before the first write (during `before_first_write` too) ends the walk
+// with the file untouched. Nothing is ever written past the file's end: a
+// file that has become shorter than the block about to be written ends the
+// walk with 57 "Device I/O error", as a read of the missing part would.
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
                                    std::string_view replacement, const WalkWrites& writes = {},
                                    const WalkMatching& matching = {});

@@ -277,8 +277,9 @@ constexpr int kStoppedAsExpected = 40;
   try {
     WalkRecords(files, 1, "abc", "XYZ");
   } catch (const StopBySignal& stop) {
-    // The block being read when the signal came is finished, and no other.
-    const int64_t last_edited = std::min(kRecords, 1 + signal_at * PerBlock(kLength));
+    // The block being read when the signal came is finished, and no other;
+    // but a stop before the first write leaves the file untouched.
+    const int64_t last_edited = signal_at == 1 ? 1 : std::min(kRecords, 1 + signal_at * PerBlock(kLength));
     const bool whole = disk.Bytes("/F") == EditedUpTo(kLength, kRecords, last_edited);
     ::_exit(stop.signal == SIGTERM && whole && disk.CallCount(Op::kRead) == signal_at ? kStoppedAsExpected : 1);
   }
