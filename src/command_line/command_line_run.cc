@@ -1,11 +1,11 @@
 #include "command_line/command_line_run.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "command_line/file_edit.h"
 #include "command_line/file_list.h"
 #include "command_line/outcome_lines.h"
-#include "command_line/plain_reason.h"
 #include "command_line/quoted_name.h"
 #include "command_line/run_report.h"
 #include "command_line/usage_text.h"
@@ -66,8 +66,8 @@ Listing ListFiles(const EditRequest& request, DiskInterface& disk) {
   }
   const FileListRead read = ReadFileList(disk, *request.files0_from);
   if (read.error != 0) {
-    listing.mistake = "tovek: cannot read the file list " + QuotedName(*request.files0_from) + ": " +
-                      PlainReason(read.error);
+    listing.mistake = "tovek: " + QuotedName(*request.files0_from) + ": cannot read the list of files: " +
+                      std::strerror(read.error);
     return listing;
   }
   listing.files = SplitFileList(read.bytes, *request.files0_from);
