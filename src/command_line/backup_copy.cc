@@ -13,6 +13,7 @@
 #include "command_line/backup_name.h"
 #include "command_line/plain_reason.h"
 #include "command_line/unfinished_backup.h"
+#include "failure/message_key.h"
 #include "files/error_mapping.h"
 #include "posix/retrying.h"
 
@@ -150,11 +151,18 @@ BackupOutcome MakeBackup(int source, const std::string& file, BackupControl cont
   CopyError e = WriteCopy(source, status, times, copy);
   struct stat made {};
   if (e.error == 0 && ::fstat(copy, &made) != 0) e = {errno, {}};
-  if (e.error == 0) e.error = GiveName(temporary, file, name);
-  if (::close(copy) != 0 && e.error == 0) e = {errno, {}};
+  // The name is made as a new file's would be, and refused as one would be.
+  int number = e.error == 0 ? 0 : TransferErrorNumber(e.error);
+  if (e.error == 0 && (e.error = GiveName(temporary, file, name)) != 0) {
+    number = CreateErrorNumber(e.error) != 0 ? CreateErrorNumber(e.error) : error::kPathFileAccessError;
+  }
+  if (::close(copy) != 0 && e.error == 0) {
+    e = {errno, {}};
+    number = TransferErrorNumber(e.error);
+  }
   if (e.error != 0) {
     ::unlink(temporary.c_str());
-    return Failed(TransferErrorNumber(e.error), e.error, std::move(e.reason), directory, name.path);
+    return Failed(number, e.error, std::move(e.reason), directory, name.path);
   }
   if (const int synced = SyncDirectory(directory)) {
     return Failed(TransferErrorNumber(synced), synced, {}, {}, name.path);

@@ -65,7 +65,8 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
                                     Op::kCurrentDirectory, Op::kPathStatus,                // open's name
                                     Op::kOpen,  Op::kLock,   Op::kRecordLock,             // open, both locks
                                     Op::kStatus, Op::kStatus,                             // length
-                                    Op::kRead,  Op::kWrite,                               // records 2 to 4
+                                    Op::kRead,  Op::kStatus, Op::kWrite,                  // records 2 to 4, the
+                                                                                          // length checked first
                                     Op::kSync,  Op::kClose};
   EXPECT_EQ(disk.calls(), expected);
 }
