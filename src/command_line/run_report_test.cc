@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/fake_standard_streams.h"
+#include "command_line/fake_script_output.h"
 #include "failure/fake_error_lines.h"
 
 namespace tovek {
@@ -28,7 +28,7 @@ struct Written {
 };
 
 Written Report(const ReportForm& form) {
-  FakeStandardStreams streams("");
+  FakeScriptOutput streams;
   FakeErrorLines errors;
   RunReport report(streams, errors, form);
   const std::string before = "x Ann y";
@@ -45,12 +45,12 @@ TEST(RunReport, WritesTheFormAskedFor) {
   using namespace std::string_literals;
   ReportForm people;
   EXPECT_EQ(Report(people).output,
-            "A.SCH: 1 strings were replaced.\nB?C.SCH: 0 strings were replaced.\n"
+            "A.SCH: 1 string was replaced.\nB?C.SCH: 0 strings were replaced.\n"
             "Total: 1 file edited, 1 string replaced, 2 files left untouched.\n");
   ReportForm verbose = people;
   verbose.verbose = true;
   EXPECT_EQ(Report(verbose).output,
-            "A.SCH:2:3: x Ann y -> x Eva y\nA.SCH: 1 strings were replaced.\nB?C.SCH: 0 strings were replaced.\n"
+            "A.SCH:2:3: x Ann y -> x Eva y\nA.SCH: 1 string was replaced.\nB?C.SCH: 0 strings were replaced.\n"
             "Total: 1 file edited, 1 string replaced, 2 files left untouched.\n");
   ReportForm porcelain = verbose;
   porcelain.porcelain = true;
