@@ -229,7 +229,7 @@ TEST_F(CommandLineRun, ManualTellsEveryOptionOfTheHelp) {
     for (std::string word; words >> word;) entries.insert(word);
   }
   const std::string help = Run({"--help"}).output;
-  const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
+  const std::regex option(R"((^|[ ,])(--?[a-z][a-z0-9-]*))");
   int told = 0;
   for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it, ++told) {
     EXPECT_EQ(entries.count((*it)[2]), 1u) << (*it)[2];
