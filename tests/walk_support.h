@@ -27,6 +27,11 @@ bool FollowCalls(pid_t pid);
 // never began.
 bool FreezeInTheWalk(pid_t pid, const std::string& path);
 
+// After FollowCalls: lets the program run on until the `nth` call of
+// `syscall` (a SYS_ number) has returned, then stops it with SIGSTOP and lets
+// it go; false when it ended first or could not be stopped.
+bool FreezeAfterCall(pid_t pid, long syscall, int nth = 1);
+
 // How many records from the second on begin "xyz"; adds a test failure for
 // a record that is neither whole original nor wholly edited, or edited after
 // an original one.

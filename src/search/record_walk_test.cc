@@ -250,6 +250,41 @@ TEST_F(RecordWalkTest, WriteBackChoicesHoldForEveryBlock) {
   EXPECT_EQ(writing.Bytes("/F"), EditedUpTo(kLength, kRecords, kRecords));
 }
 
+// Another program cuts the file to 10 records once the first block is
+// written: the next block is not written past the new end, and the walk ends
+// with the report of a read that comes up short.
+class ShrinkingDisk : public FakeDisk {
+ public:
+  int64_t WriteAt(int fd, const void* buffer, size_t size, int64_t offset) override {
+    const int64_t written = FakeDisk::WriteAt(fd, buffer, size, offset);
+    if (++writes_ == 1) AddFile("/F", Bytes("/F").substr(0, 10 * kLength));
+    return written;
+  }
+
+ private:
+  int writes_ = 0;
+};
+
+TEST(RecordWalkShrink, NothingIsWrittenPastTheFilesEnd) {
+  for (const bool unchanged_blocks_too : {true, false}) {
+    ShrinkingDisk disk;
+    disk.AddFile("/F", NumberedFile(kLength, kRecords));
+    RecordFiles files(disk);
+    files.OpenRecordFile("/F", 1);
+    WalkWrites writes;
+    writes.unchanged_blocks_too = unchanged_blocks_too;
+    try {
+      WalkRecords(files, 1, "abc", "XYZ", writes);
+      ADD_FAILURE() << "the walk went on";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), 57);
+    }
+    files.CloseAllQuietly();
+    EXPECT_EQ(disk.CallCount(Op::kWrite), 1);
+    EXPECT_EQ(disk.Bytes("/F"), EditedUpTo(kLength, kRecords, kRecords).substr(0, 10 * kLength));
+  }
+}
+
 // A disk that raises a stop signal while it reads the given block: the
 // handlers and the stop they record belong to the whole process, so the
 // case runs in a child of its own and says by its exit code how it went.
