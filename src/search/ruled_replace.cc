@@ -45,22 +45,21 @@ int64_t ReplaceInRecordByRule(std::span<char> record, std::string_view search, s
   return count;
 }
 
-int64_t ReplaceAndReport(std::span<char> record, int64_t record_number, std::string_view search,
-                         std::string_view replacement, const MatchRule& rule, const ReplacementReport& report) {
-  if (!report) return ReplaceInRecordByRule(record, search, replacement, rule);
-  const std::string as_read(record.data(), record.size());
-  struct Written {
-    size_t at;
-    size_t written;
-  };
-  std::vector<Written> matches;
-  const int64_t count = ReplaceInRecordByRule(record, search, replacement, rule, [&](size_t at, size_t written) {
-    matches.push_back({at, written});
+ReportingReplace::ReportingReplace(std::string_view search, std::string_view replacement, const MatchRule& rule,
+                                   const ReplacementReport& report)
+    : search_(search), replacement_(replacement), rule_(rule), report_(report) {}
+
+int64_t ReportingReplace::Record(std::span<char> record, int64_t record_number) {
+  if (!report_) return ReplaceInRecordByRule(record, search_, replacement_, rule_);
+  as_read_.assign(record.data(), record.size());
+  matches_.clear();
+  const int64_t count = ReplaceInRecordByRule(record, search_, replacement_, rule_, [this](size_t at, size_t written) {
+    matches_.push_back({at, written});
   });
   const std::string_view after(record.data(), record.size());
-  for (const Written& match : matches) {
-    report(ReplacementSite{record_number, static_cast<int64_t>(match.at) + 1, search.size(), match.written, as_read,
-                           after});
+  for (const Written& match : matches_) {
+    report_(ReplacementSite{record_number, static_cast<int64_t>(match.at) + 1, search_.size(), match.written,
+                            as_read_, after});
   }
   return count;
 }
@@ -68,10 +67,11 @@ int64_t ReplaceAndReport(std::span<char> record, int64_t record_number, std::str
 int64_t ReplaceInBlockByRule(std::span<char> block, size_t record_length, int64_t first_record,
                              std::string_view search, std::string_view replacement, const MatchRule& rule,
                              const ReplacementReport& report) {
+  ReportingReplace edit(search, replacement, rule, report);
   int64_t count = 0;
   int64_t record_number = first_record;
   for (size_t at = 0; at + record_length <= block.size(); at += record_length, ++record_number) {
-    count += ReplaceAndReport(block.subspan(at, record_length), record_number, search, replacement, rule, report);
+    count += edit.Record(block.subspan(at, record_length), record_number);
   }
   return count;
 }

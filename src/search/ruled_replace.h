@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/match_rule.h"
 #include "search/replacement_site.h"
@@ -27,12 +29,30 @@ int64_t ReplaceInRecordByRule(std::span<char> record, std::string_view search, s
 // file; the site's views last only for the call.
 using ReplacementReport = std::function<void(const ReplacementSite&)>;
 
-// One record, numbered as an operator counts, edited under `rule`; each of
-// its replacements then reported with the record as read and as written.
-// Holds one record's matches at a time, never more: a record of 430 bytes
-// holds at most 430.
-int64_t ReplaceAndReport(std::span<char> record, int64_t record_number, std::string_view search,
-                         std::string_view replacement, const MatchRule& rule, const ReplacementReport& report);
+// Records edited one after the other under a rule, each of their
+// replacements then reported with the record as read and as written. It
+// holds one record's copy and matches at a time, never more (a record of 430
+// bytes holds at most 430 matches), and keeps their room from one record to
+// the next.
+class ReportingReplace {
+ public:
+  ReportingReplace(std::string_view search, std::string_view replacement, const MatchRule& rule,
+                   const ReplacementReport& report);
+  // `record_number` as an operator counts.
+  int64_t Record(std::span<char> record, int64_t record_number);
+
+ private:
+  struct Written {
+    size_t at;
+    size_t written;
+  };
+  std::string_view search_;
+  std::string_view replacement_;
+  const MatchRule& rule_;
+  const ReplacementReport& report_;
+  std::string as_read_;
+  std::vector<Written> matches_;
+};
 
 // Each record of a block of whole records, the first of them numbered
 // `first_record`: edited under `rule`, and reported when `report` is set.

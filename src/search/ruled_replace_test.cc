@@ -82,14 +82,20 @@ TEST(RuledReplace, ReportsEachReplacementWithTheRecordAsReadAndAsWritten) {
     bool operator==(const Seen&) const = default;
   };
   std::vector<Seen> seen;
-  const int64_t count = ReplaceAndReport(record, 7, "ann", "Evelyn", MatchRule{}, [&](const ReplacementSite& site) {
+  const ReplacementReport report = [&](const ReplacementSite& site) {
     seen.push_back({site.record, site.column, site.matched, site.written, std::string(site.before),
                     std::string(site.after)});
-  });
-  EXPECT_EQ(count, 2);
+  };
+  const MatchRule rule;
+  ReportingReplace edit("ann", "Evelyn", rule, report);
+  EXPECT_EQ(edit.Record(record, 7), 2);
   EXPECT_EQ(record, "Evelyno; Evel");
+  // The next record is told only of its own replacements.
+  std::string next = "x Ann";
+  EXPECT_EQ(edit.Record(next, 8), 1);
   EXPECT_EQ(seen, (std::vector<Seen>{{7, 1, 3, 6, "Ann, Bo; ann.", "Evelyno; Evel"},
-                                     {7, 10, 3, 4, "Ann, Bo; ann.", "Evelyno; Evel"}}));
+                                     {7, 10, 3, 4, "Ann, Bo; ann.", "Evelyno; Evel"},
+                                     {8, 3, 3, 3, "x Ann", "x Eve"}}));
 }
 
 }  // namespace
