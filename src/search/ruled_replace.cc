@@ -20,15 +20,57 @@ bool MatchesAt(std::string_view record, size_t at, std::string_view search, bool
   return true;
 }
 
+// The positions that can begin a match, in order: those of the search
+// text's first byte and, when it is a letter folded, of its other case.
+// memchr does the skipping; each byte's next place is looked for again only
+// once the search has passed it, so a record is scanned about once.
+class Candidates {
+ public:
+  Candidates(std::string_view record, size_t last, char first, bool match_case) : record_(record), last_(last) {
+    const char upper = UpperCaseByte(first);
+    const bool letter = upper >= 'A' && upper <= 'Z';
+    bytes_[0] = match_case || !letter ? first : upper;
+    bytes_[1] = match_case || !letter ? first : static_cast<char>(upper + ('a' - 'A'));
+  }
+
+  // The first candidate at or after `at`, or past `last` when none is left.
+  size_t From(size_t at) {
+    for (size_t i = 0; i < 2; ++i) {
+      if (next_[i] < at || !looked_[i]) {
+        next_[i] = Find(bytes_[i], at);
+        looked_[i] = true;
+      }
+    }
+    return std::min(next_[0], next_[1]);
+  }
+
+ private:
+  size_t Find(char byte, size_t at) const {
+    if (at > last_) return last_ + 1;
+    const void* hit = std::memchr(record_.data() + at, byte, last_ - at + 1);
+    return hit == nullptr ? last_ + 1 : static_cast<size_t>(static_cast<const char*>(hit) - record_.data());
+  }
+
+  std::string_view record_;
+  size_t last_;
+  char bytes_[2];
+  size_t next_[2] = {0, 0};
+  bool looked_[2] = {false, false};
+};
+
 }  // namespace
 
 int64_t ReplaceInRecordByRule(std::span<char> record, std::string_view search, std::string_view replacement,
                               const MatchRule& rule, const MatchWritten& on_match) {
   if (search.empty() || search.size() > record.size()) return 0;
   const std::string_view text(record.data(), record.size());
+  const size_t last = record.size() - search.size();
+  Candidates candidates(text, last, search.front(), rule.match_case);
   int64_t count = 0;
   size_t at = 0;
-  while (at + search.size() <= record.size()) {
+  while (at <= last) {
+    at = candidates.From(at);
+    if (at > last) break;
     // The record as it now stands: what was written before is not searched
     // again, but its last byte is the neighbour a whole word is judged by.
     if (!MatchesAt(text, at, search, rule.match_case) ||

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "search/replace_in_record.h"
+#include "text/upper_case.h"
+#include "text/word_rule.h"
 
 namespace tovek {
 namespace {
@@ -47,11 +49,32 @@ TEST(RuledReplace, WholeWordsAndExactCase) {
   }
 }
 
+// Every rule taken one position at a time, with no skipping ahead.
+int64_t EachPosition(std::string& record, const std::string& search, const std::string& replacement,
+                     const MatchRule& rule) {
+  const auto same = [&](char a, char b) { return rule.match_case ? a == b : UpperCaseByte(a) == UpperCaseByte(b); };
+  int64_t count = 0;
+  for (size_t at = 0; at + search.size() <= record.size();) {
+    bool match = true;
+    for (size_t i = 0; i < search.size() && match; ++i) match = same(record[at + i], search[i]);
+    if (match && rule.whole_word) match = StandsAsWord(record, at, search.size());
+    if (!match) {
+      ++at;
+      continue;
+    }
+    record.replace(at, std::min(replacement.size(), record.size() - at), replacement.substr(0, record.size() - at));
+    ++count;
+    at += replacement.size();
+  }
+  return count;
+}
+
 // The default rule here is the fast routine's rule: the same bytes and the
-// same count over random records whose bytes meet often.
-TEST(RuledReplace, DefaultRuleAgreesWithTheFastRoutine) {
+// same count over random records whose bytes meet often; and every rule is
+// the same as taken one position at a time.
+TEST(RuledReplace, AgreesWithTheFastRoutineAndWithEachPositionTaken) {
   std::mt19937 random(20);
-  const std::string alphabet = "aAbB \x82\x90[{";
+  const std::string alphabet = "aAbB \x82\x90[{1";
   for (int round = 0; round < 20000; ++round) {
     const auto pick = [&](size_t length) {
       std::string text;
@@ -67,6 +90,13 @@ TEST(RuledReplace, DefaultRuleAgreesWithTheFastRoutine) {
     const int64_t fast_count = ReplaceInRecord(fast, search, replacement);
     ASSERT_EQ(ReplaceInRecordByRule(ruled, search, replacement, MatchRule{}), fast_count) << record << "/" << search;
     ASSERT_EQ(ruled, fast) << record << "/" << search << "/" << replacement;
+    for (const MatchRule rule : {kWord, kCase, kBoth}) {
+      std::string expected = record;
+      std::string got = record;
+      const int64_t expected_count = EachPosition(expected, search, replacement, rule);
+      ASSERT_EQ(ReplaceInRecordByRule(got, search, replacement, rule), expected_count) << record << "/" << search;
+      ASSERT_EQ(got, expected) << record << "/" << search << "/" << replacement;
+    }
   }
 }
 
