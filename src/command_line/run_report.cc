@@ -35,18 +35,25 @@ PorcelainStatus StatusFor(const FileOutcome& outcome) {
 RunReport::RunReport(ScriptOutput& output, ErrorLines& errors, ReportForm form)
     : output_(output), errors_(errors), form_(std::move(form)) {}
 
-void RunReport::Line(std::string line) {
-  line.push_back(form_.null_ends ? '\0' : '\n');
-  output_.Write(line);
+void RunReport::Line(std::string_view line) {
+  pending_ += line;
+  pending_.push_back(form_.null_ends ? '\0' : '\n');
+}
+
+void RunReport::Flush() {
+  if (pending_.empty()) return;
+  output_.Write(pending_);
+  pending_.clear();
 }
 
 void RunReport::Replacement(std::string_view file, const ReplacementSite& site) {
   if (!form_.verbose) return;
   if (form_.porcelain) {
-    output_.Write(PorcelainReplacementLine(site, form_.null_ends));
-    return;
+    pending_ += PorcelainReplacementLine(site, form_.null_ends);
+  } else {
+    Line(VerboseLine(QuotedName(file), site, form_.style));
   }
-  Line(VerboseLine(QuotedName(file), site, form_.style));
+  if (pending_.size() >= kPendingBytes) Flush();
 }
 
 void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
@@ -60,24 +67,30 @@ void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
     ++totals_.untouched;
   }
   const OutcomeLine line = LineFor(file, outcome, form_.dry_run);
+  // The file's replacements come before what is said of it.
+  Flush();
   if (!line.error.empty()) errors_.WriteLine(line.error);
   if (form_.quiet) return;
   if (form_.porcelain) {
-    output_.Write(PorcelainFileLine(outcome.count, status, file, form_.null_ends));
+    pending_ += PorcelainFileLine(outcome.count, status, file, form_.null_ends);
   } else if (!line.output.empty()) {
     Line(line.output);
   }
+  Flush();
 }
 
 void RunReport::Skipped(std::string_view file, std::string_view why) {
   ++totals_.untouched;
   errors_.WriteLine("tovek: " + std::string(why));
-  if (!form_.quiet && form_.porcelain) output_.Write(PorcelainFileLine(0, PorcelainStatus::kSkipped, file, form_.null_ends));
+  if (!form_.quiet && form_.porcelain) {
+    output_.Write(PorcelainFileLine(0, PorcelainStatus::kSkipped, file, form_.null_ends));
+  }
 }
 
 void RunReport::Finish(int64_t files_named) {
   if (form_.quiet || form_.porcelain || files_named < 2) return;
   Line(TotalsLine(totals_, form_.dry_run));
+  Flush();
 }
 
 }  // namespace tovek

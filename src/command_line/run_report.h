@@ -1,8 +1,9 @@
 // Everything a scripted run writes to standard output, in the form asked
 // for: the lines for people (one per file, -v lines, the totals line) or
-// the porcelain lines for programs. Each line is written as soon as it is
-// known, and none is kept: a run with millions of replacements prints them
-// as the walk finds them, in flat memory.
+// the porcelain lines for programs. The lines are written as the walk finds
+// the replacements, gathered into writes of up to kPendingBytes, and each
+// file's line is written at once: a run with millions of replacements
+// prints them as it goes, in flat memory and without a call for each.
 #pragma once
 
 #include <cstdint>
@@ -51,12 +52,17 @@ class RunReport {
   void Finish(int64_t files_named);
 
  private:
-  void Line(std::string line);
+  // A line for people, with its line end, to the pending bytes.
+  void Line(std::string_view line);
+  void Flush();
+
+  static constexpr size_t kPendingBytes = 64 * 1024;
 
   ScriptOutput& output_;
   ErrorLines& errors_;
   ReportForm form_;
   RunTotals totals_;
+  std::string pending_;
 };
 
 }  // namespace tovek
