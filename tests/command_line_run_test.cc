@@ -764,7 +764,7 @@ TEST(CommandLineSignal, StopDuringTheBackupLeavesTheFileUntouched) {
   WriteFiles(dir, kBoth);
   bool following = false;
   const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "A.SCH", "B.SCH"}, following);
-  const bool in_backup = following && FreezeAfterCall(child, SYS_fsync);
+  const bool in_backup = following && FreezeAfterCalls(child, {SYS_fsync});
   ::kill(child, SIGTERM);
   ::kill(child, SIGCONT);
   EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
@@ -776,9 +776,10 @@ TEST(CommandLineSignal, StopDuringTheBackupLeavesTheFileUntouched) {
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
 }
 
-// Another program, ignoring the lock, cuts the file to 10 records while the
-// walk is past its first block: the walk ends with the report of a read
-// that comes up short, and the file does not grow again.
+// Another program, ignoring the lock, cuts the file to 10 records just after
+// the edit has read its second block (the search has read every block):
+// that block is not written back past the new end, the walk ends with the
+// report of a read that comes up short, and the file does not grow again.
 TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
   ScratchDir dir;
   ScratchDir streams;
@@ -787,7 +788,8 @@ TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
   dir.Write("A.SCH", kWeek);
   bool following = false;
   const pid_t child = StartFollowed(dir, streams, {"abc", "xyz", "BIG.SCH", "A.SCH"}, following);
-  const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
+  // The edit's first write, then its next read.
+  const bool walking = following && FreezeAfterCalls(child, {SYS_pwrite64, SYS_pread64});
   const off_t cut = 10 * static_cast<off_t>(kWalkRecordLength);
   ASSERT_EQ(::truncate(dir.Join("BIG.SCH").c_str(), cut), 0);
   ::kill(child, SIGCONT);

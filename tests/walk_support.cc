@@ -64,10 +64,10 @@ bool FollowCalls(pid_t pid) {
   return ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr) == 0;
 }
 
-bool FreezeAfterCall(pid_t pid, long syscall, int nth) {
+bool FreezeAfterCalls(pid_t pid, const std::vector<long>& calls) {
   bool in_call = false;
-  int seen = 0;
-  bool caught = false;
+  size_t seen = 0;
+  bool caught = calls.empty();
   int status = 0;
   while (!caught && ::waitpid(pid, &status, __WALL) == pid) {
     if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
@@ -75,8 +75,11 @@ bool FreezeAfterCall(pid_t pid, long syscall, int nth) {
     if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       SyscallStop stop{};
       ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof stop), &stop);
-      if (stop.op == kSyscallEntry) in_call = stop.number == static_cast<uint64_t>(syscall);
-      caught = stop.op == kSyscallExit && in_call && ++seen == nth;
+      if (stop.op == kSyscallEntry) in_call = stop.number == static_cast<uint64_t>(calls[seen]);
+      if (stop.op == kSyscallExit && in_call) {
+        in_call = false;
+        caught = ++seen == calls.size();
+      }
     } else if (status >> 16 == 0) {
       // A signal on its way to the program: it gets it.
       pass_on = WSTOPSIG(status);
@@ -95,7 +98,7 @@ bool FreezeAfterCall(pid_t pid, long syscall, int nth) {
 // written and nothing after it. A poll of the file would often come too
 // late: the walk of the whole file takes a few milliseconds.
 bool FreezeInTheWalk(pid_t pid, const std::string& path) {
-  if (!FreezeAfterCall(pid, SYS_pwrite64)) return false;
+  if (!FreezeAfterCalls(pid, {SYS_pwrite64})) return false;
   const int fd = ::open(path.c_str(), O_RDONLY);
   char start[3] = {};
   const bool rewritten = ::pread(fd, start, 3, kWalkRecordLength) == 3 && std::string(start, 3) == "xyz";

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tovek::testing_support {
 
@@ -27,10 +28,10 @@ bool FollowCalls(pid_t pid);
 // never began.
 bool FreezeInTheWalk(pid_t pid, const std::string& path);
 
-// After FollowCalls: lets the program run on until the `nth` call of
-// `syscall` (a SYS_ number) has returned, then stops it with SIGSTOP and lets
-// it go; false when it ended first or could not be stopped.
-bool FreezeAfterCall(pid_t pid, long syscall, int nth = 1);
+// After FollowCalls: lets the program run on until a call of each of
+// `calls` (SYS_ numbers) has returned, in that order, then stops it with
+// SIGSTOP and lets it go; false when it ended first or could not be stopped.
+bool FreezeAfterCalls(pid_t pid, const std::vector<long>& calls);
 
 // How many records from the second on begin "xyz"; adds a test failure for
 // a record that is neither whole original nor wholly edited, or edited after

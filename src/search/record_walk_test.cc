@@ -250,19 +250,19 @@ TEST_F(RecordWalkTest, WriteBackChoicesHoldForEveryBlock) {
   EXPECT_EQ(writing.Bytes("/F"), EditedUpTo(kLength, kRecords, kRecords));
 }
 
-// Another program cuts the file to 10 records once the first block is
-// written: the next block is not written past the new end, and the walk ends
+// Another program cuts the file to 10 records just after the second block
+// is read: that block is not written past the new end, and the walk ends
 // with the report of a read that comes up short.
 class ShrinkingDisk : public FakeDisk {
  public:
-  int64_t WriteAt(int fd, const void* buffer, size_t size, int64_t offset) override {
-    const int64_t written = FakeDisk::WriteAt(fd, buffer, size, offset);
-    if (++writes_ == 1) AddFile("/F", Bytes("/F").substr(0, 10 * kLength));
-    return written;
+  int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) override {
+    const int64_t read = FakeDisk::ReadAt(fd, buffer, size, offset);
+    if (++reads_ == 2) AddFile("/F", Bytes("/F").substr(0, 10 * kLength));
+    return read;
   }
 
  private:
-  int writes_ = 0;
+  int reads_ = 0;
 };
 
 TEST(RecordWalkShrink, NothingIsWrittenPastTheFilesEnd) {
