@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 
 #include "run_support.h"
 
@@ -13,22 +12,6 @@ namespace tovek::testing_support {
 namespace {
 
 using namespace std::string_literals;
-using Files = std::map<std::string, std::string>;
-
-Files FilesIn(const ScratchDir& dir) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    files[name] = entry.is_regular_file() ? dir.Read(name) : std::string("<not a file>");
-  }
-  return files;
-}
-
-Files With(Files files, const Files& changed) {
-  for (const auto& [name, bytes] : changed) files[name] = bytes;
-  return files;
-}
-
 constexpr size_t kShort = 210;
 const std::string kUtf8 = "LC_ALL=C.UTF-8";
 

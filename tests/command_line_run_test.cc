@@ -29,18 +29,6 @@
 namespace tovek::testing_support {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-// Every file in the directory by name, with its bytes.
-Files FilesIn(const ScratchDir& dir) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    files[name] = entry.is_regular_file() ? dir.Read(name) : std::string("<not a file>");
-  }
-  return files;
-}
-
 void WriteFiles(const ScratchDir& dir, const Files& files) {
   for (const auto& [name, bytes] : files) dir.Write(name, bytes);
 }
@@ -65,12 +53,6 @@ struct Case {
   // LINK.SCH is made a hard link to A.SCH.
   bool linked = false;
 };
-
-// The files as they were, with some of them changed or added.
-Files With(Files files, const Files& changed) {
-  for (const auto& [name, bytes] : changed) files[name] = bytes;
-  return files;
-}
 
 const Files kBoth = {{"A.SCH", kWeek}, {"B.SCH", kDay}};
 // "abc" made "ABC" is found again by the next edit: a file edited twice
