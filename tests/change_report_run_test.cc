@@ -154,6 +154,11 @@ TEST(ChangeReport, PorcelainLinesForPrograms) {
        "", 0, kEveryKind},
       {"NoTotalsForOneFile", {"ann", "Eva", "E.SCH"}, kEveryKind, "E.SCH: 3 strings were replaced.\n", "", 0,
        kEveryKindAfter},
+      {"NulEndsTheLinesForPeopleToo", {"-z", "-n", "-v", "Bo", "Al", "E.SCH", "U.SCH"}, kEveryKind,
+       "E.SCH:4:1: Bo Ann                ... -> Al Ann                ...\0"
+       "E.SCH: 1 string would be replaced.\0U.SCH: 0 strings would be replaced.\0"
+       "Total: 1 file would be edited, 1 string would be replaced, 1 file would be left untouched.\0"s,
+       "", 0, kEveryKind},
   });
 }
 
