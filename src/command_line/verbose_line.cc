@@ -39,7 +39,13 @@ std::string Around(std::string_view record, size_t at, size_t length, std::strin
 std::string VerboseLine(std::string_view shown_file, const ReplacementSite& site, const VerboseStyle& style) {
   const auto at = static_cast<size_t>(site.column - 1);
   std::string line(shown_file);
-  line += ":" + std::to_string(site.record) + ":" + std::to_string(site.column) + ": ";
+  // Appended piece by piece: g++ 12 at -O3 takes a chain of + for an
+  // overlapping copy and stops the release build with -Wrestrict.
+  line += ':';
+  line += std::to_string(site.record);
+  line += ':';
+  line += std::to_string(site.column);
+  line += ": ";
   line += Around(site.before, at, site.matched, kMatchColour, style);
   line += style.utf8 ? " → " : " -> ";
   line += Around(site.after, at, site.written, kReplacementColour, style);
