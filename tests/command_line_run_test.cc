@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "files/real_disk.h"
+#include "mount_support.h"
 #include "run_support.h"
 #include "search/record_walk.h"
 #include "walk_support.h"
@@ -683,6 +684,38 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
   EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength);
   EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
   EXPECT_EQ(dir.Read("A.SCH"), kWeek);
+}
+
+// A disk with no room for the backup, and one mounted read-only: the file is
+// left as it was, with exit 1, and the line says why.
+TEST(CommandLineDisk, NoRoomForTheBackupLeavesTheFileUntouched) {
+  TmpfsMount disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  std::ofstream(disk.Join("A.SCH"), std::ios::binary) << kWeek;
+  disk.FillLeaving(0);
+  const RunResult run = RunTovekWithArguments(RunOptions{"", disk.path(), {}, false}, {"-b", "abc", "xyz", "A.SCH"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output,
+            "tovek: A.SCH: Disk full (error 61) while making the backup A.SCH.bak: no room left on the device; the "
+            "file is unchanged\n");
+  EXPECT_EQ(run.exit_code, 1);
+  std::ifstream in(disk.Join("A.SCH"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kWeek);
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.starts_with("A.SCH.") || name.starts_with(".A.SCH.")) << name << " is left behind";
+  }
+}
+
+TEST(CommandLineDisk, ReadOnlyFileSystemIsRefusedBeforeTheEdit) {
+  TmpfsMount disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  std::ofstream(disk.Join("A.SCH"), std::ios::binary) << kWeek;
+  if (!disk.MakeReadOnly()) GTEST_SKIP() << disk.why_not();
+  const RunResult run = RunTovekWithArguments(RunOptions{"", disk.path(), {}, false}, {"-b", "abc", "xyz", "A.SCH"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output, "tovek: A.SCH: Permission denied (error 70): read-only file system\n");
+  EXPECT_EQ(run.exit_code, 1);
 }
 
 // Standard output that refuses every line, as /dev/full and a pipe nobody
