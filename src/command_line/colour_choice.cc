@@ -38,8 +38,10 @@ bool UseColour(const ColourSetting& setting) {
     case ColourWhen::kNever: return false;
     case ColourWhen::kAuto: break;
   }
-  // A terminal that says it is dumb shows escape sequences as text.
-  return setting.output_is_terminal && setting.no_color.empty() && setting.term != "dumb";
+  // As with grep: a terminal that is not named, or says it is dumb, shows
+  // escape sequences as text.
+  const bool can_show = !setting.term.empty() && setting.term != "dumb";
+  return setting.output_is_terminal && setting.no_color.empty() && can_show;
 }
 
 }  // namespace tovek

@@ -22,8 +22,8 @@ struct ColourSetting {
 };
 
 // "always" and "never" are kept whatever the environment says; "auto"
-// colours only a terminal that can show colours, and only when NO_COLOR is
-// unset or empty.
+// colours only a terminal that TERM names and not as "dumb", and only when
+// NO_COLOR is unset or empty.
 bool UseColour(const ColourSetting& setting);
 
 }  // namespace tovek

@@ -29,6 +29,7 @@ TEST(ColourChoice, AutoColoursOnlyATerminalThatWantsIt) {
       {"AutoWithNoColor", {ColourWhen::kAuto, true, "1", "xterm"}, false},
       {"EmptyNoColorIsUnset", {ColourWhen::kAuto, true, "", "xterm"}, true},
       {"AutoAtADumbTerminal", {ColourWhen::kAuto, true, "", "dumb"}, false},
+      {"AutoAtATerminalWithoutTerm", {ColourWhen::kAuto, true, "", ""}, false},
       {"AlwaysPiped", {ColourWhen::kAlways, false, "", ""}, true},
       {"AlwaysBeatsNoColor", {ColourWhen::kAlways, false, "1", "dumb"}, true},
       {"NeverAtATerminal", {ColourWhen::kNever, true, "", "xterm"}, false},
