@@ -1,6 +1,7 @@
 #include "command_line/arguments.h"
 
 #include <array>
+#include <initializer_list>
 
 #include "command_line/argument_text.h"
 #include "console/cp437.h"
@@ -82,6 +83,15 @@ ParsedArguments Only(ParsedArguments::Kind kind) {
 }
 
 std::string Shown(std::string_view text) { return TerminalText(text, /*utf8=*/false); }
+
+// The pieces one after another, appended: g++ 12 at -O3 takes a chain of +
+// that begins with a short text for an overlapping copy and stops the
+// release build with -Wrestrict.
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  std::string joined;
+  for (const std::string_view piece : pieces) joined += piece;
+  return joined;
+}
 
 // A control word, or a part of one at its start that no other word with
 // another meaning begins with, as cp takes them.
@@ -181,8 +191,8 @@ std::optional<ParsedArguments> Apply(Option option, std::optional<std::string_vi
       // As with cp: a suffix asks for a backup.
       scan.backup_asked = true;
       if (!UsableSuffix(*value)) {
-        return Mistake("the backup suffix '" + Shown(*value) + "' is " + (value->empty() ? "empty" : "not a name") +
-                       "; give one such as -S .orig");
+        return Mistake(Joined({"the backup suffix '", Shown(*value), "' is ", value->empty() ? "empty" : "not a name",
+                               "; give one such as -S .orig"}));
       }
       scan.suffix = std::string(*value);
       break;
@@ -198,9 +208,9 @@ std::optional<ParsedArguments> RefuseSeparateBackupArgument(std::string_view opt
   bool looks_like_control = false;
   for (const ControlWord& w : kControlWords) looks_like_control = looks_like_control || w.word == next;
   if (!looks_like_suffix && !looks_like_control) return std::nullopt;
-  return Mistake("'" + std::string(option) + " " + Shown(next) +
-                 "': a backup CONTROL is given as --backup=CONTROL and a suffix as -S SUFFIX; to search for '" +
-                 Shown(next) + "', put -- before it");
+  return Mistake(Joined({"'", option, " ", Shown(next),
+                         "': a backup CONTROL is given as --backup=CONTROL and a suffix as -S SUFFIX; to search for '",
+                         Shown(next), "', put -- before it"}));
 }
 
 class Scanner {
@@ -284,13 +294,13 @@ class Scanner {
       }
       if (found == nullptr) {
         const bool plain = letter > 0x20 && letter < 0x7F;
-        return Mistake("unknown option " + (plain ? "-" + std::string(1, letter) : Shown(argument)));
+        return Mistake(Joined({"unknown option ", plain ? Joined({"-", std::string_view(&letter, 1)}) : Shown(argument)}));
       }
       std::optional<std::string_view> value;
       if (found->takes_value) {
         // The rest of the group, or else the next argument.
         value = at + 1 < argument.size() ? argument.substr(at + 1) : TakeNext();
-        if (!value) return Mistake("option -" + std::string(1, letter) + " needs an argument");
+        if (!value) return Mistake(Joined({"option -", std::string_view(&letter, 1), " needs an argument"}));
         at = argument.size();
       }
       if (found->option == Option::kBackup && at + 1 == argument.size()) {

@@ -1,12 +1,11 @@
 #include "command_line/outcome_lines.h"
 
-#include <csignal>
-
 #include "command_line/plain_reason.h"
 #include "console/cp437.h"
 #include "failure/error_lines.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
+#include "posix/stop_signal.h"
 #include "search/record_layout.h"
 
 namespace tovek {
@@ -28,16 +27,6 @@ std::string NumberedMessage(int number) {
 // The numbered message and, where known, why.
 std::string WithReason(int number, const std::string& reason) {
   return NumberedMessage(number) + (reason.empty() ? "" : ": " + reason);
-}
-
-std::string SignalName(int signal) {
-  switch (signal) {
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGINT: return "SIGINT";
-    default: return "signal " + std::to_string(signal);
-  }
 }
 
 std::string CountLine(std::string_view file, int64_t count, bool dry_run) {

@@ -18,7 +18,14 @@ namespace {
 constexpr std::string_view kMarker = ".tovek-unfinished-backup-";
 constexpr size_t kRandomPart = 6;
 
-std::string PrefixFor(const std::string& file) { return "." + LastPartOf(file) + std::string(kMarker); }
+// Appended piece by piece: g++ 12 at -O3 takes a chain of + for an
+// overlapping copy and stops the release build with -Wrestrict.
+std::string PrefixFor(const std::string& file) {
+  std::string prefix = ".";
+  prefix += LastPartOf(file);
+  prefix += kMarker;
+  return prefix;
+}
 
 bool FitsThePattern(std::string_view name, std::string_view prefix) {
   if (!name.starts_with(prefix) || name.size() != prefix.size() + kRandomPart) return false;
@@ -47,9 +54,10 @@ void RemoveIfLeftOver(int directory, const char* name) {
 }  // namespace
 
 std::string UnfinishedBackupPattern(const std::string& file) {
-  const std::string directory = DirectoryOf(file);
-  const std::string beside = file.find('/') == std::string::npos ? "" : directory + "/";
-  return beside + PrefixFor(file) + std::string(kRandomPart, 'X');
+  std::string pattern = file.find('/') == std::string::npos ? "" : DirectoryOf(file) + "/";
+  pattern += PrefixFor(file);
+  pattern.append(kRandomPart, 'X');
+  return pattern;
 }
 
 void RemoveUnfinishedBackups(const std::string& file) {
