@@ -31,8 +31,9 @@ struct WalkWrites {
   bool unchanged_blocks_too = true;
 };
 
-// Which matches count, and who is told of each replacement. The default,
-// the dialogue's rule with no one told, keeps the fast search.
+// Which matches count, and who is told of each replacement. The fast block
+// search takes the dialogue's rule and exact case; whole words, and a walk
+// that tells of each replacement, take the plain search of ruled_replace.h.
 struct WalkMatching {
   MatchRule rule;
   // Told of each replacement, record by record as the walk goes.

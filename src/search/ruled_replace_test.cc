@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "search/replace_in_block.h"
 #include "search/replace_in_record.h"
+#include "search/search_pattern.h"
 #include "text/upper_case.h"
 #include "text/word_rule.h"
 
@@ -96,6 +98,34 @@ TEST(RuledReplace, AgreesWithTheFastRoutineAndWithEachPositionTaken) {
       const int64_t expected_count = EachPosition(expected, search, replacement, rule);
       ASSERT_EQ(ReplaceInRecordByRule(got, search, replacement, rule), expected_count) << record << "/" << search;
       ASSERT_EQ(got, expected) << record << "/" << search << "/" << replacement;
+    }
+  }
+}
+
+// Exact case goes through the fast block search: over random blocks of
+// records, in both lanes, it edits as the plain search under the rule does.
+TEST(RuledReplace, ExactCaseInTheFastSearchAgreesWithThePlainOne) {
+  std::mt19937 random(21);
+  const std::string alphabet = "aAbB \x82\x90[{";
+  const auto pick = [&](size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+    return text;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const size_t record_length = 1 + random() % 40;
+    const std::string block = pick(record_length * (1 + random() % 20));
+    const std::string search = pick(1 + random() % 4);
+    std::string replacement = pick(random() % 6);
+    replacement.resize(std::max(replacement.size(), search.size()), ' ');
+    std::string expected = block;
+    const int64_t expected_count = ReplaceInBlockByRule(expected, record_length, 2, search, replacement, kCase, {});
+    for (const SearchLanes lanes : {SearchLanes::kPortable, SearchLanes::kVector}) {
+      std::string fast = block;
+      ASSERT_EQ(ReplaceInBlock(fast, record_length, SearchPattern::MatchingCase(search), replacement, lanes),
+                expected_count)
+          << block << "/" << search;
+      ASSERT_EQ(fast, expected) << block << "/" << search << "/" << replacement;
     }
   }
 }
