@@ -10,6 +10,7 @@
 #include "command_line/command_line_run.h"
 #include "command_line/outcome_lines.h"
 #include "command_line/script_output.h"
+#include "console/locale_charset.h"
 #include "console/open_console.h"
 #include "console/standard_descriptors.h"
 #include "console/standard_streams.h"
@@ -60,8 +61,12 @@ int main(int argc, char** argv) {
       StopOnInterruptToo();
       RealDisk disk;
       const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+      const CommandLineEnvironment environment{BackupDefaultsFromEnvironment(),
+                                               LocaleIsUtf8(LocaleVariablesFromEnvironment()),
+                                               streams.OutputIsTerminal(), Variable("NO_COLOR").value_or(""),
+                                               Variable("TERM").value_or("")};
       StandardOutput output;
-      return RunCommandLine(arguments, BackupDefaultsFromEnvironment(), output, StandardError(), disk);
+      return RunCommandLine(arguments, environment, output, StandardError(), disk);
     }
     const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;

@@ -29,18 +29,6 @@
 namespace tovek::testing_support {
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-// Every file in the directory by name, with its bytes.
-Files FilesIn(const ScratchDir& dir) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    files[name] = entry.is_regular_file() ? dir.Read(name) : std::string("<not a file>");
-  }
-  return files;
-}
-
 void WriteFiles(const ScratchDir& dir, const Files& files) {
   for (const auto& [name, bytes] : files) dir.Write(name, bytes);
 }
@@ -66,12 +54,6 @@ struct Case {
   bool linked = false;
 };
 
-// The files as they were, with some of them changed or added.
-Files With(Files files, const Files& changed) {
-  for (const auto& [name, bytes] : changed) files[name] = bytes;
-  return files;
-}
-
 const Files kBoth = {{"A.SCH", kWeek}, {"B.SCH", kDay}};
 // "abc" made "ABC" is found again by the next edit: a file edited twice
 // would be backed up twice.
@@ -90,23 +72,29 @@ class CommandLineRun : public testing::Test {
 TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
   const std::vector<Case> table = {
       {"SeveralFiles", {"abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n", "", 0,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
       {"NoMatchLeavesTheFileAlone", {"-b", "qqq", "xyz", "A.SCH"}, kBoth, "A.SCH: 0 strings were replaced.\n", "", 0,
        kBoth},
       {"MissingFileGoesOnWithTheNext", {"abc", "xyz", "A.SCH", "NONE.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n", "tovek: NONE.SCH: File not found\n", 1,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 1 file left untouched.\n", "tovek: NONE.SCH: File not found\n", 1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
-      {"PathIsUsedAsGiven", {"abc", "xyz", "a.sch", "./A.SCH"}, kBoth, "./A.SCH: 3 strings were replaced.\n",
+      {"PathIsUsedAsGiven", {"abc", "xyz", "a.sch", "./A.SCH"}, kBoth, "./A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: a.sch: File not found\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
       {"InvalidLengthSaysWhy", {"abc", "xyz", "ODD.SCH", "A.SCH"}, With(kBoth, {{"ODD.SCH", kOdd}}),
-       "A.SCH: 3 strings were replaced.\n",
+       "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDay}, {"ODD.SCH", kOdd}}},
-      {"DirectoryIsRefused", {"abc", "xyz", ".", "A.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n",
+      {"DirectoryIsRefused", {"abc", "xyz", ".", "A.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: .: Path/File access error (error 75): is a directory\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
       {"DryRunWritesNothing", {"-n", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings would be replaced.\nB.SCH: 1 string would be replaced.\n", "", 0, kBoth},
+       "A.SCH: 3 strings would be replaced.\nB.SCH: 1 string would be replaced.\n"
+       "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n", "", 0, kBoth},
       {"DryRunOfADirectory", {"--dry-run", "abc", "xyz", "."}, kBoth, "",
        "tovek: .: Path/File access error (error 75): is a directory\n", 1, kBoth},
       {"QuietKeepsOnlyFailures", {"-q", "abc", "xyz", "A.SCH", "NONE.SCH"}, kBoth, "",
@@ -129,7 +117,8 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
       {"LongerReplacementWhenAskedFor", {"--overwrite-following", "Li", "Lindqvist", "N.SCH"}, {{"N.SCH", kNames}},
        "N.SCH: 1 string was replaced.\n", "", 0, {{"N.SCH", ScheduleFile({"HEAD", "LindqvistROOM 12"})}}},
       {"BackupBeforeTheEdit", {"-b", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n", "", 0,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
        {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}},
       {"BackupSuffixGiven", {"-S", ".orig", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.orig", kDay}})},
@@ -162,26 +151,33 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
        "simple/never\n" + kHint,
        2, kBoth, {"VERSION_CONTROL=always"}},
       {"FileNamedTwiceIsEditedOnce", {"-b", "abc", "ABC", "A.SCH", "./A.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\n", "tovek: ./A.SCH: the same file as A.SCH, named before; left alone\n", 0,
+       "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
+       "tovek: ./A.SCH: the same file as A.SCH, named before; left alone\n", 0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
-      {"HardLinkIsTheSameFile", {"abc", "ABC", "A.SCH", "LINK.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n",
+      {"HardLinkIsTheSameFile", {"abc", "ABC", "A.SCH", "LINK.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: LINK.SCH: the same file as A.SCH, named before; left alone\n", 0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"LINK.SCH", kWeekUpper}}), {}, true},
       {"FreshBackupIsNotEdited", {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"},
-       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}), "A.SCH: 3 strings were replaced.\n",
+       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}), "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: A.SCH.bak: a backup made by this run; left alone\n", 0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
       {"OldBackupNamedFirstIsAFile", {"-b", "abc", "ABC", "A.SCH.bak", "A.SCH"},
        With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}),
-       "A.SCH.bak: 1 string was replaced.\nA.SCH: 3 strings were replaced.\n", "", 0,
+       "A.SCH.bak: 1 string was replaced.\nA.SCH: 3 strings were replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}, {"A.SCH.bak.bak", ScheduleFile({"OLD", "abc"})}})},
       {"NoBackupWithoutAWrite", {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
-       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n",
+       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n"
+       "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
        "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
        {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}},
       {"DryRunMakesNoBackup", {"-n", "-b", "abc", "xyz", "A.SCH"}, kBoth, "A.SCH: 3 strings would be replaced.\n", "",
        0, kBoth},
-      {"FailedBackupLeavesTheFileAlone", {"-S", ".d", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth, "",
+      {"FailedBackupLeavesTheFileAlone", {"-S", ".d", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+       "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
        "tovek: A.SCH: Path/File access error (error 75) while making the backup A.SCH.d: a directory has that name; "
        "the file is unchanged\n"
        "tovek: B.SCH: Path/File access error (error 75) while making the backup B.SCH.d: a directory has that name; "
@@ -266,7 +262,9 @@ TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutput) {
     // Every option the program takes is told.
     for (const char* option : {"-n, --dry-run", "-b  ", "--backup[=CONTROL]", "-S, --suffix=SUFFIX",
                                "--overwrite-following", "-q, --quiet", "--bytes", "-h, --help", "--version",
-                               "VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX"}) {
+                               "VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX", "-w, --word", "--match-case",
+                               "-v, --verbose", "--color[=WHEN]", "--porcelain", "-z, --null", "--files0-from=F",
+                               "NO_COLOR"}) {
       EXPECT_NE(help.output.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.output.find("padded with blanks to the length of SEARCH, in"), std::string::npos)
@@ -302,7 +300,7 @@ TEST_F(CommandLineRun, ManualTellsEveryOptionOfTheHelp) {
     for (std::string word; words >> word;) entries.insert(word);
   }
   const std::string help = Run({"--help"}).output;
-  const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
+  const std::regex option(R"((^|[ ,])(--?[a-z][a-z0-9-]*))");
   int told = 0;
   for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it, ++told) {
     EXPECT_EQ(entries.count((*it)[2]), 1u) << (*it)[2];
@@ -370,7 +368,8 @@ TEST_F(CommandLineRun, LockedFileIsRefusedAndTheNextIsEdited) {
   const HeldByAnotherEditor editor(dir.Join("A.SCH"));
   ASSERT_TRUE(editor.locked());
   const RunResult run = Run({"-b", "abc", "xyz", "A.SCH", "B.SCH"});
-  EXPECT_EQ(run.output, "B.SCH: 1 string was replaced.\n");
+  EXPECT_EQ(run.output,
+            "B.SCH: 1 string was replaced.\nTotal: 1 file edited, 1 string replaced, 1 file left untouched.\n");
   EXPECT_EQ(run.error_output, "tovek: A.SCH: Permission denied (error 70): locked by another program (pid " +
                                   std::to_string(::getpid()) + ")\n");
   EXPECT_EQ(run.exit_code, 1) << "nothing was changed";
@@ -387,7 +386,8 @@ TEST_F(CommandLineRun, FilesThatMayNotBeEditedAreRefusedWithTheReason) {
   ASSERT_EQ(::chmod(dir.Join("RO.SCH").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.Join("NOREAD.SCH").c_str(), 0222), 0);
   const RunResult run = Run({"-b", "abc", "xyz", "RO.SCH", "NOREAD.SCH", "NONE.SCH", "A.SCH"}, {}, /*unprivileged=*/true);
-  EXPECT_EQ(run.output, "A.SCH: 3 strings were replaced.\n");
+  EXPECT_EQ(run.output,
+            "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 3 files left untouched.\n");
   EXPECT_EQ(run.error_output,
             "tovek: RO.SCH: Path/File access error (error 75): read-only (no write permission)\n"
             "tovek: NOREAD.SCH: Path/File access error (error 75): no read permission\n"
@@ -409,7 +409,8 @@ TEST_F(CommandLineRun, OperandsThatAreNoRegularFileAreRefused) {
   ASSERT_EQ(::mkdir(dir.Join("DIR.SCH").c_str(), 0777), 0);
   ASSERT_EQ(::symlink("DIR.SCH", dir.Join("TODIR").c_str()), 0);
   const RunResult run = Run({"abc", "xyz", "FIFO", "/dev/null", "DIR.SCH", "TODIR", "A.SCH"});
-  EXPECT_EQ(run.output, "A.SCH: 3 strings were replaced.\n");
+  EXPECT_EQ(run.output,
+            "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 4 files left untouched.\n");
   EXPECT_EQ(run.error_output,
             "tovek: FIFO: Path/File access error (error 75): is a FIFO, not a regular file\n"
             "tovek: /dev/null: Path/File access error (error 75): is a character device, not a regular file\n"
@@ -799,7 +800,9 @@ TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
   ::kill(child, SIGCONT);
   EXPECT_EQ(ExitCodeOf(child), 3);
   ASSERT_TRUE(walking) << "the walk never began";
-  EXPECT_EQ(streams.Read("output"), "A.SCH: 3 strings were replaced.\n");
+  EXPECT_EQ(streams.Read("output"),
+            "A.SCH: 3 strings were replaced.\n"
+            "Total: 1 file edited, 3 strings replaced, 0 files left untouched, 1 file failed part-way.\n");
   EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: Device I/O error (error 57)\n");
   const std::string after = dir.Read("BIG.SCH");
   ASSERT_EQ(after.size(), static_cast<size_t>(cut)) << "no block is written past the end";

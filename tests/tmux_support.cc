@@ -108,8 +108,8 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       << options.before << "\n"
       << "stty -g > '" << state_dir_ << "/before'\n"
       // The shell that writes its process id becomes the program.
-      << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' '" << state_dir_ << "/pid' '" << TovekBinary() << "' "
-      << options.redirection << "\n"
+      << "sh -c 'echo $$ > \"$0\"; exec \"$@\"' '" << state_dir_ << "/pid' '" << TovekBinary() << "' "
+      << options.arguments << " " << options.redirection << "\n"
       << "code=$?\n"
       // Sent after everything the program wrote, and taken in by tmux after it.
       << "printf '\\033]2;" << kEndMark << "\\033\\\\'\n"

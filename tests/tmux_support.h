@@ -37,8 +37,10 @@ struct TmuxOptions {
   // The directory the program runs in.
   std::string workdir;
   // Shell words run before the program in the pane (to place the cursor,
-  // say), and what follows the program's name (a redirection).
+  // say), the program's arguments as shell words, and what follows them (a
+  // redirection).
   std::string before;
+  std::string arguments;
   std::string redirection;
   // Everything the pane's programs write is kept as raw bytes from the
   // first one on (the run waits until the recording has begun).

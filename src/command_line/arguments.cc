@@ -10,7 +10,10 @@ namespace tovek {
 
 namespace {
 
-enum class Option { kDryRun, kQuiet, kBytes, kBackup, kSuffix, kOverwriteFollowing, kHelp, kVersion };
+enum class Option {
+  kDryRun, kQuiet, kBytes, kBackup, kSuffix, kOverwriteFollowing, kHelp, kVersion,
+  kVerbose, kWord, kMatchCase, kPorcelain, kNull, kColour, kFiles0From,
+};
 
 enum class Takes { kNothing, kValue, kOptionalValue };
 
@@ -23,12 +26,20 @@ struct LongOption {
 constexpr std::array kLongOptions = {
     LongOption{"backup", Option::kBackup, Takes::kOptionalValue},
     LongOption{"bytes", Option::kBytes, Takes::kNothing},
+    LongOption{"color", Option::kColour, Takes::kOptionalValue},
+    LongOption{"colour", Option::kColour, Takes::kOptionalValue},
     LongOption{"dry-run", Option::kDryRun, Takes::kNothing},
+    LongOption{"files0-from", Option::kFiles0From, Takes::kValue},
     LongOption{"help", Option::kHelp, Takes::kNothing},
+    LongOption{"match-case", Option::kMatchCase, Takes::kNothing},
+    LongOption{"null", Option::kNull, Takes::kNothing},
     LongOption{"overwrite-following", Option::kOverwriteFollowing, Takes::kNothing},
+    LongOption{"porcelain", Option::kPorcelain, Takes::kNothing},
     LongOption{"quiet", Option::kQuiet, Takes::kNothing},
     LongOption{"suffix", Option::kSuffix, Takes::kValue},
+    LongOption{"verbose", Option::kVerbose, Takes::kNothing},
     LongOption{"version", Option::kVersion, Takes::kNothing},
+    LongOption{"word", Option::kWord, Takes::kNothing},
 };
 
 struct ShortOption {
@@ -40,7 +51,8 @@ struct ShortOption {
 constexpr std::array kShortOptions = {
     ShortOption{'n', Option::kDryRun, false}, ShortOption{'q', Option::kQuiet, false},
     ShortOption{'b', Option::kBackup, false}, ShortOption{'S', Option::kSuffix, true},
-    ShortOption{'h', Option::kHelp, false},
+    ShortOption{'h', Option::kHelp, false},    ShortOption{'v', Option::kVerbose, false},
+    ShortOption{'w', Option::kWord, false},    ShortOption{'z', Option::kNull, false},
 };
 
 struct ControlWord {
@@ -147,6 +159,24 @@ std::optional<ParsedArguments> Apply(Option option, std::optional<std::string_vi
     case Option::kQuiet: scan.edit.quiet = true; break;
     case Option::kBytes: scan.raw_bytes = true; break;
     case Option::kOverwriteFollowing: scan.edit.overwrite_following = true; break;
+    case Option::kVerbose: scan.edit.verbose = true; break;
+    case Option::kWord: scan.edit.rule.whole_word = true; break;
+    case Option::kMatchCase: scan.edit.rule.match_case = true; break;
+    case Option::kPorcelain: scan.edit.porcelain = true; break;
+    case Option::kNull: scan.edit.null_ends = true; break;
+    case Option::kColour: {
+      // Alone, as with grep: colours at a terminal.
+      const std::optional<ColourWhen> when = value ? ParseColourWhen(*value) : ColourWhen::kAuto;
+      if (!when) {
+        return Mistake("invalid argument '" + Shown(*value) + "' for --color; valid are always, never, auto");
+      }
+      scan.edit.colour = *when;
+      break;
+    }
+    case Option::kFiles0From:
+      if (value->empty()) return Mistake("--files0-from needs a file name, or - for standard input");
+      scan.edit.files0_from = std::string(*value);
+      break;
     case Option::kHelp: return Only(ParsedArguments::Kind::kHelp);
     case Option::kVersion: return Only(ParsedArguments::Kind::kVersion);
     case Option::kBackup:
@@ -234,6 +264,8 @@ class Scanner {
         break;
       }
       if (name.empty() || !o.name.starts_with(name)) continue;
+      // --color and --colour are one option, so "--col" is not ambiguous.
+      if (found != nullptr && found->option == o.option) continue;
       candidates += std::string(candidates.empty() ? "" : ", ") + "--" + std::string(o.name);
       found = found == nullptr ? &o : found;
     }
@@ -283,6 +315,24 @@ class Scanner {
   size_t next_ = 0;
 };
 
+// SEARCH, REPLACEMENT, and the FILEs unless --files0-from names them: as
+// with wc and du, FILE operands and the list do not go together.
+std::string CheckOperands(const Scan& scan) {
+  const size_t given = scan.operands.size();
+  if (scan.edit.files0_from) {
+    if (given == 0) return "missing SEARCH and REPLACEMENT";
+    if (given == 1) return "missing REPLACEMENT";
+    if (given > 2) {
+      return "extra operand '" + Shown(scan.operands[2]) + "': FILE operands cannot be combined with --files0-from";
+    }
+    return {};
+  }
+  if (given == 0) return "missing SEARCH, REPLACEMENT and FILE";
+  if (given == 1) return "missing REPLACEMENT and FILE";
+  if (given == 2) return "missing FILE";
+  return {};
+}
+
 // The backup the options and the environment ask for, as cp decides it.
 std::string ResolveBackup(const Scan& scan, const BackupDefaults& defaults, EditRequest& edit) {
   if (!scan.backup_asked) return {};
@@ -308,9 +358,7 @@ std::string ResolveBackup(const Scan& scan, const BackupDefaults& defaults, Edit
 ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, const BackupDefaults& defaults) {
   Scan scan;
   if (std::optional<ParsedArguments> ended = Scanner(arguments).Run(scan)) return *std::move(ended);
-  if (scan.operands.empty()) return Mistake("missing SEARCH, REPLACEMENT and FILE");
-  if (scan.operands.size() == 1) return Mistake("missing REPLACEMENT and FILE");
-  if (scan.operands.size() == 2) return Mistake("missing FILE");
+  if (std::string m = CheckOperands(scan); !m.empty()) return Mistake(std::move(m));
   if (scan.operands[0].empty()) return Mistake("the search text is empty");
   ParsedArguments parsed;
   parsed.kind = ParsedArguments::Kind::kEdit;
@@ -330,7 +378,7 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, c
                    "allows that");
   }
   if (std::string m = ResolveBackup(scan, defaults, edit); !m.empty()) return Mistake(std::move(m));
-  edit.files.assign(scan.operands.begin() + 2, scan.operands.end());
+  if (!edit.files0_from) edit.files.assign(scan.operands.begin() + 2, scan.operands.end());
   return parsed;
 }
 

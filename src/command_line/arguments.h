@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line/colour_choice.h"
+#include "search/match_rule.h"
+
 namespace tovek {
 
 // Which name the backup of FILE gets, as cp and mv choose it.
@@ -30,6 +33,16 @@ struct EditRequest {
   std::string search;
   std::string replacement;
   std::vector<std::string> files;
+  // Which matches count: -w, --match-case.
+  MatchRule rule = {};
+  // What standard output gets: -v, --porcelain, -z, --color.
+  bool verbose = false;
+  bool porcelain = false;
+  bool null_ends = false;
+  ColourWhen colour = ColourWhen::kAuto;
+  // --files0-from=LIST: the FILEs are read from LIST ("-": standard input),
+  // and `files` is empty.
+  std::optional<std::string> files0_from = {};
 };
 
 struct ParsedArguments {

@@ -134,12 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{"NoFile", {"-n", "a", "b"}, "missing FILE"},
         MistakeCase{"EmptySearch", {"", "b", "F"}, "the search text is empty"},
         MistakeCase{"UnknownLong", {"--dryrun", "a", "b", "F"}, "unknown option --dryrun"},
-        MistakeCase{"UnknownLongWithValue", {"--colour=no", "a", "b", "F"}, "unknown option --colour"},
+        MistakeCase{"UnknownLongWithValue", {"--shade=no", "a", "b", "F"}, "unknown option --shade"},
         MistakeCase{"AmbiguousLong", {"--b", "a", "b", "F"}, "option --b is ambiguous: --backup, --bytes"},
         MistakeCase{"ValueForAFlag", {"--quiet=yes", "a", "b", "F"}, "option --quiet takes no argument"},
         MistakeCase{"SuffixWithoutValue", {"a", "b", "F", "--suffix"}, "option --suffix needs an argument"},
         MistakeCase{"ShortSuffixWithoutValue", {"a", "b", "F", "-S"}, "option -S needs an argument"},
-        MistakeCase{"UnknownShort", {"-z", "a", "b", "F"}, "unknown option -z"},
+        MistakeCase{"UnknownShort", {"-y", "a", "b", "F"}, "unknown option -y"},
         MistakeCase{"UnknownInAGroup", {"-nqx", "a", "b", "F"}, "unknown option -x"},
         MistakeCase{"BackupTakesNoJoinedArgument", {"-b.orig", "a", "b", "F"}, "unknown option -."},
         MistakeCase{"BackupSuffixAsAnOperand", {"--backup", ".orig", "a", "F"},
@@ -195,6 +195,67 @@ TEST(Arguments, HelpAndVersionWinWhereTheyStand) {
   };
   for (const Case& c : table) {
     EXPECT_EQ(ParseArguments(c.arguments).kind, c.kind) << c.arguments.front();
+  }
+}
+
+// What is shown and which matches count.
+struct ShownCase {
+  std::vector<std::string_view> arguments;
+  bool verbose;
+  bool porcelain;
+  bool null_ends;
+  ColourWhen colour;
+  MatchRule rule;
+};
+
+TEST(Arguments, WhatIsShownAndWhichMatchesCount) {
+  const ShownCase table[] = {
+      {{"a", "b", "F"}, false, false, false, ColourWhen::kAuto, {}},
+      {{"-vwz", "a", "b", "F"}, true, false, true, ColourWhen::kAuto, {true, false}},
+      {{"--verbose", "--word", "--null", "--porcelain", "a", "b", "F"}, true, true, true, ColourWhen::kAuto,
+       {true, false}},
+      {{"--match-case", "--color=always", "a", "b", "F"}, false, false, false, ColourWhen::kAlways, {false, true}},
+      {{"--colour=never", "a", "b", "F"}, false, false, false, ColourWhen::kNever, {}},
+      {{"--color=always", "--color", "a", "b", "F"}, false, false, false, ColourWhen::kAuto, {}},
+      // "--col" names --color and --colour, which are one option.
+      {{"--col=always", "--match", "--porc", "a", "b", "F"}, false, true, false, ColourWhen::kAlways, {false, true}},
+  };
+  for (const ShownCase& c : table) {
+    const ParsedArguments parsed = ParseArguments(c.arguments);
+    ASSERT_EQ(parsed.kind, Kind::kEdit) << c.arguments.front() << ": " << parsed.mistake;
+    EXPECT_EQ(parsed.edit.verbose, c.verbose) << c.arguments.front();
+    EXPECT_EQ(parsed.edit.porcelain, c.porcelain) << c.arguments.front();
+    EXPECT_EQ(parsed.edit.null_ends, c.null_ends) << c.arguments.front();
+    EXPECT_EQ(parsed.edit.colour, c.colour) << c.arguments.front();
+    EXPECT_EQ(parsed.edit.rule.whole_word, c.rule.whole_word) << c.arguments.front();
+    EXPECT_EQ(parsed.edit.rule.match_case, c.rule.match_case) << c.arguments.front();
+  }
+}
+
+TEST(Arguments, FilesFromAListAndNotBesideIt) {
+  for (const std::vector<std::string_view>& arguments :
+       std::vector<std::vector<std::string_view>>{{"--files0-from=L", "a", "b"}, {"a", "--files0-from", "L", "b"}}) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    ASSERT_EQ(parsed.kind, Kind::kEdit) << parsed.mistake;
+    EXPECT_EQ(parsed.edit.files0_from, "L");
+    EXPECT_EQ(parsed.edit.search, "a");
+    EXPECT_EQ(parsed.edit.replacement, "b");
+    EXPECT_TRUE(parsed.edit.files.empty());
+  }
+  const std::pair<std::vector<std::string_view>, std::string> mistakes[] = {
+      {{"--files0-from=L", "a", "b", "F"},
+       "extra operand 'F': FILE operands cannot be combined with --files0-from"},
+      {{"--files0-from=L", "a"}, "missing REPLACEMENT"},
+      {{"--files0-from=L"}, "missing SEARCH and REPLACEMENT"},
+      {{"--files0-from=", "a", "b"}, "--files0-from needs a file name, or - for standard input"},
+      {{"--files0-from"}, "option --files0-from needs an argument"},
+      {{"--color=sometimes", "a", "b", "F"}, "invalid argument 'sometimes' for --color; valid are always, never, auto"},
+      {{"--ver", "a", "b", "F"}, "option --ver is ambiguous: --verbose, --version"},
+  };
+  for (const auto& [arguments, mistake] : mistakes) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    EXPECT_EQ(parsed.kind, Kind::kUsageError) << mistake;
+    EXPECT_EQ(parsed.mistake, mistake);
   }
 }
 

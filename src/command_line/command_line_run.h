@@ -2,6 +2,7 @@
 // confirmation; one line per file and an exit code that tells what happened.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,9 +13,20 @@
 
 namespace tovek {
 
+// What the run takes from its environment.
+struct CommandLineEnvironment {
+  BackupDefaults backup = {};
+  // The locale's character set is UTF-8: the -v lines show glyphs.
+  bool utf8 = false;
+  bool output_is_terminal = false;
+  // $NO_COLOR and $TERM, empty when unset.
+  std::string no_color = {};
+  std::string term = {};
+};
+
 // `arguments` leaves out the program's name. The lines for each file go to
 // `output`, failures to `errors`. Returns the exit code.
-int RunCommandLine(const std::vector<std::string_view>& arguments, const BackupDefaults& defaults,
+int RunCommandLine(const std::vector<std::string_view>& arguments, const CommandLineEnvironment& environment,
                    ScriptOutput& output, ErrorLines& errors, DiskInterface& disk);
 
 }  // namespace tovek

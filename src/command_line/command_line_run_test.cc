@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "command_line/script_output.h"
+#include "command_line/fake_script_output.h"
 #include "failure/fake_error_lines.h"
 #include "files/fake_disk.h"
 
@@ -22,18 +22,6 @@ std::string Records(const std::vector<std::string>& texts, size_t length = 210) 
   return bytes;
 }
 
-class FakeScriptOutput : public ScriptOutput {
- public:
-  int Write(std::string_view bytes) override {
-    output_ += bytes;
-    return 0;
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  std::string output_;
-};
-
 // The lines as standard error would hold them.
 std::string Joined(const FakeErrorLines& errors) {
   std::string joined;
@@ -43,6 +31,9 @@ std::string Joined(const FakeErrorLines& errors) {
 
 const std::string kA = Records({"head abc", "abc 2", "abc 3", "abc 4"});
 const std::string kB = Records({"head abc", "abc"}, 430);
+// The last line of a run over A.SCH, which fails after its first write, and B.SCH.
+const std::string kFailedPartWay =
+    "Total: 1 file edited, 1 string replaced, 0 files left untouched, 1 file failed part-way.\n";
 
 class CommandLineRunTest : public testing::Test {
  protected:
@@ -105,7 +96,10 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
         << c.name;
     EXPECT_EQ(case_disk.Bytes("/w/A.SCH"), c.a_after) << c.name;
     EXPECT_EQ(case_disk.Bytes("/w/B.SCH"), Records({"head abc", "xyz"}, 430)) << c.name;
-    EXPECT_EQ(case_streams.output(), "/w/B.SCH: 1 string was replaced.\n") << c.name;
+    // A failure after the first write (exit 3) left A part-way, any other untouched.
+    const std::string totals =
+        c.exit_code == 3 ? kFailedPartWay : "Total: 1 file edited, 1 string replaced, 1 file left untouched.\n";
+    EXPECT_EQ(case_streams.output(), "/w/B.SCH: 1 string was replaced.\n" + totals) << c.name;
     EXPECT_EQ(Joined(case_errors), c.message) << c.name;
     EXPECT_EQ(case_disk.OpenDescriptors(), 0) << c.name;
   }
@@ -122,7 +116,7 @@ TEST_F(CommandLineRunTest, RecordThatCannotBePutBackIsNamed) {
   EXPECT_EQ(ErrorOutput(),
             "tovek: /w/A.SCH: Disk full (error 61); record 3 may be half edited; compare it with your backup.\n");
   EXPECT_EQ(disk.Bytes("/w/A.SCH"), Records({"head abc", "xyz 2", "xyz 3"}).substr(0, 420 + 6) + kA.substr(426));
-  EXPECT_EQ(streams.output(), "/w/B.SCH: 1 string was replaced.\n");
+  EXPECT_EQ(streams.output(), "/w/B.SCH: 1 string was replaced.\n" + kFailedPartWay);
 }
 
 TEST_F(CommandLineRunTest, HighestExitCodeCounts) {
@@ -170,7 +164,9 @@ TEST_F(CommandLineRunTest, MissingFileIsNotCreated) {
 // A dry run opens for reading only, takes no lock and writes nothing.
 TEST_F(CommandLineRunTest, DryRunOnlyReads) {
   EXPECT_EQ(Run({"-n", "abc", "xyz", "/w/A.SCH", "/w/B.SCH"}), 0);
-  EXPECT_EQ(streams.output(), "/w/A.SCH: 3 strings would be replaced.\n/w/B.SCH: 1 string would be replaced.\n");
+  EXPECT_EQ(streams.output(),
+            "/w/A.SCH: 3 strings would be replaced.\n/w/B.SCH: 1 string would be replaced.\n"
+            "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n");
   EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
   EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
   EXPECT_EQ(disk.CallCount(Op::kLock), 0);
@@ -185,7 +181,9 @@ TEST_F(CommandLineRunTest, PathIsNotPreparedAsATypedName) {
   disk.AddFile("/w/a\\b.SCH", kB);
   disk.SetCurrentDirectory("/w");
   EXPECT_EQ(Run({"abc", "xyz", "LPT1:", "a\\b.SCH", "a.sch"}), 1);
-  EXPECT_EQ(streams.output(), "LPT1:: 1 string was replaced.\na\\b.SCH: 1 string was replaced.\n");
+  EXPECT_EQ(streams.output(),
+            "LPT1:: 1 string was replaced.\na\\b.SCH: 1 string was replaced.\n"
+            "Total: 2 files edited, 2 strings replaced, 1 file left untouched.\n");
   EXPECT_EQ(ErrorOutput(), "tovek: a.sch: File not found\n");
   EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
 }

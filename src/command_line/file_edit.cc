@@ -56,8 +56,8 @@ FileOutcome Counted(int64_t count) {
 class FileEdit {
  public:
   FileEdit(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-           RunRecord& run)
-      : files_(files), disk_(disk), path_(path), request_(request), run_(run) {}
+           RunRecord& run, const ReplacementReport& report)
+      : files_(files), disk_(disk), path_(path), request_(request), run_(run), report_(report) {}
 
   FileOutcome Run() {
     try {
@@ -126,7 +126,8 @@ class FileEdit {
     length_ = files_.FileLength(kScheduleFile);
     WalkWrites search_only;
     search_only.write_back = false;
-    const std::optional<int64_t> count = Walk(search_only);
+    // A dry run's replacements are told here; a real run's in its edit.
+    const std::optional<int64_t> count = Walk(search_only, request_.dry_run);
     files_.CloseAll();
     return count;
   }
@@ -170,7 +171,7 @@ class FileEdit {
       ThrowIfStopRequested();
       writing_ = true;
     };
-    const std::optional<int64_t> count = Walk(writes);
+    const std::optional<int64_t> count = Walk(writes, /*told=*/true);
     files_.CloseAll();
     if (!count) return LengthInvalid();
     return Counted(*count);
@@ -189,9 +190,11 @@ class FileEdit {
     in_backup_ = false;
   }
 
-  std::optional<int64_t> Walk(const WalkWrites& writes) {
+  // `told`: the report hears of this walk's replacements.
+  std::optional<int64_t> Walk(const WalkWrites& writes, bool told) {
+    const WalkMatching matching{request_.rule, told ? report_ : ReplacementReport()};
     return WalkRecords(files_, kScheduleFile, request_.search, Padded(request_.replacement, request_.search.size()),
-                       writes);
+                       writes, matching);
   }
 
   // The open, and when it is refused, why: the numbers alone say little.
@@ -268,6 +271,7 @@ class FileEdit {
   const std::string& path_;
   const EditRequest& request_;
   RunRecord& run_;
+  const ReplacementReport& report_;
   RunRecord::Identity identity_;
   BackupTimes times_;
   // The open was refused: nothing of the file was read or written.
@@ -288,8 +292,8 @@ std::optional<std::string> RunRecord::TakenAs(Identity identity) const {
 }
 
 FileOutcome EditFile(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-                     RunRecord& run) {
-  return FileEdit(files, disk, path, request, run).Run();
+                     RunRecord& run, const ReplacementReport& report) {
+  return FileEdit(files, disk, path, request, run, report).Run();
 }
 
 }  // namespace tovek

@@ -14,6 +14,7 @@
 #include "command_line/arguments.h"
 #include "files/disk_interface.h"
 #include "files/record_file.h"
+#include "search/ruled_replace.h"
 
 namespace tovek {
 
@@ -67,8 +68,10 @@ class RunRecord {
 };
 
 // Raises nothing: failures, and a stop by a signal, come back as outcomes,
-// with the file closed and its written records durable.
+// with the file closed and its written records durable. `report`, when set,
+// is told of each replacement as the walk makes it: in the edit itself, or
+// in the search of a dry run.
 FileOutcome EditFile(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-                     RunRecord& run);
+                     RunRecord& run, const ReplacementReport& report = {});
 
 }  // namespace tovek

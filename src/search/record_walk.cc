@@ -26,13 +26,15 @@ void RefuseUnlessStillThere(RecordFiles& files, int number, int64_t position, si
 }  // namespace
 
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
-                                   std::string_view replacement, const WalkWrites& writes) {
+                                   std::string_view replacement, const WalkWrites& writes,
+                                   const WalkMatching& matching) {
   const std::optional<RecordLayout> layout = ChooseRecordLayout(files.FileLength(number));
   if (!layout) return std::nullopt;
   const int64_t record_length = layout->record_length;
   const auto length = static_cast<size_t>(record_length);
   const int64_t per_block = static_cast<int64_t>(kWalkBlockBytes) / record_length;
-  const SearchPattern pattern = SearchPattern::IgnoringLetterCase(search);
+  const SearchPattern pattern = matching.rule.match_case ? SearchPattern::MatchingCase(search)
+                                                        : SearchPattern::IgnoringLetterCase(search);
   std::string block;
   // The block as read, for the write to put back the one record a full disk
   // cuts.
@@ -46,9 +48,13 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     const int64_t position = 1 + (first - 1) * record_length;
     files.ReadAt(number, position, block);
     if (writes.write_back) original.assign(block);
-    // One pass over the block's records: the search keeps to each record's
-    // bounds itself.
-    count += ReplaceInBlock(block, length, pattern, replacement);
+    // Whole words and reports take the plain search; the rest, the fast
+    // one, which keeps to each record's bounds itself.
+    if (matching.rule.whole_word || matching.report) {
+      count += ReplaceInBlockByRule(block, length, first, search, replacement, matching.rule, matching.report);
+    } else {
+      count += ReplaceInBlock(block, length, pattern, replacement);
+    }
     // Written back even when nothing matched, so every run that gets this
     // far does the same writes: a file that cannot be written is reported
     // whether or not the text occurs in it, and the file's modification time

@@ -31,10 +31,10 @@ class RecordWalkTest : public testing::Test {
   RecordWalkTest() { disk.AddDirectory("/w"); }
 
   std::optional<int64_t> Walk(std::string bytes, std::string_view search, std::string_view replacement,
-                              const WalkWrites& writes = {}) {
+                              const WalkWrites& writes = {}, const WalkMatching& matching = {}) {
     disk.AddFile("/w/F.SCH", std::move(bytes));
     files.OpenRecordFile("/w/F.SCH", 1);
-    return WalkRecords(files, 1, search, replacement, writes);
+    return WalkRecords(files, 1, search, replacement, writes, matching);
   }
   const std::string& Bytes() const { return disk.Bytes("/w/F.SCH"); }
 
@@ -319,6 +319,40 @@ constexpr int kStoppedAsExpected = 40;
     ::_exit(stop.signal == SIGTERM && whole && disk.CallCount(Op::kRead) == signal_at ? kStoppedAsExpected : 1);
   }
   ::_exit(2);
+}
+
+// Each replacement is told with its record's number as an operator counts,
+// across the blocks the walk reads, in a dry run too; a whole-word rule is
+// kept in every record.
+TEST_F(RecordWalkTest, ReportsEachReplacementWhereItStands) {
+  constexpr size_t kReported = 430;
+  const int64_t per_block = static_cast<int64_t>(kWalkBlockBytes / kReported);
+  const int64_t records = 2 * per_block + 5;
+  std::string file;
+  for (int64_t record = 1; record <= records; ++record) file += Record(kReported, "Ann Anna");
+  // The last record holds it at its very end too, beside nothing.
+  file.replace(file.size() - 3, 3, "ann");
+  struct Told {
+    int64_t record;
+    int64_t column;
+    std::string after;
+    bool operator==(const Told&) const = default;
+  };
+  std::vector<Told> told;
+  WalkMatching matching;
+  matching.rule.whole_word = true;
+  matching.report = [&](const ReplacementSite& site) {
+    told.push_back({site.record, site.column, std::string(site.after.substr(0, 8))});
+  };
+  WalkWrites dry;
+  dry.write_back = false;
+  EXPECT_EQ(Walk(file, "ann", "Eva", dry, matching), records);
+  ASSERT_EQ(told.size(), static_cast<size_t>(records));
+  for (int64_t record = 2; record <= records; ++record) {
+    EXPECT_EQ(told[static_cast<size_t>(record - 2)], (Told{record, 1, "Eva Anna"})) << record;
+  }
+  EXPECT_EQ(told.back(), (Told{records, 428, "Eva Anna"}));
+  EXPECT_EQ(Bytes(), file) << "a dry run writes nothing";
 }
 
 class WalkStops : public testing::TestWithParam<int> {};
