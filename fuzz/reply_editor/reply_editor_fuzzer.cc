@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "console/key_mapping.h"
 #include "console/reply_editor.h"
 #include "console/reply_reader.h"
 

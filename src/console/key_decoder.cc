@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/reply_editor.h"
+#include "console/key_mapping.h"
 
 namespace tovek {
 

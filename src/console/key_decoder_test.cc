@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/fake_byte_source.h"
-#include "console/reply_editor.h"
+#include "console/key_mapping.h"
 
 namespace tovek {
 namespace {

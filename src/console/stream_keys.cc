@@ -1,5 +1,7 @@
 #include "console/stream_keys.h"
 
+#include "console/key_mapping.h"
+
 namespace tovek {
 
 std::optional<Key> StreamKeys::NextKey() {

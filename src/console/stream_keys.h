@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "console/reply_reader.h"
+#include "console/reply_keys.h"
 #include "console/standard_streams.h"
 
 namespace tovek {
