@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "console/key_mapping.h"
 #include "console/reply_editor.h"
 #include "console/reply_reader.h"
+#include "keys/key_mapping.h"
 
 namespace {
 

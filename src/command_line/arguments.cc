@@ -1,7 +1,7 @@
 #include "command_line/arguments.h"
 
 #include "command_line/argument_text.h"
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace tovek {
 

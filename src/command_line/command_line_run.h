@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/standard_streams.h"
 #include "failure/error_lines.h"
 #include "files/disk_interface.h"
+#include "terminal/standard_streams.h"
 
 namespace tovek {
 

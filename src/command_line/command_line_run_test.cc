@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "console/fake_standard_streams.h"
 #include "failure/fake_error_lines.h"
 #include "files/fake_disk.h"
+#include "terminal/fake_standard_streams.h"
 
 namespace tovek {
 namespace {

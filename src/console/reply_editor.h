@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/key.h"
+#include "keys/key.h"
 
 namespace tovek {
 

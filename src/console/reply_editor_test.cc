@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/key_mapping.h"
+#include "keys/key_mapping.h"
 
 namespace tovek {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/key.h"
 #include "console/reply_editor.h"
-#include "console/reply_keys.h"
+#include "keys/key.h"
+#include "keys/reply_keys.h"
 
 namespace tovek {
 
