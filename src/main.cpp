@@ -10,10 +10,7 @@
 #include "command_line/command_line_run.h"
 #include "command_line/outcome_lines.h"
 #include "command_line/script_output.h"
-#include "console/locale_charset.h"
 #include "console/open_console.h"
-#include "console/standard_descriptors.h"
-#include "console/standard_streams.h"
 #include "failure/error_lines.h"
 #include "failure/held_error_lines.h"
 #include "failure/memory_reserve.h"
@@ -23,6 +20,9 @@
 #include "posix/stop_signal.h"
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
+#include "terminal/standard_descriptors.h"
+#include "terminal/standard_streams.h"
+#include "text/locale_charset.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace tovek {
 

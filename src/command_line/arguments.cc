@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "command_line/argument_text.h"
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace tovek {
 

@@ -10,6 +10,7 @@
 #include "command_line/script_output.h"
 #include "failure/error_lines.h"
 #include "files/disk_interface.h"
+#include "terminal/standard_streams.h"
 
 namespace tovek {
 

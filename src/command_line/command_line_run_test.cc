@@ -7,6 +7,7 @@
 #include "command_line/fake_script_output.h"
 #include "failure/fake_error_lines.h"
 #include "files/fake_disk.h"
+#include "terminal/fake_standard_streams.h"
 
 namespace tovek {
 namespace {

@@ -1,12 +1,12 @@
 #include "command_line/outcome_lines.h"
 
 #include "command_line/plain_reason.h"
-#include "console/cp437.h"
 #include "failure/error_lines.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "posix/stop_signal.h"
 #include "search/record_layout.h"
+#include "text/cp437.h"
 
 namespace tovek {
 

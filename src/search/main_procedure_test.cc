@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "console/fake_standard_streams.h"
-#include "console/fake_terminal_io.h"
 #include "console/redirected_console.h"
 #include "console/terminal_console.h"
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
+#include "terminal/fake_standard_streams.h"
+#include "terminal/fake_terminal_io.h"
 
 namespace tovek {
 namespace {
