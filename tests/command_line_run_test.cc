@@ -781,6 +781,32 @@ TEST(CommandLineSignal, StopDuringTheBackupLeavesTheFileUntouched) {
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
 }
 
+// The backup is durable before the file is touched: its copy is synced
+// before it takes its name, the directory after, and only then does the
+// edit's first write come. A crash in between leaves a whole backup or
+// none, never a named backup whose bytes were still in the cache.
+TEST(CommandLineSignal, BackupIsSyncedBeforeItsNameAndTheFilesFirstWrite) {
+  ScratchDir dir;
+  ScratchDir streams;
+  WriteFiles(dir, kBoth);
+  bool following = false;
+  const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "A.SCH"}, following);
+  ASSERT_TRUE(following);
+  int exit_code = -1;
+  const std::vector<long> calls = CallsToTheEnd(child, exit_code);
+  EXPECT_EQ(exit_code, 0);
+  // Only the calls whose order matters, as they came.
+  std::vector<std::string> order;
+  for (const long call : calls) {
+    if (call == SYS_fsync) order.push_back("fsync");
+    if (call == SYS_rename || call == SYS_renameat || call == SYS_renameat2) order.push_back("rename");
+    if (call == SYS_pwrite64) order.push_back("pwrite");
+  }
+  // The copy, the directory, then the file itself once edited.
+  EXPECT_EQ(order, (std::vector<std::string>{"fsync", "rename", "fsync", "pwrite", "fsync"}));
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
+}
+
 // Another program, ignoring the lock, cuts the file to 10 records just after
 // the edit has read its second block (the search has read every block):
 // that block is not written back past the new end, the walk ends with the

@@ -98,6 +98,29 @@ bool FreezeAtCalls(pid_t pid, const std::vector<CallMark>& marks) {
   return ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && WaitUntilStopped(pid);
 }
 
+std::vector<long> CallsToTheEnd(pid_t pid, int& exit_code) {
+  std::vector<long> calls;
+  exit_code = -1;
+  int status = 0;
+  while (::waitpid(pid, &status, __WALL) == pid) {
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    int pass_on = 0;
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      SyscallStop stop{};
+      ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof stop), &stop);
+      if (stop.op == kSyscallEntry) calls.push_back(static_cast<long>(stop.number));
+    } else if (status >> 16 == 0) {
+      // A signal on its way to the program: it gets it.
+      pass_on = WSTOPSIG(status);
+    }
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on);
+  }
+  return calls;
+}
+
 // Once its first pwrite has returned, the first block of the walk, which
 // holds record 2, is written and nothing after it. A poll of the file would
 // often come too late: the walk of the whole file takes a few milliseconds.

@@ -44,6 +44,11 @@ inline CallMark AfterCall(long number) { return CallMark{number, -1, CallEdge::k
 // is continued.
 bool FreezeAtCalls(pid_t pid, const std::vector<CallMark>& marks);
 
+// After FollowCalls: lets the program run to its end, reaps it, and gives
+// the number of every call it entered, in order; `exit_code` is its exit
+// code, or 128 + the signal that ended it.
+std::vector<long> CallsToTheEnd(pid_t pid, int& exit_code);
+
 // After FollowCalls: stops the program with SIGSTOP just after its first
 // write to the file has returned, so the walk has rewritten record 2 (its
 // "abc" made "xyz") and is caught at its first block; false when the walk
