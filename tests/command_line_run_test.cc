@@ -792,9 +792,8 @@ TEST(CommandLineSignal, BackupIsSyncedBeforeItsNameAndTheFilesFirstWrite) {
   bool following = false;
   const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "A.SCH"}, following);
   ASSERT_TRUE(following);
-  int exit_code = -1;
-  const std::vector<long> calls = CallsToTheEnd(child, exit_code);
-  EXPECT_EQ(exit_code, 0);
+  const std::vector<long> calls = CallsUpTo(child, SYS_pwrite64);
+  EXPECT_EQ(ExitCodeOf(child), 0);
   // Only the calls whose order matters, as they came.
   std::vector<std::string> order;
   for (const long call : calls) {
@@ -802,8 +801,8 @@ TEST(CommandLineSignal, BackupIsSyncedBeforeItsNameAndTheFilesFirstWrite) {
     if (call == SYS_rename || call == SYS_renameat || call == SYS_renameat2) order.push_back("rename");
     if (call == SYS_pwrite64) order.push_back("pwrite");
   }
-  // The copy, the directory, then the file itself once edited.
-  EXPECT_EQ(order, (std::vector<std::string>{"fsync", "rename", "fsync", "pwrite", "fsync"}));
+  // The copy, the directory, then the file itself.
+  EXPECT_EQ(order, (std::vector<std::string>{"fsync", "rename", "fsync", "pwrite"}));
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
 }
 

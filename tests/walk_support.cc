@@ -98,26 +98,24 @@ bool FreezeAtCalls(pid_t pid, const std::vector<CallMark>& marks) {
   return ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && WaitUntilStopped(pid);
 }
 
-std::vector<long> CallsToTheEnd(pid_t pid, int& exit_code) {
+std::vector<long> CallsUpTo(pid_t pid, long last) {
   std::vector<long> calls;
-  exit_code = -1;
   int status = 0;
   while (::waitpid(pid, &status, __WALL) == pid) {
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return calls;
     int pass_on = 0;
     if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       SyscallStop stop{};
       ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof stop), &stop);
       if (stop.op == kSyscallEntry) calls.push_back(static_cast<long>(stop.number));
+      if (stop.op == kSyscallEntry && stop.number == static_cast<uint64_t>(last)) break;
     } else if (status >> 16 == 0) {
       // A signal on its way to the program: it gets it.
       pass_on = WSTOPSIG(status);
     }
     ::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on);
   }
+  ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
   return calls;
 }
 

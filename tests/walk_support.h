@@ -44,10 +44,11 @@ inline CallMark AfterCall(long number) { return CallMark{number, -1, CallEdge::k
 // is continued.
 bool FreezeAtCalls(pid_t pid, const std::vector<CallMark>& marks);
 
-// After FollowCalls: lets the program run to its end, reaps it, and gives
-// the number of every call it entered, in order; `exit_code` is its exit
-// code, or 128 + the signal that ended it.
-std::vector<long> CallsToTheEnd(pid_t pid, int& exit_code);
+// After FollowCalls: lets the program run on, noting the number of every
+// call it enters, until it enters one numbered `last`; there it is let go of
+// to run on untraced (a traced program's leak check would end it). The
+// numbers in order, `last` included, or up to its end when it never came.
+std::vector<long> CallsUpTo(pid_t pid, long last);
 
 // After FollowCalls: stops the program with SIGSTOP just after its first
 // write to the file has returned, so the walk has rewritten record 2 (its
