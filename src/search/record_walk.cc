@@ -44,16 +44,25 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
   // Record 1 is never read nor written; the last block ends at the last record.
   for (int64_t first = 2; first <= layout->record_count; first += per_block) {
     const int64_t records = std::min(per_block, layout->record_count - first + 1);
-    block.resize(static_cast<size_t>(records) * length);
+    const size_t size = static_cast<size_t>(records) * length;
+    block.resize(size);
     const int64_t position = 1 + (first - 1) * record_length;
-    files.ReadAt(number, position, block);
-    if (writes.write_back) original.assign(block);
+    // A block to be written back is read into the copy kept as it was, and
+    // the edit writes its result into the other.
+    if (writes.write_back) {
+      original.resize(size);
+      files.ReadAt(number, position, original);
+    } else {
+      files.ReadAt(number, position, block);
+    }
+    const std::string_view as_read = writes.write_back ? std::string_view(original) : std::string_view();
     // Whole words and reports take the plain search; the rest, the fast
     // one, which keeps to each record's bounds itself.
     if (matching.rule.whole_word || matching.report) {
+      if (writes.write_back) block.assign(original);
       count += ReplaceInBlockByRule(block, length, first, search, replacement, matching.rule, matching.report);
     } else {
-      count += ReplaceInBlock(block, length, pattern, replacement);
+      count += ReplaceInBlockCopy(as_read, block, length, pattern, replacement);
     }
     // Written back even when nothing matched, so every run that gets this
     // far does the same writes: a file that cannot be written is reported

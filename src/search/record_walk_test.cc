@@ -9,6 +9,7 @@
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "failure/run_time_error.h"
@@ -102,10 +103,10 @@ std::string NumberedFile(size_t length, int64_t records) {
 }
 
 // The same file with records 2 to `last_edited` edited.
-std::string EditedUpTo(size_t length, int64_t records, int64_t last_edited) {
+std::string EditedUpTo(size_t length, int64_t records, int64_t last_edited, std::string_view edited = "XYZ") {
   std::string file;
   for (int64_t i = 1; i <= records; ++i) {
-    file += Record(length, "r" + std::to_string(i) + (i >= 2 && i <= last_edited ? " XYZ" : " abc"));
+    file += Record(length, "r" + std::to_string(i) + " " + std::string(i >= 2 && i <= last_edited ? edited : "abc"));
   }
   return file;
 }
@@ -198,22 +199,33 @@ struct ShortCase {
 
 void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
 
-class WalkShortWrites : public RecordWalkTest, public testing::WithParamInterface<ShortCase> {};
+// How each record's " abc" is edited: by the general search, and by the
+// one-byte substitution, which writes the block from the copy kept as it
+// was read rather than over it.
+struct ShortEdit {
+  const char* name;
+  const char* search;
+  const char* replacement;
+  const char* edited;  // what " abc" becomes
+};
+
+class WalkShortWrites : public RecordWalkTest,
+                        public testing::WithParamInterface<std::tuple<ShortCase, ShortEdit>> {};
 
 // The records the disk took whole stay rewritten, the one it cut is put
 // back as it was, the file is closed and the report is "Disk full".
 TEST_P(WalkShortWrites, KeepWholeRecordsAndPutBackTheCutOne) {
-  const ShortCase& c = GetParam();
+  const auto& [c, edit] = GetParam();
   disk.ShortWrite(c.write, c.taken);
   try {
-    Walk(NumberedFile(kLength, kRecords), "abc", "XYZ");
+    Walk(NumberedFile(kLength, kRecords), edit.search, edit.replacement);
     FAIL() << "no failure";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number(), 61);
   }
   const int64_t block_start = 2 + (c.write - 1) * PerBlock(kLength);
   const int64_t whole = static_cast<int64_t>(c.taken / kLength);
-  EXPECT_EQ(Bytes(), EditedUpTo(kLength, kRecords, block_start - 1 + whole));
+  EXPECT_EQ(Bytes(), EditedUpTo(kLength, kRecords, block_start - 1 + whole, edit.edited));
   EXPECT_FALSE(files.IsOpen(1));
   EXPECT_EQ(disk.OpenDescriptors(), 0);
 }
@@ -222,12 +234,16 @@ const size_t kBlock = static_cast<size_t>(PerBlock(kLength)) * kLength;
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, WalkShortWrites,
-    testing::Values(ShortCase{"NothingTaken", 1, 0}, ShortCase{"InsideTheFirstRecord", 1, 5},
-                    ShortCase{"OnARecordBoundary", 1, 3 * kLength},
-                    ShortCase{"InsideTheLastRecord", 2, kBlock - 5},
-                    ShortCase{"AllButTheLastRecord", 2, kBlock - kLength},
-                    ShortCase{"InsideTheShortLastBlock", 3, 2 * kLength + 100}),
-    [](const testing::TestParamInfo<ShortCase>& param_info) { return std::string(param_info.param.name); });
+    testing::Combine(testing::Values(ShortCase{"NothingTaken", 1, 0}, ShortCase{"InsideTheFirstRecord", 1, 5},
+                                     ShortCase{"OnARecordBoundary", 1, 3 * kLength},
+                                     ShortCase{"InsideTheLastRecord", 2, kBlock - 5},
+                                     ShortCase{"AllButTheLastRecord", 2, kBlock - kLength},
+                                     ShortCase{"InsideTheShortLastBlock", 3, 2 * kLength + 100}),
+                     testing::Values(ShortEdit{"Search", "abc", "XYZ", "XYZ"},
+                                     ShortEdit{"ByteSubstitution", "a", "A", "Abc"})),
+    [](const testing::TestParamInfo<std::tuple<ShortCase, ShortEdit>>& param_info) {
+      return std::string(std::get<0>(param_info.param).name) + std::get<1>(param_info.param).name;
+    });
 
 // Searched and counted only: every block is read and none is written. With
 // writing on, the hook runs once, before the first block is written.

@@ -53,11 +53,14 @@ LaneBits PlainEqualBytes(const char* at, size_t count, const char* folded, const
   return bits;
 }
 
-int64_t PlainSubstitute(char* bytes, size_t size, char folded, char mask, char replacement) {
+// Byte i of `to` is byte i of `from`, or the replacement where that
+// matches; `from` and `to` are the same bytes or do not overlap.
+int64_t PlainSubstitute(const char* from, char* to, size_t size, char folded, char mask, char replacement) {
   int64_t count = 0;
   for (size_t i = 0; i < size; ++i) {
-    const bool hit = ByteMatches(bytes[i], folded, mask);
-    bytes[i] = hit ? replacement : bytes[i];
+    const char old = from[i];
+    const bool hit = ByteMatches(old, folded, mask);
+    to[i] = hit ? replacement : old;
     count += hit ? 1 : 0;
   }
   return count;
@@ -79,8 +82,8 @@ class PortableLanes {
   // The first `count` bytes of `bytes` over those at `to`.
   static void WriteFirst(char* to, const char* bytes, size_t count) { std::memcpy(to, bytes, count); }
 
-  static int64_t Substitute(char* bytes, size_t size, char folded, char mask, char replacement) {
-    return PlainSubstitute(bytes, size, folded, mask, replacement);
+  static int64_t Substitute(const char* from, char* to, size_t size, char folded, char mask, char replacement) {
+    return PlainSubstitute(from, to, size, folded, mask, replacement);
   }
 
  private:
@@ -146,7 +149,7 @@ class Sse2Lanes {
 
   // A compare and a blend over the whole block, with the matches counted in
   // byte lanes that are summed before any of them can wrap.
-  static int64_t Substitute(char* bytes, size_t size, char folded, char mask, char replacement) {
+  static int64_t Substitute(const char* from, char* to, size_t size, char folded, char mask, char replacement) {
     const __m128i folded_lanes = _mm_set1_epi8(folded);
     const __m128i mask_lanes = _mm_set1_epi8(mask);
     const __m128i replacement_lanes = _mm_set1_epi8(replacement);
@@ -157,16 +160,16 @@ class Sse2Lanes {
       const size_t stop = at + std::min(kMostBeforeWrap, (size - at) / kLanes * kLanes);
       __m128i counts = _mm_setzero_si128();
       for (; at < stop; at += kLanes) {
-        const __m128i old = Load(bytes + at);
+        const __m128i old = Load(from + at);
         const __m128i hit = MatchingLanes(old, folded_lanes, mask_lanes);
         const __m128i blended = _mm_or_si128(_mm_and_si128(hit, replacement_lanes), _mm_andnot_si128(hit, old));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), blended);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), blended);
         counts = _mm_sub_epi8(counts, hit);
       }
       const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
       count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
-    return count + PlainSubstitute(bytes + at, size - at, folded, mask, replacement);
+    return count + PlainSubstitute(from + at, to + at, size - at, folded, mask, replacement);
   }
 
  private:
@@ -404,27 +407,43 @@ int64_t ReplaceMatches(char* const block, const size_t size, const size_t record
   return count;
 }
 
+// `edited` holds the block as read, or receives it edited from `as_read`
+// when that is not empty (both of a size): the one-byte substitution then
+// reads one and writes the other, and the walk's copy of the block as read,
+// kept to put back a record a full disk cuts, costs no pass of its own.
 template <class Lanes>
-int64_t ReplaceWith(std::span<char> block, size_t record_length, const SearchPattern& search,
-                    std::string_view replacement) {
+int64_t ReplaceWith(std::string_view as_read, std::span<char> edited, size_t record_length,
+                    const SearchPattern& search, std::string_view replacement) {
+  const char* const from = as_read.empty() ? edited.data() : as_read.data();
+  const bool nothing_matches =
+      search.empty() || search.size() > record_length || replacement.size() < search.size();
   // A one-byte text with a one-byte replacement: every match is one byte
   // wide, never near a record's end, and the search resumes at the next
   // byte, so one substitution over the whole block does it. This is the
   // case with the most matches a block can hold.
-  if (search.size() == 1 && replacement.size() == 1) {
-    return Lanes::Substitute(block.data(), block.size(), search.folded()[0], search.masks()[0], replacement[0]);
+  if (!nothing_matches && search.size() == 1 && replacement.size() == 1) {
+    return Lanes::Substitute(from, edited.data(), edited.size(), search.folded()[0], search.masks()[0],
+                             replacement[0]);
   }
-  return ReplaceMatches<Lanes>(block.data(), block.size(), record_length, search, replacement);
+  if (from != edited.data()) std::memcpy(edited.data(), from, edited.size());
+  // An empty search text matches nothing; nor does one no record can hold.
+  if (nothing_matches) return 0;
+  return ReplaceMatches<Lanes>(edited.data(), edited.size(), record_length, search, replacement);
 }
 
 }  // namespace
 
 int64_t ReplaceInBlock(std::span<char> block, size_t record_length, const SearchPattern& search,
                        std::string_view replacement, SearchLanes lanes) {
-  // An empty search text matches nothing; nor does one no record can hold.
-  if (search.empty() || search.size() > record_length || replacement.size() < search.size()) return 0;
-  if (lanes == SearchLanes::kPortable) return ReplaceWith<PortableLanes>(block, record_length, search, replacement);
-  return ReplaceWith<VectorLanes>(block, record_length, search, replacement);
+  return ReplaceInBlockCopy({}, block, record_length, search, replacement, lanes);
+}
+
+int64_t ReplaceInBlockCopy(std::string_view as_read, std::span<char> edited, size_t record_length,
+                           const SearchPattern& search, std::string_view replacement, SearchLanes lanes) {
+  if (lanes == SearchLanes::kPortable) {
+    return ReplaceWith<PortableLanes>(as_read, edited, record_length, search, replacement);
+  }
+  return ReplaceWith<VectorLanes>(as_read, edited, record_length, search, replacement);
 }
 
 }  // namespace tovek

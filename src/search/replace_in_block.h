@@ -27,4 +27,12 @@ enum class SearchLanes { kPortable, kVector };
 int64_t ReplaceInBlock(std::span<char> block, size_t record_length, const SearchPattern& search,
                        std::string_view replacement, SearchLanes lanes = SearchLanes::kVector);
 
+// The same edit, of the block `as_read`, written into `edited` (of the same
+// size; `as_read` is left as it was): where the edit reads every byte anyway
+// it writes them there, so no separate copy is made. An empty `as_read`
+// edits `edited` in place.
+int64_t ReplaceInBlockCopy(std::string_view as_read, std::span<char> edited, size_t record_length,
+                           const SearchPattern& search, std::string_view replacement,
+                           SearchLanes lanes = SearchLanes::kVector);
+
 }  // namespace tovek

@@ -35,6 +35,15 @@ void ExpectSameAsStepByStep(const std::string& block, size_t record_length, cons
   for (const SearchLanes lanes : kBothLanes) {
     std::string edited = block;
     const int64_t count = ReplaceInBlock(edited, record_length, pattern, replacement, lanes);
+    // Into a block of other bytes, as the walk does it: every byte must come
+    // from the block as read, and that stay as it was.
+    const std::string as_read = block;
+    std::string copied(block.size(), '\xa5');
+    const int64_t copied_count = ReplaceInBlockCopy(as_read, copied, record_length, pattern, replacement, lanes);
+    ASSERT_TRUE(copied == expected && copied_count == expected_count && as_read == block)
+        << LanesName(lanes) << " lanes, into a copy, records of " << record_length << " bytes, count "
+        << copied_count << " for " << expected_count << "\n  block       " << Hex(block) << "\n  got         "
+        << Hex(copied) << "\n  expected    " << Hex(expected);
     ASSERT_TRUE(edited == expected && count == expected_count)
         << LanesName(lanes) << " lanes, records of " << record_length << " bytes, count " << count << " for "
         << expected_count << "\n  search      " << Hex(search) << "\n  replacement " << Hex(replacement)
@@ -203,6 +212,12 @@ TEST(ReplaceInBlock, EmptyTextOrShortReplacementChangesNothing) {
     EXPECT_EQ(ReplaceInBlock(block, 3, SearchPattern::IgnoringLetterCase(""), "", lanes), 0);
     EXPECT_EQ(ReplaceInBlock(block, 3, SearchPattern::IgnoringLetterCase("abc"), "x", lanes), 0);
     EXPECT_EQ(block, "abcabc");
+    // Into a copy, the block comes over as it was.
+    for (const auto& [search, replacement] : {std::pair<std::string, std::string>{"", ""}, {"abc", "x"}, {"a", ""}}) {
+      std::string copied(block.size(), '*');
+      EXPECT_EQ(ReplaceInBlockCopy(block, copied, 3, SearchPattern::IgnoringLetterCase(search), replacement, lanes), 0);
+      EXPECT_EQ(copied, "abcabc") << "search " << search;
+    }
   }
 }
 
