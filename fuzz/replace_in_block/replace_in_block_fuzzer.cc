@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string edited = block;
     const int64_t count = tovek::ReplaceInBlock(edited, record_length, pattern, replacement, lanes);
     if (edited != expected || count != expected_count) std::abort();
+    // The walk's way: from the block as read into a buffer of other bytes.
+    std::string copied(block.size(), '\xa5');
+    const int64_t copied_count = tovek::ReplaceInBlockCopy(block, copied, record_length, pattern, replacement, lanes);
+    if (copied != expected || copied_count != expected_count) std::abort();
   }
   return 0;
 }
