@@ -26,7 +26,7 @@ MAKEFLAGS += --no-print-directory
 # are built. A user's `cmake` without these options builds the program alone.
 DEVELOPER_OPTIONS = -DTOVEK_WERROR=ON -DBUILD_TESTING=ON -DTOVEK_FUZZ=ON
 
-.PHONY: all build run test test-sanitize fuzz bench install package clean
+.PHONY: all build program run test test-sanitize fuzz bench install package clean
 
 all: build
 
@@ -39,14 +39,17 @@ build:
 	$(CMAKE) --build $(BUILD)
 
 # The program alone, from a release tree without the tests, so a first try
-# needs nothing but the compiler and the build tools.
+# needs nothing but the compiler and the build tools: `make program` builds
+# $(RUN_BUILD)/tovek, `make run` starts it on a fresh copy of the sample.
 $(RUN_BUILD)/build.ninja:
 	$(CMAKE) -S $(TOP) -B $(RUN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 
-run:
+program:
 	$(ENSURE) run
 	$(MAKE) -f $(TOP)/Makefile $(RUN_BUILD)/build.ninja
 	$(CMAKE) --build $(RUN_BUILD) --target tovek
+
+run: program
 	rm -rf $(RUN_BUILD)/scratch && mkdir -p $(RUN_BUILD)/scratch
 	cp $(TOP)/samples/SAMPLE.SCH $(RUN_BUILD)/scratch/SAMPLE.SCH
 	@echo "A fresh copy of samples/SAMPLE.SCH is in $(RUN_BUILD)/scratch; type SAMPLE.SCH at the prompt."
