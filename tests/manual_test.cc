@@ -50,10 +50,14 @@ std::string CommandOutput(const std::string& command) {
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // A glyph the device lacks is only warned about when the page is really
-// formatted, so the output goes to /dev/null rather than -z.
+// formatted, so the output goes to /dev/null rather than -z. In ASCII, as
+// `man` formats it in the C locale, each glyph needs a fallback of its own.
 TEST(Manual, RendersWithoutWarnings) {
   if (!Have("groff")) GTEST_SKIP() << "groff is not installed";
-  EXPECT_EQ(CommandOutput(std::string("groff -ww -man -Tutf8 ") + TOVEK_MANUAL + " 2>&1 >/dev/null"), "");
+  for (const char* device : {"utf8", "ascii"}) {
+    EXPECT_EQ(CommandOutput(std::string("groff -ww -man -T") + device + " " + TOVEK_MANUAL + " 2>&1 >/dev/null"), "")
+        << device;
+  }
 }
 
 TEST(Manual, LintsClean) {
