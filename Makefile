@@ -50,10 +50,10 @@ program:
 	$(CMAKE) --build $(RUN_BUILD) --target tovek
 
 run: program
-	rm -rf $(RUN_BUILD)/scratch && mkdir -p $(RUN_BUILD)/scratch
-	cp $(TOP)/samples/SAMPLE.SCH $(RUN_BUILD)/scratch/SAMPLE.SCH
+	@rm -rf $(RUN_BUILD)/scratch && mkdir -p $(RUN_BUILD)/scratch
+	@cp $(TOP)/samples/SAMPLE.SCH $(RUN_BUILD)/scratch/SAMPLE.SCH
 	@echo "A fresh copy of samples/SAMPLE.SCH is in $(RUN_BUILD)/scratch; type SAMPLE.SCH at the prompt."
-	cd $(RUN_BUILD)/scratch && ../tovek
+	@cd $(RUN_BUILD)/scratch && ../tovek
 
 test:
 	$(ENSURE) test
