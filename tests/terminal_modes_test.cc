@@ -1,7 +1,8 @@
 // The terminal modes a run changes besides its settings, read from the raw
 // bytes a tmux pane was sent: Esc before a key with Alt while the keyboard
 // is the source, and cursor shapes only where the shape found can be put
-// back; both given back at the end.
+// back; both given back at the end. Each kind is asked only what it passes
+// over.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -28,6 +29,7 @@ TEST(TerminalModes, TakenOnlyWhereTheyCanBeGivenBack) {
     std::string redirection;
     bool alt_mode;
     bool shapes;
+    bool style_asked = true;
   };
   const Case cases[] = {
       // A tmux pane does not answer the style question, but its style 0 is
@@ -36,7 +38,11 @@ TEST(TerminalModes, TakenOnlyWhereTheyCanBeGivenBack) {
       // TMUX set but TERM naming another terminal (one started from inside
       // tmux): it did not answer, so its shape stays untouched.
       {"TerminalOfItsOwn", "xterm-256color", "", "", true, false},
-      {"ScreenOutsideTmux", "screen", "unset TMUX", "", true, false},
+      // GNU screen would print a control string's body: it is asked for
+      // neither the style nor the Alt mode, which it keeps to itself, and
+      // so is a terminal named otherwise inside it.
+      {"ScreenOutsideTmux", "screen", "unset TMUX", "", false, false, false},
+      {"InsideGnuScreen", "xterm-256color", "unset TMUX; export STY=1.pts-0.host", "", false, false, false},
       // Keys from a file: Alt does not matter.
       {"KeysRedirected", "tmux-256color", "printf 'WEEK\\r\\003' > in.txt", "< in.txt", false, true},
   };
@@ -73,7 +79,7 @@ TEST(TerminalModes, TakenOnlyWhereTheyCanBeGivenBack) {
     if (c.alt_mode) {
       EXPECT_LT(output.find("\x1b[?1036h"), output.find("\x1b[?1036l")) << c.name;
     }
-    EXPECT_EQ(Count(output, "\x1bP$q q\x1b\\"), 1u) << c.name;
+    EXPECT_EQ(Count(output, "\x1bP$q q\x1b\\"), c.style_asked ? 1u : 0u) << c.name;
     EXPECT_EQ(Count(output, "\x1b[1 q") > 0, c.shapes && c.redirection.empty()) << c.name;
     EXPECT_EQ(Count(output, "\x1b[3 q") > 0, c.shapes) << c.name;
     // The shape is put back last of all shapes.

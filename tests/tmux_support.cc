@@ -21,17 +21,7 @@ extern char** environ;
 
 namespace tovek::testing_support {
 
-namespace {
-
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-// Runs a program with its arguments (no shell) and collects its output. A
-// command that starts the tmux server must not capture: the server would
-// hold the pipe open for as long as it lives.
-CommandResult RunCommand(const std::vector<std::string>& argv, bool capture = true) {
+CommandResult RunCommand(const std::vector<std::string>& argv, bool capture) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -65,6 +55,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, bool capture = tr
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
+
+namespace {
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -120,12 +112,13 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       << "echo $code > '" << state_dir_ << "/exit'\n"
       // The pane stays as the program left it, so its screen can be read.
       << "exec sleep 3600\n";
-  const CommandResult started =
-      RunCommand({"tmux", "-S", socket_, "-f", state_dir_ + "/tmux.conf", "new-session", "-d", "-s", "run", "-x",
-                  std::to_string(options.width), "-y", std::to_string(options.height), "-e",
-                  "LANG=" + options.locale, "-e", "LC_ALL=" + options.locale, "-e", "TERM=" + options.term,
-                  "sh " + state_dir_ + "/run.sh"},
-                 false);
+  std::vector<std::string> command = {"tmux", "-S", socket_, "-f", state_dir_ + "/tmux.conf", "new-session", "-d",
+                                      "-s", "run", "-x", std::to_string(options.width), "-y",
+                                      std::to_string(options.height), "-e", "LANG=" + options.locale, "-e",
+                                      "LC_ALL=" + options.locale, "-e", "TERM=" + options.term};
+  for (const std::string& variable : options.environment) command.insert(command.end(), {"-e", variable});
+  command.push_back(options.launcher + (options.launcher.empty() ? "" : " ") + "sh " + state_dir_ + "/run.sh");
+  const CommandResult started = RunCommand(command, false);
   if (started.status != 0) {
     // No destructor runs for a constructor that throws.
     EndServer();

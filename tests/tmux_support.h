@@ -13,6 +13,16 @@
 
 namespace tovek::testing_support {
 
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a program with its arguments (no shell) and collects its output. A
+// command that starts a server (tmux's) must not capture: the server would
+// hold the pipe open for as long as it lives.
+CommandResult RunCommand(const std::vector<std::string>& argv, bool capture = true);
+
 struct PaneCursor {
   int row = 0;     // 1-based
   int column = 0;  // 1-based
@@ -36,6 +46,11 @@ struct TmuxOptions {
   // After the run, what was typed and left unread in the terminal is read
   // (for half a second) and kept.
   bool read_leftover_input = false;
+  // Shell words the whole run is started through inside the pane: a
+  // terminal that runs in it (GNU screen), whose screen the pane then shows.
+  std::string launcher;
+  // NAME=VALUE for the pane's programs.
+  std::vector<std::string> environment;
 };
 
 class TmuxSession {

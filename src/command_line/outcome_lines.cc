@@ -1,11 +1,11 @@
 #include "command_line/outcome_lines.h"
 
-#include <csignal>
 
 #include "console/cp437.h"
 #include "failure/error_lines.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
+#include "posix/stop_signal.h"
 #include "search/record_layout.h"
 
 namespace tovek {
@@ -18,16 +18,6 @@ std::string ErrorLine(std::string_view file, std::string_view message) {
 
 std::string NumberedMessage(int number) {
   return std::string(FailureText(NumberedErrorKey(number))) + " (error " + std::to_string(number) + ")";
-}
-
-std::string SignalName(int signal) {
-  switch (signal) {
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGINT: return "SIGINT";
-    default: return "signal " + std::to_string(signal);
-  }
 }
 
 }  // namespace

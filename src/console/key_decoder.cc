@@ -397,20 +397,32 @@ std::optional<TerminalKey> KeyDecoder::DecodeControlSequence(uint8_t introducer)
       s.parameters.push_back(static_cast<char>(b));
     } else if (IsIntermediateByte(b)) {
       s.intermediates.push_back(static_cast<char>(b));
-      // rxvt ends its Shift forms with "$", which is no final byte.
-      if (b == '$' && introducer == '[' && !s.parameters.empty()) {
+      // rxvt ends its Shift forms with "$", which is no final byte; an
+      // answer's "$" is followed by one.
+      if (b == '$' && introducer == '[' && !s.parameters.empty() && !HasPrivateMarker(s.parameters)) {
         s.final_byte = '~';
         return KeyForCsi(s, options_.utf8);
       }
     } else if (IsFinalByte(b)) {
       s.final_byte = b;
-      return introducer == '[' ? KeyForCsi(s, options_.utf8) : KeyForSs3(s);
+      if (introducer != '[') return KeyForSs3(s);
+      if (TakeLateAnswer("\x1b[" + s.parameters + s.intermediates + static_cast<char>(b))) return std::nullopt;
+      return KeyForCsi(s, options_.utf8);
     } else {
       // A byte that cannot belong to a sequence ends it; it is a key of its own.
       PushBack(b);
       return Unknown();
     }
   }
+}
+
+bool KeyDecoder::TakeLateAnswer(std::string_view sequence) {
+  const std::optional<TerminalAnswer> answer = AnswerIn(sequence);
+  if (!answer) return false;
+  const auto due = std::find(late_answers_.begin(), late_answers_.end(), *answer);
+  if (due == late_answers_.end()) return false;
+  late_answers_.erase(due);
+  return true;
 }
 
 TerminalKey KeyDecoder::DecodeUtf8(uint8_t lead) {

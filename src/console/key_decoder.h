@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/byte_source.h"
 #include "console/control_string.h"
 #include "console/key.h"
+#include "console/terminal_answers.h"
 
 namespace tovek {
 
@@ -68,6 +70,10 @@ class KeyDecoder {
     queued_.clear();
     waiting_.reset();
   }
+  // An answer the terminal was asked for and did not give in time: when it
+  // comes after all, it is passed over like the strings that are no keys,
+  // once. (The terminal's strings are passed over whether asked or not.)
+  void ExpectLateAnswer(TerminalAnswer answer) { late_answers_.push_back(answer); }
 
  private:
   ReadResult Read(int timeout_ms);
@@ -78,6 +84,9 @@ class KeyDecoder {
   std::optional<TerminalKey> DecodeControlSequence(uint8_t introducer);
   std::optional<TerminalKey> SkipControlString(ControlStringKind kind);
   std::optional<TerminalKey> SkipMouseReport();
+  // True when the sequence is a late answer still due, which is then
+  // no longer due.
+  bool TakeLateAnswer(std::string_view sequence);
   TerminalKey DecodeUtf8(uint8_t lead);
 
   ByteSource& source_;
@@ -85,6 +94,7 @@ class KeyDecoder {
   std::deque<uint8_t> queued_;
   // A key KeyWaiting decoded, for the next Next.
   std::optional<TerminalKey> waiting_;
+  std::vector<TerminalAnswer> late_answers_;
 };
 
 // The key a character code stands for, with an xterm modifier parameter, as

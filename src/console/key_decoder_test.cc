@@ -107,6 +107,8 @@ const DecodeCase kUnknownSequences[] = {
     {"AltLetter", {"\x1bxy"}, {kUnknownKey, K::Byte('y')}},
     {"AltGlyphIsReadWhole", {"\x1b\xc3\xa9z"}, {kUnknownKey, K::Byte('z')}},
     {"EscBracketThenPause", {"\x1b[", "a"}, {kUnknownKey, K::Byte('a')}},
+    // An answer's "$" is no rxvt Shift: the final byte after it is read too.
+    {"ModeAnswerNotDueIsReadWhole", {"\x1b[?1036;2$yz"}, {kUnknownKey, K::Byte('z')}},
 };
 INSTANTIATE_TEST_SUITE_P(UnknownSequences, SequenceTest, testing::ValuesIn(kUnknownSequences),
                          CaseName);
@@ -238,6 +240,19 @@ TEST(KeyDecoderTest, KeyWaitingPassesOverTerminalStrings) {
   decoder.DiscardQueued();
   EXPECT_FALSE(decoder.KeyWaiting());
   EXPECT_EQ(decoder.Next(), K::End());
+}
+
+// Answers the terminal gave too late are passed over, each once; after
+// that the same forms are keys again (CSI 5;1R is F3 in xterm).
+TEST(KeyDecoderTest, LateAnswersDueArePassedOverOnce) {
+  FakeByteSource source({"\x1b[5;1R\x1b[?1036;2$y", "a\x1b[?1036;2$y\x1b[5;1R"});
+  KeyDecoder decoder(source, {});
+  decoder.ExpectLateAnswer(TerminalAnswer::kCursorPosition);
+  decoder.ExpectLateAnswer(TerminalAnswer::kAltSendsEscape);
+  EXPECT_FALSE(decoder.KeyWaiting());
+  EXPECT_EQ(decoder.Next(), K::Byte('a'));
+  EXPECT_EQ(decoder.Next(), kUnknownKey);
+  EXPECT_EQ(decoder.Next(), K::Scan(static_cast<uint8_t>(scan::kF1 + 2)));
 }
 
 TEST(KeyDecoderTest, KeyWaitingKeepsTheByteItSaw) {

@@ -18,8 +18,7 @@ std::unique_ptr<Console> OpenConsole(StandardStreams& streams) {
   options.input_redirected = !input_is_terminal;
   options.output_redirected = !output_is_terminal;
   options.utf8 = LocaleIsUtf8(LocaleVariablesFromEnvironment());
-  options.kind = TerminalKindFor(std::getenv("TERM"));
-  options.inside_tmux = IsTmuxPane(std::getenv("TERM"), std::getenv("TMUX"));
+  options.kind = TerminalKindFor([](const char* name) -> const char* { return std::getenv(name); });
   return std::make_unique<TerminalConsole>(RealTerminalIo::ForStandardStreams(input_is_terminal, output_is_terminal),
                                            streams, options);
 }

@@ -64,6 +64,16 @@ std::vector<std::string_view> DigitRuns(std::string_view text) {
 
 }  // namespace
 
+std::optional<TerminalAnswer> AnswerIn(std::string_view bytes) {
+  if (FitShape(kCursorShape, bytes) == Fit::kWhole) return TerminalAnswer::kCursorPosition;
+  if (FitShape(kModeShape, bytes) == Fit::kWhole) {
+    if (DigitRuns(bytes).front() != "1036") return std::nullopt;
+    return TerminalAnswer::kAltSendsEscape;
+  }
+  if (FitShape(kSettingShape, bytes) == Fit::kWhole) return TerminalAnswer::kSetting;
+  return std::nullopt;
+}
+
 bool TerminalAnswerScanner::Feed(uint8_t byte) {
   const char c = static_cast<char>(byte);
   if (cursor_) {
@@ -89,30 +99,30 @@ bool TerminalAnswerScanner::Feed(uint8_t byte) {
 }
 
 bool TerminalAnswerScanner::TakeAnswer() {
-  if (FitShape(kCursorShape, candidate_) == Fit::kWhole) {
-    const std::vector<std::string_view> n = DigitRuns(candidate_);
-    cursor_ = CursorPosition{NumberIn(n[0]), NumberIn(n[1])};
-    return true;
-  }
-  if (FitShape(kModeShape, candidate_) == Fit::kWhole) {
-    const std::vector<std::string_view> n = DigitRuns(candidate_);
-    // An answer about another mode is none of ours; it is kept as typed.
-    if (n[0] != "1036") return false;
-    alt_sends_escape_ = NumberIn(n[1]);
-    return true;
-  }
-  if (FitShape(kSettingShape, candidate_) == Fit::kWhole) {
-    // "ESC P 1 $ r 2 SP q ESC \": the style is the number before " q". A
-    // terminal that does not know the question answers with no setting.
-    const size_t from = candidate_.find("$r") + 2;
-    const std::string_view setting = std::string_view(candidate_).substr(from, candidate_.size() - 2 - from);
-    if (setting.size() >= 2 && setting.substr(setting.size() - 2) == " q" &&
-        std::all_of(setting.begin(), setting.end() - 2, IsDigit)) {
-      cursor_style_ = std::string(setting.substr(0, setting.size() - 2));
+  const std::optional<TerminalAnswer> answer = AnswerIn(candidate_);
+  // An answer about another mode is none of ours; it is kept as typed.
+  if (!answer) return false;
+  const std::vector<std::string_view> n = DigitRuns(candidate_);
+  switch (*answer) {
+    case TerminalAnswer::kCursorPosition:
+      cursor_ = CursorPosition{NumberIn(n[0]), NumberIn(n[1])};
+      break;
+    case TerminalAnswer::kAltSendsEscape:
+      alt_sends_escape_ = NumberIn(n[1]);
+      break;
+    case TerminalAnswer::kSetting: {
+      // "ESC P 1 $ r 2 SP q ESC \": the style is the number before " q". A
+      // terminal that does not know the question answers with no setting.
+      const size_t from = candidate_.find("$r") + 2;
+      const std::string_view setting = std::string_view(candidate_).substr(from, candidate_.size() - 2 - from);
+      if (setting.size() >= 2 && setting.substr(setting.size() - 2) == " q" &&
+          std::all_of(setting.begin(), setting.end() - 2, IsDigit)) {
+        cursor_style_ = std::string(setting.substr(0, setting.size() - 2));
+      }
+      break;
     }
-    return true;
   }
-  return false;
+  return true;
 }
 
 void TerminalAnswerScanner::Finish() { GiveUpCandidate(); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tovek {
 
@@ -16,6 +17,17 @@ struct CursorPosition {
   int column = 1;
   friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
 };
+
+// The answers to the questions the run asks.
+enum class TerminalAnswer : uint8_t {
+  kCursorPosition,  // ESC [ row ; col R
+  kAltSendsEscape,  // ESC [ ? 1036 ; state $ y
+  kSetting,         // ESC P n $ r ... ESC \, the cursor style among them
+};
+
+// Which answer `bytes` is, whole; nullopt for anything else (an answer
+// about another mode among them).
+std::optional<TerminalAnswer> AnswerIn(std::string_view bytes);
 
 // Positions and sizes are taken up to this; a bigger number is cut to it.
 inline constexpr int kLargestScreenNumber = 0xFFFF;

@@ -93,13 +93,8 @@ void TerminalConsole::Start() {
     screen_ = plain_.get();
   } else {
     if (found_) io_->ApplySettings(raw_);
-    std::string questions;
-    // The Linux console knows neither question.
-    if (options_.kind == TerminalKind::kAnsi) {
-      if (KeyboardIsSource()) questions += sequence::kAskAltSendsEscape;
-      questions += sequence::kAskCursorStyle;
-    }
-    const TerminalAnswerScanner answers = Ask(questions);
+    const TerminalAnswerScanner answers =
+        Ask({Kind().asked_alt_sends_escape && KeyboardIsSource(), Kind().asked_cursor_style});
     // Without the keyboard as the source the terminal keeps its own settings
     // for the run; raw mode was only for the answers.
     if (found_ && !KeyboardIsSource()) io_->ApplySettings(*found_);
@@ -108,9 +103,8 @@ void TerminalConsole::Start() {
     const CursorPosition start = answers.cursor().value_or(CursorPosition{size.rows, 1});
     ScreenOptions screen_options;
     screen_options.utf8 = options_.utf8;
-    screen_options.linux_console = options_.kind == TerminalKind::kLinuxConsole;
-    screen_options.modes = ModesFor(options_.kind, options_.inside_tmux, KeyboardIsSource(),
-                                    ModeAnswers{answers.cursor_style(), answers.alt_sends_escape()});
+    screen_options.modes =
+        ModesFor(Kind(), KeyboardIsSource(), ModeAnswers{answers.cursor_style(), answers.alt_sends_escape()});
     positioned_ = std::make_unique<TerminalScreen>(*io_, screen_options, size, start.row, start.column);
     screen_ = positioned_.get();
   }
@@ -122,10 +116,13 @@ void TerminalConsole::Start() {
   }
 }
 
-TerminalAnswerScanner TerminalConsole::Ask(std::string_view questions) {
+TerminalAnswerScanner TerminalConsole::Ask(Questions questions) {
   TerminalAnswerScanner scanner;
   if (!found_) return scanner;
-  io_->WriteScreen(std::string(questions) + std::string(sequence::kAskCursorPosition));
+  std::string asked;
+  if (questions.alt_sends_escape) asked += sequence::kAskAltSendsEscape;
+  if (questions.cursor_style) asked += sequence::kAskCursorStyle;
+  io_->WriteScreen(asked + std::string(sequence::kAskCursorPosition));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options_.cursor_report_timeout_ms);
   try {
@@ -141,8 +138,13 @@ TerminalAnswerScanner TerminalConsole::Ask(std::string_view questions) {
     // through the ending that gives the terminal back.
   }
   scanner.Finish();
+  if (!KeyboardIsSource()) return scanner;
   // Keys typed before the answer stay queued for the replies.
-  if (KeyboardIsSource()) decoder_->Queue(scanner.type_ahead());
+  decoder_->Queue(scanner.type_ahead());
+  if (!scanner.cursor()) decoder_->ExpectLateAnswer(TerminalAnswer::kCursorPosition);
+  if (questions.alt_sends_escape && !scanner.alt_sends_escape()) {
+    decoder_->ExpectLateAnswer(TerminalAnswer::kAltSendsEscape);
+  }
   return scanner;
 }
 
@@ -152,7 +154,7 @@ void TerminalConsole::CatchUpAfterContinue() {
   std::optional<CursorPosition> at;
   if (!Plain()) {
     if (found_ && !KeyboardIsSource()) io_->ApplySettings(raw_);
-    at = Ask("").cursor();
+    at = Ask({}).cursor();
     if (found_ && !KeyboardIsSource()) io_->ApplySettings(*found_);
   }
   if (screen_->ResumeAt(at)) {

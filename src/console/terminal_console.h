@@ -27,9 +27,8 @@ struct TerminalConsoleOptions {
   bool input_redirected = false;
   bool output_redirected = false;
   bool utf8 = true;
-  TerminalKind kind = TerminalKind::kAnsi;
-  // A tmux pane, whose default cursor shape can always be put back.
-  bool inside_tmux = false;
+  // What the terminal is asked and sent.
+  TerminalKind kind = TerminalKind::kXtermFamily;
   // How long the terminal has to answer where its cursor is.
   int cursor_report_timeout_ms = 300;
   // How long the end of the terminal's input waits for the hang-up signal
@@ -74,12 +73,19 @@ class TerminalConsole : public Console {
   };
 
   bool KeyboardIsSource() const { return !options_.input_redirected; }
-  bool Plain() const { return options_.kind == TerminalKind::kPlain; }
+  const TerminalTraits& Kind() const { return TraitsOf(options_.kind); }
+  bool Plain() const { return !Kind().positioned; }
   void Start();
-  // Sends `questions` (the cursor position asked last) and reads the
+  // Asked besides the cursor position.
+  struct Questions {
+    bool alt_sends_escape = false;
+    bool cursor_style = false;
+  };
+  // Sends the questions (the cursor position asked last) and reads the
   // answers until the cursor's comes or the time is up; keys typed
-  // meanwhile stay queued for the replies.
-  TerminalAnswerScanner Ask(std::string_view questions);
+  // meanwhile stay queued for the replies, and an answer that is late is
+  // passed over when it comes.
+  TerminalAnswerScanner Ask(Questions questions);
   // After a stop and continue: the screen taken over again where the cursor
   // now stands, on a line of its own, the open line and the reply drawn
   // afresh.

@@ -245,6 +245,45 @@ TEST_F(TerminalConsoleTest, BeepsGoToStandardOutput) {
   EXPECT_EQ(Output(), "\a\a\a");
 }
 
+// Answers that come after the wait for them is over: the Alt mode's, with
+// its private marker, then the cursor position's.
+const std::string kLateAnswers = "\x1b[?1036;2$y" + Report(3, 1);
+
+TEST_F(TerminalConsoleTest, ALateAnswerIsPassedOverWhereverItComes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+    std::function<std::string(Console&)> wait;
+    std::string got;
+  };
+  const Case cases[] = {
+      {"AtAReply", {"", kLateAnswers + "ab\r"}, [](Console& c) { return c.ReadReply("P: ").text; }, "ab"},
+      {"AtTheConfirmation", {"", kLateAnswers + "y"}, [](Console& c) { return c.WaitKey().value_or("end"); }, "y"},
+      // The answer comes after the pause whose keys are dropped; the key
+      // after it acknowledges, and what follows is the next key.
+      {"AtTheAcknowledgement",
+       {"", "", kLateAnswers, "k", "after"},
+       [](Console& c) {
+         c.WaitForAnyKey();
+         return c.WaitKey().value_or("end");
+       },
+       "a"},
+  };
+  for (const Case& c : cases) {
+    Open(6, 40, c.typed);
+    EXPECT_EQ(c.wait(*console_), c.got) << c.name;
+    EXPECT_EQ(Output(), "") << c.name << ": no beep";
+    TearDown();
+    console_.reset();
+  }
+}
+
+TEST_F(TerminalConsoleTest, AnswersGivenInTimeMakeTheSameFormsKeysAgain) {
+  Open(6, 40, {"\x1b[?1036;2$y" + Answers(1, 1), "a\x1b[?1036;1$y" + Report(2, 2) + "\r"});
+  EXPECT_EQ(console_->ReadReply("P: ").text, "a");
+  EXPECT_EQ(Output(), "\a\a");
+}
+
 TEST_F(TerminalConsoleTest, ALongReplyScrollsTheTextAreaAndIsEditedAfterwards) {
   Open(5, 10, {Answers(4, 1), "abcdefghijklmnop", "\x1b[H\x1b[2~>", "", "\r"});
   screen().PutText(5, "bottom");
@@ -414,21 +453,6 @@ TEST_F(TerminalConsoleTest, HintForScriptsComesAfterTheScreenIsGivenBack) {
   }
 }
 
-TEST_F(TerminalConsoleTest, TheLinuxConsoleGetsItsOwnCursorShapes) {
-  TerminalConsoleOptions options;
-  options.kind = TerminalKind::kLinuxConsole;
-  Open(6, 40, {Report(1, 1), "a", "\x1b[2~", "\r"}, options);
-  console_->ReadReply("P: ");
-  const std::vector<ScreenSnapshot>& shots = io_->snapshots();
-  ASSERT_GE(shots.size(), 2u);
-  EXPECT_EQ(shots[shots.size() - 2].cursor_shape, "?2c");
-  EXPECT_EQ(shots.back().cursor_shape, "?4c");
-  console_->Restore();
-  EXPECT_EQ(screen().cursor_shape(), "?0c");
-  // It is asked nothing but where the cursor is.
-  EXPECT_EQ(screen().questions(), std::vector<std::string>{"6n"});
-}
-
 TEST_F(TerminalConsoleTest, TheCursorShapeIsLeftAloneWhenItWasNeverChanged) {
   Open(6, 40, {Answers(1, 1)});
   console_->PrintLine("x");
@@ -542,33 +566,48 @@ TEST_F(PlainTerminalTest, LongLinesWrapAtTheWidthAndALongEchoStaysOneLine) {
                 "bcdefghijkl*Break*");
 }
 
-TEST_F(TerminalConsoleTest, TheCursorStyleAnsweredIsPutBackExactly) {
+// Each kind of terminal is asked and sent what its row says, and gets back
+// exactly the shape and the Alt mode it had.
+TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
   struct Case {
     const char* name;
+    TerminalKind kind;
     std::string answers;
-    bool inside_tmux;
+    std::vector<std::string> questions;
+    // The shape in overwrite mode, in insert mode, and at the end.
+    std::string overwrite;
+    std::string insert;
     std::string shape_at_the_end;
+    char alt_during;
+    char alt_at_the_end;
   };
+  const std::vector<std::string> all = {"?1036$p", "$q q", "6n"};
+  const std::vector<std::string> position = {"6n"};
+  constexpr TerminalKind kXterm = TerminalKind::kXtermFamily;
   const Case cases[] = {
-      {"Answered", "\x1bP1$r2 q\x1b\\" + Report(1, 1), false, "2 q"},
-      {"AnsweredInTheOldForm", "\x1bP0$r4 q\x1b\\" + Report(1, 1), false, "4 q"},
-      {"NotAnsweredNeverChanged", Report(1, 1), false, ""},
-      {"NotKnownNeverChanged", "\x1bP0$r\x1b\\" + Report(1, 1), false, ""},
-      {"TmuxDefault", Report(1, 1), true, "0 q"},
+      {"Answered", kXterm, "\x1bP1$r2 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "2 q", 'h', 'l'},
+      {"AnsweredInTheOldForm", kXterm, "\x1bP0$r4 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "4 q", 'h', 'l'},
+      {"NotAnsweredNeverChanged", kXterm, Report(1, 1), all, "", "", "", 'h', 'l'},
+      {"NotKnownNeverChanged", kXterm, "\x1bP0$r\x1b\\" + Report(1, 1), all, "", "", "", 'h', 'l'},
+      {"TmuxPaneDefault", TerminalKind::kTmuxPane, Report(1, 1), all, "3 q", "1 q", "0 q", 'h', 'l'},
+      {"OtherVt100NoControlString", TerminalKind::kVt100Family, Report(1, 1), {"?1036$p", "6n"}, "", "", "", 'h', 'l'},
+      {"LinuxConsoleOwnShapes", TerminalKind::kLinuxConsole, Report(1, 1), position, "?2c", "?4c", "?0c", 0, 0},
+      {"GnuScreenAskedNoControlString", TerminalKind::kGnuScreen, Report(1, 1), position, "", "", "", 0, 0},
   };
   for (const Case& c : cases) {
     TerminalConsoleOptions options;
-    options.inside_tmux = c.inside_tmux;
+    options.kind = c.kind;
     Open(6, 40, {c.answers, "a", "\x1b[2~", "\r"}, options);
+    EXPECT_EQ(screen().alt_sends_escape(), c.alt_during) << c.name;
     console_->ReadReply("P: ");
     const std::vector<ScreenSnapshot>& shots = io_->snapshots();
     ASSERT_GE(shots.size(), 2u) << c.name;
-    const bool changes = !c.shape_at_the_end.empty();
-    EXPECT_EQ(shots[shots.size() - 2].cursor_shape, changes ? "3 q" : "") << c.name;
-    EXPECT_EQ(shots.back().cursor_shape, changes ? "1 q" : "") << c.name;
+    EXPECT_EQ(shots[shots.size() - 2].cursor_shape, c.overwrite) << c.name;
+    EXPECT_EQ(shots.back().cursor_shape, c.insert) << c.name;
     console_->Restore();
     EXPECT_EQ(screen().cursor_shape(), c.shape_at_the_end) << c.name;
-    EXPECT_EQ(screen().questions(), (std::vector<std::string>{"?1036$p", "$q q", "6n"})) << c.name;
+    EXPECT_EQ(screen().alt_sends_escape(), c.alt_at_the_end) << c.name;
+    EXPECT_EQ(screen().questions(), c.questions) << c.name;
     TearDown();
     console_.reset();
   }
@@ -699,6 +738,18 @@ TEST_F(TerminalConsoleTest, AfterAStopAndContinueThePromptAndReplyAreDrawnAfresh
   EXPECT_NE(io_->stopped_bytes().find("\x1b[?1036l"), std::string::npos);
   EXPECT_EQ(screen().alt_sends_escape(), 'h');
   EXPECT_EQ(screen().questions().back(), "6n");
+}
+
+TEST_F(TerminalConsoleTest, AfterAContinueTheKeyLabelRowShownIsDrawnAgain) {
+  Open(8, 40, {Answers(1, 1), "a\x14", Report(8, 1), "b\r"});
+  // Enough lines from the shell to scroll the whole screen, the key-label
+  // row with it.
+  io_->ContinueAtPause(1, "\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n$ fg\r\n");
+  EXPECT_EQ(console_->ReadReply("P: ").text, "ab");
+  // The prompt below the shell's lines, scrolled up by the reply's line end.
+  EXPECT_EQ(screen().Row(5), "$ fg");
+  EXPECT_EQ(screen().Row(6), "P: ab");
+  EXPECT_EQ(screen().Row(8), "1       2       3       4       5");
 }
 
 TEST_F(TerminalConsoleTest, AfterAContinueWithNothingWrittenTheReplyGoesOnInPlace) {

@@ -8,22 +8,23 @@ namespace {
 
 constexpr int kModeReset = 2;
 
-std::string ShapeGivenBack(TerminalKind kind, bool inside_tmux, const std::optional<std::string>& style) {
-  if (kind == TerminalKind::kLinuxConsole) return std::string(sequence::kLinuxDefaultCursor);
-  if (style) return sequence::CursorStyle(*style);
-  // tmux's style 0 is the pane's default, not a blinking block.
-  if (inside_tmux) return std::string(sequence::kDefaultCursor);
-  return "";
+std::string ShapeGivenBack(const TerminalTraits& kind, const std::optional<std::string>& style) {
+  if (kind.underline_cursor.empty()) return "";
+  if (style && kind.asked_cursor_style) return sequence::CursorStyle(*style);
+  return std::string(kind.default_cursor);
 }
 
 }  // namespace
 
-TerminalModes ModesFor(TerminalKind kind, bool inside_tmux, bool keyboard_is_source, const ModeAnswers& answers) {
+TerminalModes ModesFor(const TerminalTraits& kind, bool keyboard_is_source, const ModeAnswers& answers) {
   TerminalModes modes;
-  if (kind == TerminalKind::kPlain) return modes;
-  modes.shape_given_back = ShapeGivenBack(kind, inside_tmux, answers.cursor_style);
-  // The Linux console sends Esc before an Alt key of its own accord.
-  if (kind != TerminalKind::kAnsi || !keyboard_is_source) return modes;
+  if (!kind.positioned) return modes;
+  modes.shape_given_back = ShapeGivenBack(kind, answers.cursor_style);
+  if (!modes.shape_given_back.empty()) {
+    modes.underline_cursor = kind.underline_cursor;
+    modes.block_cursor = kind.block_cursor;
+  }
+  if (!kind.asked_alt_sends_escape || !keyboard_is_source) return modes;
   // A terminal that does not know the mode, or holds it for good, is left
   // alone; one that has it set already needs nothing. Without an answer the
   // mode is set and reset at the end, its usual state.

@@ -1,7 +1,7 @@
 // The terminal settings the run changes besides termios, worked out from
-// the terminal's kind and its answers at start: how to put the cursor's
-// shape back, and whether to ask for Esc before a key with Alt. Only what
-// can be put back exactly is ever changed.
+// the terminal kind's row and its answers at start: the cursor's shapes and
+// how to put the shape back, and whether to ask for Esc before a key with
+// Alt. Only what can be put back exactly is ever changed.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,9 @@
 namespace tovek {
 
 struct TerminalModes {
+  // The shapes of overwrite and insert mode.
+  std::string underline_cursor;
+  std::string block_cursor;
   // Puts the cursor's shape back as found; empty when that cannot be done,
   // and then the shape is never changed.
   std::string shape_given_back;
@@ -28,8 +31,7 @@ struct ModeAnswers {
   std::optional<int> alt_sends_escape;
 };
 
-// `inside_tmux`: a tmux pane, whose default shape is put back by style 0.
 // `keyboard_is_source`: keys are typed, so Alt matters.
-TerminalModes ModesFor(TerminalKind kind, bool inside_tmux, bool keyboard_is_source, const ModeAnswers& answers);
+TerminalModes ModesFor(const TerminalTraits& kind, bool keyboard_is_source, const ModeAnswers& answers);
 
 }  // namespace tovek

@@ -111,11 +111,7 @@ void TerminalScreen::PlaceTerminalCursor(int row, int column) {
 void TerminalScreen::SendShape(CursorShape shape) {
   // A shape that could not be put back is never changed.
   if (options_.modes.shape_given_back.empty()) return;
-  if (options_.linux_console) {
-    out_ += shape == CursorShape::kUnderline ? sequence::kLinuxUnderlineCursor : sequence::kLinuxBlockCursor;
-  } else {
-    out_ += shape == CursorShape::kUnderline ? sequence::kUnderlineCursor : sequence::kBlockCursor;
-  }
+  out_ += shape == CursorShape::kUnderline ? options_.modes.underline_cursor : options_.modes.block_cursor;
   shape_ = shape;
   shape_changed_ = true;
 }
@@ -182,6 +178,9 @@ bool TerminalScreen::ResumeAt(std::optional<CursorPosition> position) {
   shape_changed_ = false;
   SetRegion();
   out_ += options_.modes.modes_taken;
+  // The shell's lines may have scrolled the key-label row away or written
+  // over it.
+  if (key_labels_shown_) ShowKeyLabels(true);
   PlaceTerminalCursor(row_, std::min(column_, width_));
   return moved;
 }

@@ -18,8 +18,7 @@ enum class CursorShape { kUnderline, kBlock };
 
 struct ScreenOptions {
   bool utf8 = true;
-  // The Linux console ignores DECSCUSR and has its own cursor sequence.
-  bool linux_console = false;
+  // The cursor's shapes, how to put them back, and the modes for the run.
   TerminalModes modes;
 };
 
@@ -54,8 +53,9 @@ class TerminalScreen : public Screen {
   // if it was changed, the modes given back.
   void End() override;
   void Flush() override;
-  // The region, the modes and the cursor set again, the position taken as
-  // at start; an unknown position is the start of the bottom row.
+  // The region, the modes, the key-label row where it was shown and the
+  // cursor set again, the position taken as at start; an unknown position
+  // is the start of the bottom row.
   bool ResumeAt(std::optional<CursorPosition> position) override;
   // What gives the terminal back while the run is stopped, wherever the
   // cursor is then: the whole screen scrolls, the cursor is shown in the

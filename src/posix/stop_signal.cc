@@ -39,6 +39,20 @@ void ThrowIfStopRequested() {
   if (const int signal = g_stop_signal) throw StopBySignal{signal};
 }
 
+void ThrowIfStopRequested(int64_t last_done, int64_t last) {
+  if (const int signal = g_stop_signal) throw StopBySignal{signal, last_done, last};
+}
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGINT: return "SIGINT";
+    default: return "signal " + std::to_string(signal);
+  }
+}
+
 InputWait WaitForInput(int fd, int timeout_ms) {
   sigset_t stops;
   sigemptyset(&stops);

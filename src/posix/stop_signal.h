@@ -5,12 +5,23 @@
 // size limit is reported like a full disk).
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace tovek {
 
 // Thrown at a safe point once a stop signal has arrived.
 struct StopBySignal {
   int signal;
+  // Where a walk over numbered records stood, when the stop came in one:
+  // every record up to `last_done` is done, none after it up to `last`. 0
+  // when it came elsewhere.
+  int64_t last_done = 0;
+  int64_t last = 0;
 };
+
+// "SIGTERM", "SIGHUP", ...
+std::string SignalName(int signal);
 
 void InstallStopSignals();
 
@@ -20,6 +31,9 @@ void InstallStopSignals();
 void StopOnInterruptToo();
 
 void ThrowIfStopRequested();
+// The same, between two records of a walk: records up to `last_done` of
+// the `last` are done.
+void ThrowIfStopRequested(int64_t last_done, int64_t last);
 
 enum class InputWait { kReady, kTimedOut, kInterrupted };
 

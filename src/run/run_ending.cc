@@ -17,7 +17,9 @@
 //   records the signal. It is acted on at a safe point, between two records
 //   of the walk or while a key is awaited (WaitForInput), by throwing
 //   StopBySignal up to here: the file is closed, the console given back,
-//   exit code 128 + the signal. No report and no key are asked for.
+//   exit code 128 + the signal. No report and no key are asked for; a stop
+//   in the walk is followed by a line on standard error that says which
+//   records are edited and which are not.
 //
 // Giving the console back is Console::Restore, the last step of every path.
 // At a terminal that is TerminalConsole::Restore (console/terminal_console.cc):
@@ -61,6 +63,19 @@ std::string HalfEditedLine(int64_t record) {
   return "tovek: record " + std::to_string(record) + std::string(kHalfEditedLineEnd);
 }
 
+std::string RecordsAre(int64_t from, int64_t to) {
+  if (from == to) return "record " + std::to_string(from) + " is";
+  return "records " + std::to_string(from) + " to " + std::to_string(to) + " are";
+}
+
+// After a stop in the walk: where the file now stands edited, and where not.
+std::string WalkStopLine(const StopBySignal& stop) {
+  const std::string stopped = "tovek: stopped by " + SignalName(stop.signal);
+  if (stop.last_done >= stop.last) return stopped + " after the last record; " + RecordsAre(2, stop.last) + " edited.";
+  return stopped + "; " + RecordsAre(2, stop.last_done) + " edited, " + RecordsAre(stop.last_done + 1, stop.last) +
+         " not.";
+}
+
 // Runs the procedure and the ordinary end's close; says how it ended.
 Ending RunAndClose(Console& console, RecordFiles& files, uint16_t ending_site,
                    const std::function<void()>& main_procedure, ErrorLines& errors) {
@@ -92,6 +107,8 @@ int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site,
     // Stopped between whole records: the written ones are made durable.
     files.CloseAllQuietly();
     console.Restore();
+    // The exit code alone cannot say that the file is partly edited.
+    if (stop.last_done > 0) errors.WriteLine(WalkStopLine(stop));
     return 128 + stop.signal;
   }
   // What was written before a failure stays written.

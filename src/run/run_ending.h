@@ -19,7 +19,8 @@ inline constexpr uint16_t kMainSegment = 0x0001;
 // close in reports of its failure. Returns the exit code: 0 for an ordinary
 // end and after "*Break*", 255 after a failure report, 128 + the signal
 // after a stop signal. A report of a record that may be left half edited is
-// followed by a line on `errors` that names it.
+// followed by a line on `errors` that names it, and so is a stop in the
+// walk by one that says how far the edit went.
 int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site,
              const std::function<void()>& main_procedure, ErrorLines& errors = StandardError());
 

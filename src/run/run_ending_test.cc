@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
@@ -39,6 +41,20 @@ class RecordingConsole : public Console {
 
  private:
   bool redirected_;
+};
+
+// Lines for standard error, noted among the console's events.
+class EventLines : public ErrorLines {
+ public:
+  explicit EventLines(std::string& events) : events_(events) {}
+  void WriteLine(std::string_view line) override {
+    events_ += "line;";
+    lines.emplace_back(line);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  std::string& events_;
 };
 
 struct EndingCase {
@@ -100,6 +116,31 @@ TEST(RunEnding, StopDuringTheAcknowledgementEndsWithTheSignal) {
   console.stop_during_ack = true;
   EXPECT_EQ(RunToEnd(console, files, 0, DiskFullAt42), 128 + SIGHUP);
   EXPECT_EQ(console.events, "ack;restore;");
+}
+
+TEST(RunEnding, AStopInTheWalkSaysHowFarTheEditWentOnceTheConsoleIsGivenBack) {
+  struct Case {
+    const char* name;
+    StopBySignal stop;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"MidWay", {SIGTERM, 153, 32767}, {"tovek: stopped by SIGTERM; records 2 to 153 are edited, records 154 to 32767 are not."}},
+      {"OneRecordEachSide", {SIGHUP, 2, 3}, {"tovek: stopped by SIGHUP; record 2 is edited, record 3 is not."}},
+      {"AfterTheLast", {SIGQUIT, 400, 400}, {"tovek: stopped by SIGQUIT after the last record; records 2 to 400 are edited."}},
+      // Stopped while a key was awaited: nothing was edited, nothing to say.
+      {"OutsideTheWalk", {SIGTERM}, {}},
+  };
+  for (const Case& c : cases) {
+    FakeDisk disk;
+    RecordFiles files(disk);
+    RecordingConsole console(false);
+    EventLines errors(console.events);
+    EXPECT_EQ(RunToEnd(console, files, 0, [&] { throw c.stop; }, errors), 128 + c.stop.signal) << c.name;
+    // The line comes once the console is given back, below the dialogue.
+    EXPECT_EQ(console.events, c.lines.empty() ? "restore;" : "restore;line;") << c.name;
+    EXPECT_EQ(errors.lines, c.lines) << c.name;
+  }
 }
 
 TEST(RunEnding, FailedFinalCloseIsReportedNotDone) {

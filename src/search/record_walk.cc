@@ -44,7 +44,7 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     }
     // A stop asked for by a signal takes effect between whole blocks, and so
     // between whole records.
-    ThrowIfStopRequested();
+    ThrowIfStopRequested(writes.write_back ? first + records - 1 : 0, layout->record_count);
   }
   return count;
 }
