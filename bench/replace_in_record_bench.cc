@@ -1,9 +1,11 @@
-// The in-record replace on one record, for each record length and density of
-// the search word. The replacement is the word in other letters' case, so a
-// record matches as often on every iteration as on the first and needs no
-// fresh copy inside the timed loop. On the dense record a two-letter
-// replacement of the one-letter search text is timed too: each match then
-// covers the next letter as well, and the general search loop does the work.
+// The search on its own, for each record length and density of the search
+// word: one record through ReplaceInRecord, and a block of the walk's size
+// through ReplaceInBlock, by both its lanes. The replacement is the word in
+// other letters' case, so a record matches as often on every iteration as on
+// the first and needs no fresh copy inside the timed loop. On the dense
+// record a two-letter replacement of the one-letter search text is timed
+// too: each match then covers the next letter as well, and the general
+// search loop does the work.
 
 #include <benchmark/benchmark.h>
 
@@ -11,19 +13,34 @@
 #include <string>
 
 #include "schedule_records.h"
+#include "search/record_walk.h"
+#include "search/replace_in_block.h"
 #include "search/replace_in_record.h"
+#include "search/search_pattern.h"
+#include "text/upper_case.h"
 
 namespace {
 
+std::string Replacement(tovek::Density density, size_t repeats) {
+  std::string replacement;
+  for (size_t i = 0; i < repeats; ++i) replacement += tovek::UpperCase(tovek::SearchWordFor(density));
+  return replacement;
+}
+
+// A longer replacement covers the occurrences it overwrites.
+int64_t Expected(const std::string& record, tovek::Density density, size_t repeats) {
+  const std::string_view word = tovek::SearchWordFor(density);
+  if (repeats == 1) return tovek::CountOccurrences(record, word);
+  const size_t width = repeats * word.size();
+  return static_cast<int64_t>((record.size() + width - 1) / width);
+}
+
 void BM_ReplaceInRecord(benchmark::State& state, size_t length, tovek::Density density, size_t repeats) {
   std::mt19937 engine(7);
-  std::string record = tovek::MakeRecord(length, density, engine);
+  std::string record = tovek::MakeRecord(length, density, 2, engine);
   const std::string search(tovek::SearchWordFor(density));
-  std::string replacement;
-  for (size_t i = 0; i < repeats; ++i) replacement += tovek::UpperCase(search);
-  // A longer replacement covers the occurrences it overwrites.
-  const int64_t expected =
-      repeats == 1 ? tovek::CountOccurrences(record, search) : static_cast<int64_t>((length + repeats - 1) / repeats);
+  const std::string replacement = Replacement(density, repeats);
+  const int64_t expected = Expected(record, density, repeats);
   int64_t replaced = 0;
   for (auto _ : state) {
     replaced = tovek::ReplaceInRecord(record, search, replacement);
@@ -39,14 +56,55 @@ void BM_ReplaceInRecord(benchmark::State& state, size_t length, tovek::Density d
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(length));
 }
 
-BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/none, 210, tovek::Density::kNone, 1);
-BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/one, 210, tovek::Density::kOne, 1);
-BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/dense, 210, tovek::Density::kDense, 1);
-BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/dense-2byte, 210, tovek::Density::kDense, 2);
-BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/none, 430, tovek::Density::kNone, 1);
-BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/one, 430, tovek::Density::kOne, 1);
-BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/dense, 430, tovek::Density::kDense, 1);
-BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/dense-2byte, 430, tovek::Density::kDense, 2);
+// A block of the walk's size, as the walk hands it over.
+void BM_ReplaceInBlock(benchmark::State& state, size_t length, tovek::Density density, size_t repeats,
+                       tovek::SearchLanes lanes) {
+  std::mt19937 engine(7);
+  std::string block;
+  int64_t expected = 0;
+  for (int64_t index = 2; block.size() + length <= tovek::kWalkBlockBytes; ++index) {
+    const std::string record = tovek::MakeRecord(length, density, index, engine);
+    expected += Expected(record, density, repeats);
+    block += record;
+  }
+  const tovek::SearchPattern search = tovek::SearchPattern::IgnoringLetterCase(tovek::SearchWordFor(density));
+  const std::string replacement = Replacement(density, repeats);
+  int64_t replaced = 0;
+  for (auto _ : state) {
+    replaced = tovek::ReplaceInBlock(block, length, search, replacement, lanes);
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+  }
+  if (replaced != expected) {
+    state.SkipWithError("the replace did not make the expected number of replacements");
+    return;
+  }
+  state.counters["matches"] = static_cast<double>(expected) / static_cast<double>(block.size() / length);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(block.size() / length));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(block.size()));
+}
+
+using tovek::Density;
+using tovek::SearchLanes;
+
+BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/none, 210, Density::kNone, 1);
+BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/one, 210, Density::kOne, 1);
+BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/dense, 210, Density::kDense, 1);
+BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/dense-2byte, 210, Density::kDense, 2);
+BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/none, 430, Density::kNone, 1);
+BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/one, 430, Density::kOne, 1);
+BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/dense, 430, Density::kDense, 1);
+BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/dense-2byte, 430, Density::kDense, 2);
+
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/none/vector, 430, Density::kNone, 1, SearchLanes::kVector);
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/one/vector, 430, Density::kOne, 1, SearchLanes::kVector);
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/dense/vector, 430, Density::kDense, 1, SearchLanes::kVector);
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/dense-2byte/vector, 430, Density::kDense, 2, SearchLanes::kVector);
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/runs/vector, 430, Density::kRuns, 1, SearchLanes::kVector);
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/none/portable, 430, Density::kNone, 1, SearchLanes::kPortable);
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/one/portable, 430, Density::kOne, 1, SearchLanes::kPortable);
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/dense/portable, 430, Density::kDense, 1, SearchLanes::kPortable);
+BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/runs/portable, 430, Density::kRuns, 1, SearchLanes::kPortable);
 
 }  // namespace
 

@@ -28,16 +28,35 @@ count, the peak resident memory of tovek (getrusage through
 bench/peak_memory, in runs of its own), the in-record replace
 microbenchmarks, and a verdict on each target.
 
+Before those tables, the limits: on the largest file (32,767 records of 430
+bytes) and on two file systems, a tmpfs (/dev/shm, or one the benchmark
+mounts) and the disk the build tree is on, every command interleaved:
+  tovek              the dialogue on the file with one match a record, on
+                     the file with none, on the dense file and on a file of
+                     'a's searched for "aa" (7 million matches); and on the
+                     first, for comparison, the program with its C++ runtime
+                     linked in;
+  tovek -n           the command line's dry run, against rg -c -F -i (the
+                     fastest grep) and cat F >/dev/null (reading alone);
+  tovek              the command line's real edit of the file with no match,
+                     against its dry run, and of a file where 1 record in
+                     1,000 matches, against dd;
+  dd bs=1M           as above.
+Then the start of the program (--version) against a C program that does
+nothing and against the program linked with its C++ runtime inside, timed
+by bench/spawn_timer.
+
 --block-sweep times instead, on the largest file, bench/transfer_baseline at
 a range of block sizes against dd bs=1M: what each size of block costs.
 
-Usage: run_bench.py --build BUILD_DIR [--runs N] [--quick] [--block-sweep] [--scratch DIR]
+Usage: run_bench.py --build BUILD_DIR [--runs N] [--quick] [--limits-only] [--block-sweep] [--scratch DIR]
 Exit status 1 when a target is missed.
 """
 
 import argparse
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -64,6 +83,21 @@ MEMORY_RUNS = 15
 # Two pages: room for the longer name and environment on the stack, far too
 # little for anything that grows with the file (32,767 records).
 RSS_SAME_KIB = 8
+# The limits, as ratios measured round by round in the same run (the median
+# of each round's ratio, so a busy spell of the shared machine that slows
+# both commands of a round does not count).
+LIMIT_LENGTH, LIMIT_COUNT = 430, 32767
+MAX_DIALOGUE_VS_DD = 1.10
+MAX_RUNS_VS_DD = 2.5
+MAX_DRY_VS_RG = 1.0
+MAX_DRY_VS_CAT = 1.2
+MAX_EDIT_VS_DRY = 1.0
+MAX_SPARSE_VS_DD = 0.75  # on the disk only: a tmpfs write is a copy in memory
+MAX_START_VS_NOTHING = 1.5
+START_RUNS = 400
+# Waiting for the write policy of the command line: the coordinator reruns
+# these after it lands.
+NEEDS_WRITE_POLICY = " (needs the write of changed blocks only)"
 # Block sizes of the sweep, in bytes; each is rounded down to whole records.
 SWEEP_BYTES = (4096, 16384, 32768, 65536, 131072, 262144, 524288, 1048576, 4194304)
 
@@ -112,12 +146,27 @@ def reported_count(output_path):
     return None
 
 
+def command_line_count(output_path):
+    """The number on the command line's line for its one file, or None."""
+    with open(output_path, "rb") as f:
+        found = re.search(rb": (\d+) strings (?:were|would be) replaced\.", f.read())
+    return int(found.group(1)) if found else None
+
+
+def file_system(path):
+    """The type, source and mount point of the file system that holds path."""
+    out = subprocess.run(["findmnt", "-n", "-o", "FSTYPE,SOURCE,TARGET", "-T", path], check=True,
+                         capture_output=True, text=True).stdout.split()
+    return out[0], out[1], out[2]
+
+
 class Command:
-    def __init__(self, label, argv, reply_path=None, expected=None, copy=None):
+    def __init__(self, label, argv, reply_path=None, expected=None, copy=None, count=reported_count):
         self.label = label
         self.argv = argv
         self.reply_path = reply_path  # standard input, for tovek
         self.expected = expected  # the count tovek must report
+        self.count = count  # reads that count from tovek's output
         self.copy = copy  # (source, target): a fresh copy to work on, made before each run
         self.seconds = []
         self.rounds = None  # timed rounds; None for all
@@ -136,6 +185,9 @@ class Bench:
         self.baseline = os.path.join(self.build, "bench", "transfer_baseline")
         self.micro = os.path.join(self.build, "bench", "replace_in_record_bench")
         self.peak_memory = os.path.join(self.build, "bench", "peak_memory")
+        self.spawn_timer = os.path.join(self.build, "bench", "spawn_timer")
+        self.do_nothing = os.path.join(self.build, "bench", "do_nothing")
+        self.static_tovek = os.path.join(self.build, "bench", "tovek_static_runtime")
         self.failures = []
         self.lines = []  # the markdown summary
 
@@ -150,10 +202,12 @@ class Bench:
         self.lines.append(f"| {what} | {verdict} |")
 
     def require_tools(self):
-        for path in (self.tovek, self.generator, self.baseline, self.micro, self.peak_memory):
+        for path in (self.tovek, self.generator, self.baseline, self.micro, self.peak_memory, self.spawn_timer,
+                     self.do_nothing, self.static_tovek):
             if not os.access(path, os.X_OK):
                 sys.exit(f"run_bench: {path} is missing; build with -DTOVEK_BUILD_BENCH=ON first")
-        for tool, package in (("dd", "coreutils"), ("perl", "perl-base"), ("sed", "sed")):
+        for tool, package in (("dd", "coreutils"), ("perl", "perl-base"), ("sed", "sed"), ("rg", "ripgrep"),
+                              ("findmnt", "util-linux")):
             if shutil.which(tool) is None:
                 sys.exit(f"run_bench: {tool} is missing (Debian package {package})")
 
@@ -201,7 +255,7 @@ class Bench:
 
     @staticmethod
     def check_count(command, name, output_path):
-        got = reported_count(output_path)
+        got = command.count(output_path)
         if got != command.expected:
             raise RuntimeError(f"{command.label} on {name} reported {got} replacements, expected {command.expected}")
 
@@ -261,26 +315,27 @@ class Bench:
         return runs[0][3], runs[1][3]
 
     def run_micro(self, quick):
-        self.say("In-record replace, one call per record (Google Benchmark, median of 5 repetitions):")
+        """The search alone: one record a call, and a block of the walk's size a call, by either lanes."""
+        self.say("The search alone (Google Benchmark, median of 5 repetitions): one record a call, and a block of "
+                 "the walk's size a call (vector lanes, and the portable ones every processor runs):")
         out = subprocess.run([self.micro, "--benchmark_format=json", "--benchmark_repetitions=5",
                               "--benchmark_report_aggregates_only=true",
                               f"--benchmark_min_time={0.05 if quick else 0.3}"],
                              check=True, capture_output=True, text=True)
         report = json.loads(out.stdout)
-        self.lines += ["| Microbenchmark | ns per record | ns per byte | matches per record |",
-                       "| --- | --- | --- | --- |"]
+        self.lines += ["| Microbenchmark | ns per record | GB/s | matches per record |", "| --- | --- | --- | --- |"]
         for b in report["benchmarks"]:
             if b.get("aggregate_name") != "median":
                 continue
-            name = b["run_name"].replace("BM_ReplaceInRecord/", "")
+            name = b["run_name"].replace("BM_ReplaceIn", "")
             if b.get("error_occurred"):
                 self.check(False, f"microbenchmark {name}: {b.get('error_message')}")
                 continue
-            length = int(name.split("/")[0])
-            ns = b["cpu_time"] if b["time_unit"] == "ns" else b["cpu_time"] * 1000.0
+            ns = 1e9 / b["items_per_second"]
+            gbs = b["bytes_per_second"] / 1e9
             matches = int(b.get("matches", 0))
-            self.say(f"  {name:<14} {ns:9.1f} ns/record  {ns / length:6.3f} ns/byte  {matches:4d} matches")
-            self.lines.append(f"| {name} | {ns:.1f} | {ns / length:.3f} | {matches} |")
+            self.say(f"  {name:<28} {ns:9.1f} ns/record  {gbs:6.2f} GB/s  {matches:4d} matches a record")
+            self.lines.append(f"| {name} | {ns:.1f} | {gbs:.2f} | {matches} |")
         self.say()
 
     def run_whole(self, lengths, counts, densities):
@@ -349,6 +404,9 @@ class Bench:
                                f"{length} {density}, 8,192 to 32,767 records: tovek grows {grow['tovek']:.2f}x, "
                                f"dd bs=1M {grow['dd bs=1M']:.2f}x (medians); tovek's over dd's, round by round, "
                                f"{relative:.3f} in [{low:.2f}, {high:.2f}]")
+        self.report_memory()
+
+    def report_memory(self):
         small, big = (max(peaks) for peaks in self.peak_rss_kib(fixed_layout=False))
         self.check(small < MAX_RSS_KIB and big < MAX_RSS_KIB,
                    f"peak RSS of tovek, largest of {MEMORY_RUNS} runs: 210 x 1,000 {small} KiB, "
@@ -366,6 +424,155 @@ class Bench:
         self.check(abs(big - small) <= RSS_SAME_KIB,
                    f"peak RSS the same for the smallest and the largest file, address layout fixed, "
                    f"smallest of {MEMORY_RUNS} runs: {small} KiB and {big} KiB (at most {RSS_SAME_KIB} KiB apart)")
+
+    def limit_commands(self, directory):
+        """Generates the largest file of each kind in directory; returns the commands of the limits on them."""
+        paths, expected = {}, {}
+        for density in ("one", "none", "dense", "runs", "sparse"):
+            name = f"{density.upper()}.SCH"
+            paths[density] = os.path.join(directory, name)
+            out = subprocess.run([self.generator, paths[density], str(LIMIT_LENGTH), str(LIMIT_COUNT), density],
+                                 check=True, capture_output=True, text=True)
+            expected[density] = int(out.stdout.strip())
+
+        def reply(density, search, replacement):
+            path = os.path.join(directory, f"{density}.in")
+            with open(path, "wb") as f:
+                f.write(f"{os.path.basename(paths[density])}\r{search}\r{replacement}\rY".encode())
+            return path
+
+        def command_line(label, density, *options):
+            return Command(label, [self.tovek, *options, "monday", "MONDAY", paths[density]],
+                           expected=expected[density], count=command_line_count)
+
+        return [
+            Command("dd bs=1M", ["dd", f"if={paths['one']}", f"of={paths['one']}", "bs=1M", "conv=notrunc,fsync",
+                                 "status=none"]),
+            Command("dialogue one", [self.tovek], reply("one", "monday", "MONDAY"), expected["one"]),
+            # For comparison, no target: what the C++ runtime's loading costs.
+            Command("one, static rt", [self.static_tovek], reply("one", "monday", "MONDAY"), expected["one"]),
+            Command("dialogue none", [self.tovek], reply("none", "monday", "MONDAY"), expected["none"]),
+            Command("dialogue dense", [self.tovek], reply("dense", "q", "Q"), expected["dense"]),
+            Command("dialogue aa", [self.tovek], reply("runs", "aa", "AA"), expected["runs"]),
+            command_line("-n one", "one", "-n"),
+            Command("rg -c -F -i", ["rg", "-c", "-F", "-i", "monday", paths["one"]]),
+            Command("cat", ["cat", paths["one"]]),
+            command_line("edit none", "none"),
+            command_line("-n none", "none", "-n"),
+            command_line("edit sparse", "sparse"),
+        ]
+
+    def measure_limits(self, directory):
+        """Every command of the limits in each round, in a rotating order."""
+        commands = self.limit_commands(directory)
+        output_path = os.path.join(directory, "run.out")
+        for rnd in range(self.runs + 1):
+            shift = rnd % len(commands)
+            for command in commands[shift:] + commands[:shift]:
+                seconds = timed_run(command.argv, directory, command.reply_path, output_path)
+                if command.expected is not None:
+                    self.check_count(command, os.path.basename(directory), output_path)
+                if rnd > 0:
+                    command.seconds.append(seconds)
+        for path in os.listdir(directory):
+            if path.endswith(".SCH") and os.path.getsize(os.path.join(directory, path)) != LIMIT_LENGTH * LIMIT_COUNT:
+                raise RuntimeError(f"{path} changed size")
+        return {c.label: c for c in commands}
+
+    def report_limits(self, where, results, on_disk):
+        """The table of one file system's limits and a verdict on each target."""
+        self.say(f"  {'command':<16}{'median':>9}{'least':>9}   (ms)")
+        for label, command in results.items():
+            self.say(f"  {label:<16}{command.median_ms():>9.2f}{min(command.seconds) * 1000:>9.2f}")
+        self.lines += ["", f"Limits on {where}", "", "| Command | median ms | least ms |", "| --- | --- | --- |"]
+        self.lines += [f"| {label} | {c.median_ms():.2f} | {min(c.seconds) * 1000:.2f} |"
+                       for label, c in results.items()]
+        self.lines += ["", "| Target | Verdict |", "| --- | --- |"]
+
+        def ratio(first, second, limit, what, strict=False, note=""):
+            r = paired_ratio(results[first], results[second])
+            least = min(results[first].seconds) / min(results[second].seconds)
+            ok = r < limit if strict else r <= limit
+            self.check(ok, f"{where}: {what}: {first} / {second} {r:.3f} (least times {least:.3f}) "
+                           f"{'<' if strict else '<='} {limit}{note}")
+
+        for density in ("one", "none", "dense"):
+            ratio(f"dialogue {density}", "dd bs=1M", MAX_DIALOGUE_VS_DD, "dialogue, largest file")
+        ratio("dialogue aa", "dd bs=1M", MAX_RUNS_VS_DD, "dialogue, 'aa' over a file of 'a's")
+        self.say(f"  (the dialogue on the file with one a record, with the C++ runtime linked in: "
+                 f"{paired_ratio(results['one, static rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
+        ratio("-n one", "rg -c -F -i", MAX_DRY_VS_RG, "dry run, one a record")
+        ratio("-n one", "cat", MAX_DRY_VS_CAT, "dry run, one a record")
+        ratio("edit none", "-n none", MAX_EDIT_VS_DRY, "command line, no match", note=NEEDS_WRITE_POLICY)
+        if on_disk:
+            ratio("edit sparse", "dd bs=1M", MAX_SPARSE_VS_DD, "command line, 1 record in 1,000 matches",
+                  note=NEEDS_WRITE_POLICY)
+
+    def run_limits(self):
+        """The limits on a tmpfs and on the build tree's disk, each in a run of its own."""
+        self.say(f"Limits: {LIMIT_COUNT:,} records of {LIMIT_LENGTH} bytes, {self.runs} rounds of every command, "
+                 f"interleaved; verdicts on the median of each round's ratio. Load average before: "
+                 f"{' '.join(f'{x:.1f}' for x in os.getloadavg())}")
+        for where, directory, on_disk in self.limit_places():
+            try:
+                self.say(f"On {where}:")
+                self.report_limits(where, self.measure_limits(directory), on_disk)
+            finally:
+                shutil.rmtree(directory, ignore_errors=True)
+                self.unmount_tmpfs(directory)
+        self.say(f"Load average after: {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
+        self.say()
+
+    def limit_places(self):
+        """(description, directory, is the disk) for a tmpfs and for the disk the build tree is on."""
+        places = []
+        shm = "/dev/shm"
+        if os.path.isdir(shm) and file_system(shm)[0] == "tmpfs":
+            tmpfs = os.path.join(shm, f"tovek-bench-{os.getpid()}")
+            os.makedirs(tmpfs)
+        else:
+            tmpfs = self.mount_tmpfs()
+        if tmpfs:
+            kind, source, target = file_system(tmpfs)
+            places.append((f"{kind} ({tmpfs}, {source} on {target})", tmpfs, False))
+        else:
+            self.check(False, "a tmpfs to measure on: /dev/shm is none and one cannot be mounted here")
+        disk = os.path.join(self.scratch, "limits")
+        os.makedirs(disk)
+        kind, source, target = file_system(disk)
+        places.append((f"{kind} ({disk}, {source} on {target})", disk, True))
+        return places
+
+    def mount_tmpfs(self):
+        """A tmpfs of the benchmark's own, mounted in the scratch folder, or None."""
+        path = os.path.join(self.scratch, "tmpfs")
+        os.makedirs(path)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=128m", "tovek-bench", path],
+                                 capture_output=True)
+        return path if mounted.returncode == 0 else None
+
+    def unmount_tmpfs(self, directory):
+        if directory == os.path.join(self.scratch, "tmpfs"):
+            subprocess.run(["umount", directory], capture_output=True)
+
+    def run_start(self):
+        """tovek --version against a C program that does nothing, and against tovek with its C++ runtime inside."""
+        out = subprocess.run([self.spawn_timer, str(START_RUNS), self.do_nothing, "--", self.tovek, "--version",
+                              "--", self.static_tovek, "--version"], check=True, capture_output=True, text=True)
+        nothing, shared, linked = ([int(x) for x in line.split()] for line in out.stdout.splitlines())
+        self.say(f"Start-up: {START_RUNS} runs of each, interleaved, timed from spawn to end (microseconds):")
+        self.lines += ["", "| Start-up | median us | least us |", "| --- | --- | --- |"]
+        for label, times in (("do-nothing C program", nothing), ("tovek --version", shared),
+                             ("tovek --version, C++ runtime linked in", linked)):
+            self.say(f"  {label:<40}{statistics.median(times):>8.0f}{min(times):>8}")
+            self.lines.append(f"| {label} | {statistics.median(times):.0f} | {min(times)} |")
+        # The least time of each, since a start of a millisecond is swamped by
+        # the other work of a busy machine, which only ever adds to it.
+        self.check(min(shared) / min(nothing) <= MAX_START_VS_NOTHING,
+                   f"start-up: tovek --version / do-nothing C program {min(shared) / min(nothing):.2f} (least times; "
+                   f"medians {statistics.median(shared) / statistics.median(nothing):.2f}) <= {MAX_START_VS_NOTHING}; "
+                   f"with the C++ runtime linked in {min(linked) / min(nothing):.2f}")
+        self.say()
 
     def sweep_blocks(self):
         """The per-record loop at each block size against dd bs=1M on the largest file."""
@@ -398,6 +605,8 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="9 runs (3 of a command that takes over 0.5 s); 430-byte records; the two large counts")
     parser.add_argument("--block-sweep", action="store_true", help="only the cost of each block size")
+    parser.add_argument("--limits-only", action="store_true",
+                        help="only the search alone, the limits on both file systems, the start-up and the memory")
     parser.add_argument("--scratch", help="where the files are made (default BUILD_DIR/bench-scratch), for "
                                           "example on another file system; emptied and removed afterwards")
     args = parser.parse_args()
@@ -417,8 +626,13 @@ def main():
         shutil.rmtree(scratch, ignore_errors=True)
         return 0
     bench.run_micro(args.quick)
-    table = bench.run_whole(lengths, counts, DENSITIES)
-    bench.report_targets(table, lengths, counts, DENSITIES)
+    bench.run_limits()
+    bench.run_start()
+    if args.limits_only:
+        bench.report_memory()
+    else:
+        table = bench.run_whole(lengths, counts, DENSITIES)
+        bench.report_targets(table, lengths, counts, DENSITIES)
     shutil.rmtree(scratch, ignore_errors=True)
 
     summary = os.path.join(os.path.abspath(args.build), "bench-results.md")

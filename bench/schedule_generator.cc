@@ -1,5 +1,5 @@
 // Writes a schedule file of generated records for the benchmarks:
-//   schedule_generator FILE RECORD_LENGTH RECORD_COUNT none|one|dense
+//   schedule_generator FILE RECORD_LENGTH RECORD_COUNT none|one|dense|sparse|runs
 // and prints the number of replacements a run over it must report (records
 // 2 to the last), so the benchmark can check that the editor did the work.
 
@@ -25,7 +25,8 @@ std::optional<long> ParseNumber(std::string_view text) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: schedule_generator FILE 210|430 RECORD_COUNT(1..%d) none|one|dense\n", kMaxRecords);
+  std::fprintf(stderr, "usage: schedule_generator FILE 210|430 RECORD_COUNT(1..%d) none|one|dense|sparse|runs\n",
+               kMaxRecords);
   return 2;
 }
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   const std::string_view word = tovek::SearchWordFor(*density);
   int64_t expected = 0;
   for (long index = 1; index <= *count; ++index) {
-    const std::string record = tovek::MakeRecord(static_cast<size_t>(*length), *density, engine);
+    const std::string record = tovek::MakeRecord(static_cast<size_t>(*length), *density, index, engine);
     if (index >= 2) expected += tovek::CountOccurrences(record, word);
     out.write(record.data(), static_cast<std::streamsize>(record.size()));
   }

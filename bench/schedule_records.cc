@@ -47,6 +47,8 @@ std::optional<Density> ParseDensity(std::string_view name) {
   if (name == "none") return Density::kNone;
   if (name == "one") return Density::kOne;
   if (name == "dense") return Density::kDense;
+  if (name == "sparse") return Density::kSparse;
+  if (name == "runs") return Density::kRuns;
   return std::nullopt;
 }
 
@@ -55,21 +57,30 @@ std::string_view DensityName(Density density) {
     case Density::kNone: return "none";
     case Density::kOne: return "one";
     case Density::kDense: return "dense";
+    case Density::kSparse: return "sparse";
+    case Density::kRuns: return "runs";
   }
   return "none";
 }
 
-std::string_view SearchWordFor(Density density) { return density == Density::kDense ? "q" : "monday"; }
+std::string_view SearchWordFor(Density density) {
+  switch (density) {
+    case Density::kDense: return "q";
+    case Density::kRuns: return "aa";
+    default: return "monday";
+  }
+}
 
-std::string MakeRecord(size_t length, Density density, std::mt19937& engine) {
+std::string MakeRecord(size_t length, Density density, int64_t index, std::mt19937& engine) {
   const std::string_view word = SearchWordFor(density);
-  if (density == Density::kDense) {
+  if (density == Density::kDense || density == Density::kRuns) {
     std::string record(length, word.front());
     for (char& c : record) c = MixCase(c, engine);
     return record;
   }
   std::string record = Filler(length, word, engine);
-  if (density == Density::kOne && word.size() <= length) {
+  const bool placed_here = density == Density::kOne || (density == Density::kSparse && index % 1000 == 0);
+  if (placed_here && word.size() <= length) {
     const size_t column = engine() % (length - word.size() + 1);
     const std::string placed = Mixed(word, engine);
     std::copy(placed.begin(), placed.end(), record.begin() + static_cast<std::ptrdiff_t>(column));

@@ -14,7 +14,9 @@ namespace tovek {
 enum class Density {
   kNone,  // never
   kOne,   // exactly once, at a varying column
-  kDense  // every byte: the record is the one-letter word, over and over
+  kDense,  // every byte: the record is the one-letter word, over and over
+  kSparse,  // once in every 1,000th record, never in the others
+  kRuns     // the record is 'a's, searched for "aa": a match every two bytes
 };
 
 std::optional<Density> ParseDensity(std::string_view name);
@@ -24,11 +26,11 @@ std::string_view DensityName(Density density);
 // every byte of a dense record is a match and the search never skips ahead.
 std::string_view SearchWordFor(Density density);
 
-// One record of `length` bytes: schedule-like filler (letters of both cases,
-// digits, blanks, punctuation, a few bytes above 7Fh and NULs) that can never
-// hold the word, with the word placed as `density` says, its letters in
-// mixed case. The same engine state gives the same record.
-std::string MakeRecord(size_t length, Density density, std::mt19937& engine);
+// Record `index` (1-based) of `length` bytes: schedule-like filler (letters
+// of both cases, digits, blanks, punctuation, a few bytes above 7Fh and NULs)
+// that can never hold the word, with the word placed as `density` says, its
+// letters in mixed case. The same engine state gives the same record.
+std::string MakeRecord(size_t length, Density density, int64_t index, std::mt19937& engine);
 
 // Occurrences of `word` in `record`, ignoring the case of ASCII letters and
 // counted the way the editor counts them: the search resumes after each

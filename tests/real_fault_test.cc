@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -88,11 +87,12 @@ TEST(RealFault, FileInTheHandsOfAnotherTovekIsRefused) {
   const std::string file = LargestFile();
   dir.Write("BIG.SCH", file);
   LiveRun first(RunOptions{"", dir.path(), {}, false});
+  ASSERT_TRUE(first.WaitForOutput("(include .SCH): ")) << first.output();
+  // Held just after its first write, so the walk is sure to be under way
+  // however fast it runs.
+  ASSERT_TRUE(FollowCalls(first.pid()));
   first.Send("BIG.SCH\rabc\rxyz\rY");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!HoldsLock(first.pid(), dir.Join("BIG.SCH")) && std::chrono::steady_clock::now() < deadline) {
-  }
-  first.Signal(SIGSTOP);
+  ASSERT_TRUE(FreezeInTheWalk(first.pid(), dir.Join("BIG.SCH"))) << "the walk never began";
   ASSERT_TRUE(HoldsLock(first.pid(), dir.Join("BIG.SCH"))) << "the first editor should be in its walk";
 
   const RunResult second = RunTovek(RunOptions{"BIG.SCH\rabc\rxyz\rY", dir.path(), {}, false});

@@ -158,6 +158,10 @@ const DecodeCase kModifiedKeys[] = {
     {"SubParametersCountOnlyTheirFirst", {"\x1b[97:65;5u"}, {K::Byte(0x01)}},
     {"PrivateUseCodesAreKeysWithoutCharacters", {"\x1b[57399u"}, {kUnknownKey}},
     {"PrivateMarkerIsNoKey", {"\x1b[?1u"}, {kUnknownKey}},
+    // Caps Lock (64) and Num Lock (128) are states, not keys held: alone or
+    // beside Ctrl or Shift, in either form, they change nothing.
+    {"LockBitsChangeNoKey", {"\x1b[97;65u\x1b[97;129u\x1b[27;65;97~\x1b[116;69u\x1b[27;197;116~\x1b[70;66u"},
+     {K::Byte('a'), K::Byte('a'), K::Byte('a'), K::Byte(0x14), K::Byte(0x14), K::Byte('F')}},
 };
 INSTANTIATE_TEST_SUITE_P(ModifiedKeys, SequenceTest, testing::ValuesIn(kModifiedKeys), CaseName);
 

@@ -1,13 +1,13 @@
 #include "search/record_walk.h"
 
 #include <algorithm>
-#include <span>
 #include <string>
 
 #include "failure/run_time_error.h"
 #include "posix/stop_signal.h"
 #include "search/record_layout.h"
-#include "search/replace_in_record.h"
+#include "search/replace_in_block.h"
+#include "search/search_pattern.h"
 
 namespace tovek {
 
@@ -18,6 +18,7 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
   const int64_t record_length = layout->record_length;
   const auto length = static_cast<size_t>(record_length);
   const int64_t per_block = static_cast<int64_t>(kWalkBlockBytes) / record_length;
+  const SearchPattern pattern = SearchPattern::IgnoringLetterCase(search);
   std::string block;
   // The block as read, for the write to put back the one record a full disk
   // cuts.
@@ -30,10 +31,9 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     const int64_t position = 1 + (first - 1) * record_length;
     files.ReadAt(number, position, block);
     if (writes.write_back) original.assign(block);
-    const std::span<char> all(block);
-    for (size_t at = 0; at < block.size(); at += length) {
-      count += ReplaceInRecord(all.subspan(at, length), search, replacement);
-    }
+    // One pass over the block's records: the search keeps to each record's
+    // bounds itself.
+    count += ReplaceInBlock(block, length, pattern, replacement);
     // Written back even when nothing matched, so every run that gets this
     // far does the same writes: a file that cannot be written is reported
     // whether or not the text occurs in it, and the file's modification time

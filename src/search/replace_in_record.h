@@ -5,10 +5,7 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-
-#include "text/upper_case.h"
 
 namespace tovek {
 

@@ -1,0 +1,430 @@
+#include "search/replace_in_block.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tovek {
+
+namespace {
+
+// Positions a window of the search tries at once; bit i of a LaneBits
+// stands for the window's position i.
+constexpr size_t kLanes = 16;
+using LaneBits = uint32_t;
+
+bool ByteMatches(char c, char folded, char mask) { return static_cast<char>(c | mask) == folded; }
+
+LaneBits LowBits(size_t count) { return (LaneBits{1} << count) - 1; }
+
+// One byte of the search text that the first look at a position compares:
+// the first and the last, so most positions are given up after two bytes.
+struct Probe {
+  size_t offset;
+  char folded;
+  char mask;
+};
+
+Probe ProbeAt(const SearchPattern& search, size_t offset) {
+  return Probe{offset, search.folded()[offset], search.masks()[offset]};
+}
+
+// Bit i: position i of the `count` from `at` on has both probes matching.
+LaneBits PlainCandidates(const char* at, size_t count, const Probe& first, const Probe& second) {
+  LaneBits bits = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const bool hit = ByteMatches(at[first.offset + i], first.folded, first.mask) &&
+                     ByteMatches(at[second.offset + i], second.folded, second.mask);
+    bits |= static_cast<LaneBits>(hit) << i;
+  }
+  return bits;
+}
+
+// Bit i: byte i of the `count` from `at` on matches byte i of a text
+// prepared as the search text is.
+LaneBits PlainEqualBytes(const char* at, size_t count, const char* folded, const char* masks) {
+  LaneBits bits = 0;
+  for (size_t i = 0; i < count; ++i) bits |= static_cast<LaneBits>(ByteMatches(at[i], folded[i], masks[i])) << i;
+  return bits;
+}
+
+int64_t PlainSubstitute(char* bytes, size_t size, char folded, char mask, char replacement) {
+  int64_t count = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const bool hit = ByteMatches(bytes[i], folded, mask);
+    bytes[i] = hit ? replacement : bytes[i];
+    count += hit ? 1 : 0;
+  }
+  return count;
+}
+
+// The comparisons of a whole window, as plain loops.
+class PortableLanes {
+ public:
+  PortableLanes(const SearchPattern& search, const Probe& first, const Probe& second)
+      : search_(search), first_(first), second_(second) {}
+
+  LaneBits Candidates(const char* at) const { return PlainCandidates(at, kLanes, first_, second_); }
+  LaneBits EqualBytes(const char* at, size_t part) const {
+    return PlainEqualBytes(at, kLanes, search_.folded() + part, search_.masks() + part);
+  }
+  static LaneBits EqualTo(const char* at, const char* folded, const char* masks) {
+    return PlainEqualBytes(at, kLanes, folded, masks);
+  }
+  // The first `count` bytes of `bytes` over those at `to`.
+  static void WriteFirst(char* to, const char* bytes, size_t count) { std::memcpy(to, bytes, count); }
+
+  static int64_t Substitute(char* bytes, size_t size, char folded, char mask, char replacement) {
+    return PlainSubstitute(bytes, size, folded, mask, replacement);
+  }
+
+ private:
+  const SearchPattern& search_;
+  Probe first_;
+  Probe second_;
+};
+
+#if defined(__SSE2__)
+__m128i Load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// Lanes that hold 0xFF where (bytes | mask) == folded.
+__m128i MatchingLanes(__m128i bytes, __m128i folded, __m128i mask) {
+  return _mm_cmpeq_epi8(_mm_or_si128(bytes, mask), folded);
+}
+
+LaneBits Bits(__m128i lanes) { return static_cast<LaneBits>(_mm_movemask_epi8(lanes)); }
+
+// Sixteen bytes from kLanes - n on: n bytes FFh, then zeros.
+constexpr std::array<char, 2 * kLanes> kFirstBytes = {
+    '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff',
+    '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff'};
+
+// The same comparisons, sixteen bytes an instruction. The probes and the
+// search text's first sixteen bytes are kept in registers of the object's
+// own: the search stores into the block through a char pointer, which may
+// alias any byte, so whatever it read from memory it would read again.
+class Sse2Lanes {
+ public:
+  Sse2Lanes(const SearchPattern& search, const Probe& first, const Probe& second)
+      : search_(search),
+        first_offset_(first.offset),
+        second_offset_(second.offset),
+        first_folded_(_mm_set1_epi8(first.folded)),
+        first_mask_(_mm_set1_epi8(first.mask)),
+        second_folded_(_mm_set1_epi8(second.folded)),
+        second_mask_(_mm_set1_epi8(second.mask)),
+        head_folded_(Load(search.folded())),
+        head_mask_(Load(search.masks())) {}
+
+  [[gnu::always_inline]] LaneBits Candidates(const char* at) const {
+    const __m128i first = MatchingLanes(Load(at + first_offset_), first_folded_, first_mask_);
+    const __m128i second = MatchingLanes(Load(at + second_offset_), second_folded_, second_mask_);
+    return Bits(_mm_and_si128(first, second));
+  }
+
+  [[gnu::always_inline]] LaneBits EqualBytes(const char* at, size_t part) const {
+    if (part == 0) return Bits(MatchingLanes(Load(at), head_folded_, head_mask_));
+    return Bits(MatchingLanes(Load(at), Load(search_.folded() + part), Load(search_.masks() + part)));
+  }
+
+  [[gnu::always_inline]] static LaneBits EqualTo(const char* at, const char* folded, const char* masks) {
+    return Bits(MatchingLanes(Load(at), Load(folded), Load(masks)));
+  }
+
+  // A blend of the first `count` bytes, and a store of all sixteen: the
+  // others are written back as they were.
+  [[gnu::always_inline]] static void WriteFirst(char* to, const char* bytes, size_t count) {
+    const __m128i taken = Load(kFirstBytes.data() + kLanes - count);
+    const __m128i blended = _mm_or_si128(_mm_and_si128(taken, Load(bytes)), _mm_andnot_si128(taken, Load(to)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), blended);
+  }
+
+  // A compare and a blend over the whole block, with the matches counted in
+  // byte lanes that are summed before any of them can wrap.
+  static int64_t Substitute(char* bytes, size_t size, char folded, char mask, char replacement) {
+    const __m128i folded_lanes = _mm_set1_epi8(folded);
+    const __m128i mask_lanes = _mm_set1_epi8(mask);
+    const __m128i replacement_lanes = _mm_set1_epi8(replacement);
+    constexpr size_t kMostBeforeWrap = 255 * kLanes;
+    int64_t count = 0;
+    size_t at = 0;
+    while (size - at >= kLanes) {
+      const size_t stop = at + std::min(kMostBeforeWrap, (size - at) / kLanes * kLanes);
+      __m128i counts = _mm_setzero_si128();
+      for (; at < stop; at += kLanes) {
+        const __m128i old = Load(bytes + at);
+        const __m128i hit = MatchingLanes(old, folded_lanes, mask_lanes);
+        const __m128i blended = _mm_or_si128(_mm_and_si128(hit, replacement_lanes), _mm_andnot_si128(hit, old));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), blended);
+        counts = _mm_sub_epi8(counts, hit);
+      }
+      const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+      count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+    return count + PlainSubstitute(bytes + at, size - at, folded, mask, replacement);
+  }
+
+ private:
+  const SearchPattern& search_;
+  size_t first_offset_;
+  size_t second_offset_;
+  __m128i first_folded_;
+  __m128i first_mask_;
+  __m128i second_folded_;
+  __m128i second_mask_;
+  __m128i head_folded_;
+  __m128i head_mask_;
+};
+
+using VectorLanes = Sse2Lanes;
+#else
+using VectorLanes = PortableLanes;
+#endif
+
+// The replacement, written whole where the record has room for it. Up to
+// sixteen bytes it is two stores that may overlap, of pieces held in locals:
+// dense records take a write every few bytes, and a library call for each
+// would cost more than the search.
+class ReplacementWriter {
+ public:
+  explicit ReplacementWriter(std::string_view text) : text_(text), size_(text.size()) {
+    if (size_ > kLanes) return;
+    const size_t piece = size_ >= 8 ? 8 : size_ >= 4 ? 4 : size_ >= 2 ? 2 : 1;
+    std::memcpy(&head_, text.data(), piece);
+    std::memcpy(&tail_, text.data() + size_ - piece, piece);
+  }
+
+  size_t size() const { return size_; }
+
+  // Where the record has less room left than the replacement, it is cut at
+  // the record's end.
+  [[gnu::always_inline]] void Write(char* to, size_t room) const {
+    if (size_ > room) {
+      std::memcpy(to, text_.data(), room);
+    } else if (size_ > kLanes) {
+      std::memcpy(to, text_.data(), size_);
+    } else if (size_ >= 8) {
+      Store<8>(to, head_);
+      Store<8>(to + size_ - 8, tail_);
+    } else if (size_ >= 4) {
+      Store<4>(to, head_);
+      Store<4>(to + size_ - 4, tail_);
+    } else if (size_ >= 2) {
+      Store<2>(to, head_);
+      Store<2>(to + size_ - 2, tail_);
+    } else {
+      Store<1>(to, head_);
+    }
+  }
+
+ private:
+  // The piece's first bytes in memory order, whatever the byte order.
+  template <size_t kBytes>
+  static void Store(char* to, uint64_t piece) {
+    std::memcpy(to, &piece, kBytes);
+  }
+
+  std::string_view text_;
+  size_t size_;
+  uint64_t head_ = 0;
+  uint64_t tail_ = 0;
+};
+
+// Matches back to back, as in a record that repeats the search text: after
+// a match the next can only start where the replacement ends, then one
+// replacement's width further, and so on. With a replacement of at most
+// half a window, a window holds two or more of those steps, and one compare
+// tries them all, against the text repeated at the replacement's width with
+// bytes that match anything (mask and byte FFh) between the copies; one
+// blend writes the replacements of all the steps that matched.
+class BackToBack {
+ public:
+  BackToBack(const SearchPattern& search, std::string_view replacement)
+      : width_(replacement.size()), steps_(width_ <= kLanes / 2 ? kLanes / width_ : 0) {
+    if (steps_ == 0) return;
+    for (size_t matched = 0; matched <= kLanes; ++matched) steps_matched_[matched] = std::min(matched / width_, steps_);
+    for (size_t i = 0; i < kLanes; ++i) {
+      const size_t offset = i % width_;
+      const bool in_text = offset < search.size();
+      folded_[i] = in_text ? search.folded()[offset] : '\xff';
+      masks_[i] = in_text ? search.masks()[offset] : '\xff';
+      bytes_[i] = replacement[offset];
+    }
+  }
+
+  // 0 when no two steps fit in a window.
+  size_t steps() const { return steps_; }
+  // The bytes the steps of one window cover.
+  size_t span() const { return steps_ * width_; }
+  // How many steps from the first on match, given a window's EqualTo bits:
+  // from a table, since a division by the width would cost more than the
+  // whole compare.
+  size_t MatchedSteps(LaneBits bits) const { return steps_matched_[std::countr_one(bits & LowBits(kLanes))]; }
+  const char* folded() const { return folded_.data(); }
+  const char* masks() const { return masks_.data(); }
+  // The replacement repeated.
+  const char* bytes() const { return bytes_.data(); }
+
+ private:
+  size_t width_;
+  size_t steps_;
+  std::array<char, kLanes> folded_{};
+  std::array<char, kLanes> masks_{};
+  std::array<char, kLanes> bytes_{};
+  std::array<uint8_t, kLanes + 1> steps_matched_{};
+};
+
+// The whole search text at `start`: a text of up to sixteen bytes in one
+// compare, a longer one a part at a time.
+template <class Lanes>
+bool LongMatchAt(const Lanes& lanes, const char* block, size_t size, size_t start, const SearchPattern& search) {
+  for (size_t part = 0; part < search.size(); part += kLanes) {
+    const size_t width = std::min(kLanes, search.size() - part);
+    const char* const at = block + start + part;
+    const LaneBits bits =
+        start + part + kLanes <= size ? lanes.EqualBytes(at, part)
+                                      : PlainEqualBytes(at, width, search.folded() + part, search.masks() + part);
+    const LaneBits all = LowBits(width);
+    if ((bits & all) != all) return false;
+  }
+  return true;
+}
+
+template <class Lanes>
+[[gnu::always_inline]] inline bool MatchesAt(const Lanes& lanes, const char* block, size_t size, size_t start,
+                                             const SearchPattern& search, LaneBits whole_text) {
+  if (search.size() <= kLanes && start + kLanes <= size) {
+    return (lanes.EqualBytes(block + start, 0) & whole_text) == whole_text;
+  }
+  return LongMatchAt(lanes, block, size, start, search);
+}
+
+// The end of the record that holds `start`, which lies at or after
+// `record_end`: most often the very next record, which an addition finds;
+// a division, which costs as much as the search of a few windows, is left
+// for a scan that passed whole records without a candidate.
+size_t RecordEndAfter(size_t start, size_t record_end, size_t record_length, size_t size) {
+  size_t end = record_end + record_length;
+  if (start >= end) end = (start / record_length + 1) * record_length;
+  return std::min(end, size);
+}
+
+// The block searched from its start to its end, one scan that runs on
+// across the ends of records: a candidate that would cross its record's end
+// is dropped, a replacement is cut there, and the search resumes at the next
+// record's start if not before. Per record the scan neither stops nor
+// starts, so the end of a record costs no mispredicted branch. All of it in
+// one function, with what the loops compare against in locals: the search
+// stores into the block through a char pointer, which may alias anything in
+// memory, so whatever the loops read from memory they would read again after
+// every replacement.
+template <class Lanes>
+int64_t ReplaceMatches(char* const block, const size_t size, const size_t record_length, const SearchPattern& search,
+                       std::string_view replacement) {
+  const size_t text_size = search.size();
+  if (size < text_size) return 0;
+  const Probe first = ProbeAt(search, 0);
+  const Probe second = ProbeAt(search, text_size - 1);
+  const Lanes lanes(search, first, second);
+  const ReplacementWriter writer(replacement);
+  const BackToBack back_to_back(search, replacement);
+  const size_t width = writer.size();
+  const LaneBits whole_text = LowBits(std::min(kLanes, text_size));
+  const LaneBits all_steps = LowBits(back_to_back.span());
+  // The positions from which the text still fits in the block.
+  const size_t starts = size - text_size + 1;
+  int64_t count = 0;
+  size_t record_end = std::min(record_length, size);
+  size_t at = 0;
+  while (at < starts) {
+    // Two windows at a time while their loads stay in the block, then what
+    // is left of it a position at a time.
+    LaneBits candidates = 0;
+    size_t window = 0;
+    while (at + 2 * kLanes <= starts) {
+      candidates = lanes.Candidates(block + at) | lanes.Candidates(block + at + kLanes) << kLanes;
+      if (candidates != 0) break;
+      at += 2 * kLanes;
+    }
+    if (candidates != 0) {
+      window = 2 * kLanes;
+    } else {
+      window = std::min(2 * kLanes, starts - at);
+      candidates = PlainCandidates(block + at, std::min(kLanes, window), first, second);
+      if (window > kLanes) {
+        candidates |= PlainCandidates(block + at + kLanes, window - kLanes, first, second) << kLanes;
+      }
+    }
+    size_t next = at + window;
+    while (candidates != 0) {
+      const size_t start = at + static_cast<size_t>(std::countr_zero(candidates));
+      candidates &= candidates - 1;
+      if (start >= record_end) record_end = RecordEndAfter(start, record_end, record_length, size);
+      if (start + text_size > record_end) continue;
+      if (!MatchesAt(lanes, block, size, start, search, whole_text)) continue;
+      const size_t last_start = record_end - text_size;
+      writer.Write(block + start, record_end - start);
+      ++count;
+      size_t resume = start + width;
+      // The next position is tried first, and so on while it matches:
+      // in dense records the next match starts where the replacement ends.
+      // A window of steps at a time while one fits the record...
+      while (back_to_back.steps() != 0 && resume + back_to_back.span() <= record_end && resume + kLanes <= size) {
+        const LaneBits bits = lanes.EqualTo(block + resume, back_to_back.folded(), back_to_back.masks());
+        // Where every step matches, the next window's place does not wait
+        // for the compare: the processor runs on ahead, as it guesses the
+        // branch right.
+        const size_t steps = (bits & all_steps) == all_steps ? back_to_back.steps() : back_to_back.MatchedSteps(bits);
+        if (steps == 0) break;
+        lanes.WriteFirst(block + resume, back_to_back.bytes(), steps * width);
+        count += static_cast<int64_t>(steps);
+        resume += steps * width;
+        if (steps != back_to_back.steps()) break;
+      }
+      // ...then one step at a time.
+      while (resume <= last_start && MatchesAt(lanes, block, size, resume, search, whole_text)) {
+        writer.Write(block + resume, record_end - resume);
+        ++count;
+        resume += width;
+      }
+      // The window's other candidates were found before the write, which
+      // reached only bytes before `resume`; a new window from there finds
+      // them again and costs no more. A replacement cut at its record's end
+      // leaves the next record to be searched from its start.
+      next = std::min(resume, record_end);
+      break;
+    }
+    at = next;
+  }
+  return count;
+}
+
+template <class Lanes>
+int64_t ReplaceWith(std::span<char> block, size_t record_length, const SearchPattern& search,
+                    std::string_view replacement) {
+  // A one-byte text with a one-byte replacement: every match is one byte
+  // wide, never near a record's end, and the search resumes at the next
+  // byte, so one substitution over the whole block does it. This is the
+  // case with the most matches a block can hold.
+  if (search.size() == 1 && replacement.size() == 1) {
+    return Lanes::Substitute(block.data(), block.size(), search.folded()[0], search.masks()[0], replacement[0]);
+  }
+  return ReplaceMatches<Lanes>(block.data(), block.size(), record_length, search, replacement);
+}
+
+}  // namespace
+
+int64_t ReplaceInBlock(std::span<char> block, size_t record_length, const SearchPattern& search,
+                       std::string_view replacement, SearchLanes lanes) {
+  // An empty search text matches nothing; nor does one no record can hold.
+  if (search.empty() || search.size() > record_length || replacement.size() < search.size()) return 0;
+  if (lanes == SearchLanes::kPortable) return ReplaceWith<PortableLanes>(block, record_length, search, replacement);
+  return ReplaceWith<VectorLanes>(block, record_length, search, replacement);
+}
+
+}  // namespace tovek
