@@ -58,7 +58,7 @@ run: program
 test:
 	$(ENSURE) test
 	$(MAKE) -f $(TOP)/Makefile build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS); status=$$?; $(TOP)/scripts/skip-reasons $(BUILD); exit $$status
 
 $(SANITIZE_BUILD)/build.ninja:
 	$(CMAKE) -S $(TOP) -B $(SANITIZE_BUILD) -G $(GENERATOR) $(DEVELOPER_OPTIONS) -DTOVEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
@@ -68,7 +68,7 @@ test-sanitize:
 	$(MAKE) -f $(TOP)/Makefile $(SANITIZE_BUILD)/build.ninja
 	$(CMAKE) --build $(SANITIZE_BUILD)
 	# The package does not depend on the sanitized tree: make test builds it.
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --exclude-regex '^Package[.]'
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --exclude-regex '^Package[.]'; status=$$?; $(TOP)/scripts/skip-reasons $(SANITIZE_BUILD); exit $$status
 
 # Every fuzz target for FUZZ_SECONDS each, built by clang in its own tree;
 # what they find is kept in $(FUZZ_BUILD)/work/<target>.

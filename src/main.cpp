@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line/command_line_run.h"
 #include "command_line/outcome_lines.h"
-#include "console/locale_charset.h"
+#include "command_line/script_output.h"
 #include "console/open_console.h"
-#include "console/standard_descriptors.h"
-#include "console/standard_streams.h"
 #include "failure/error_lines.h"
 #include "failure/held_error_lines.h"
 #include "failure/memory_reserve.h"
@@ -20,8 +20,21 @@
 #include "posix/stop_signal.h"
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
+#include "terminal/standard_descriptors.h"
+#include "terminal/standard_streams.h"
+#include "text/locale_charset.h"
 
 namespace {
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+tovek::BackupDefaults BackupDefaultsFromEnvironment() {
+  return {Variable("VERSION_CONTROL"), Variable("SIMPLE_BACKUP_SUFFIX")};
+}
 
 // A script reads its own exit codes and lines on standard error, whatever was
 // written before memory ran out; the dialogue has its start-up report. No
@@ -48,7 +61,12 @@ int main(int argc, char** argv) {
       StopOnInterruptToo();
       RealDisk disk;
       const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-      return RunCommandLine(arguments, LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams, StandardError(), disk);
+      const CommandLineEnvironment environment{BackupDefaultsFromEnvironment(),
+                                               LocaleIsUtf8(LocaleVariablesFromEnvironment()),
+                                               streams.OutputIsTerminal(), Variable("NO_COLOR").value_or(""),
+                                               Variable("TERM").value_or("")};
+      StandardOutput output;
+      return RunCommandLine(arguments, environment, output, StandardError(), disk);
     }
     const std::unique_ptr<Console> console = OpenConsole(streams);
     RealDisk disk;

@@ -2,6 +2,7 @@
 // output and standard error, the exit code, and the bytes of every file in
 // the directory afterwards.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -9,34 +10,24 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "files/real_disk.h"
+#include "mount_support.h"
 #include "run_support.h"
 #include "search/record_walk.h"
 #include "walk_support.h"
 
 namespace tovek::testing_support {
 namespace {
-
-using Files = std::map<std::string, std::string>;
-
-// Every file in the directory by name, with its bytes.
-Files FilesIn(const ScratchDir& dir) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    files[name] = entry.is_regular_file() ? dir.Read(name) : std::string("<not a file>");
-  }
-  return files;
-}
 
 void WriteFiles(const ScratchDir& dir, const Files& files) {
   for (const auto& [name, bytes] : files) dir.Write(name, bytes);
@@ -59,15 +50,15 @@ struct Case {
   int exit_code;
   Files after;
   std::vector<std::string> environment = {};
+  // LINK.SCH is made a hard link to A.SCH.
+  bool linked = false;
 };
 
-// The files as they were, with some of them changed or added.
-Files With(Files files, const Files& changed) {
-  for (const auto& [name, bytes] : changed) files[name] = bytes;
-  return files;
-}
-
 const Files kBoth = {{"A.SCH", kWeek}, {"B.SCH", kDay}};
+// "abc" made "ABC" is found again by the next edit: a file edited twice
+// would be backed up twice.
+const std::string kWeekUpper = ScheduleFile({"HEADER abc", "Mon ABC ABC", "Tue ABC", "Wed none"});
+const std::string kNames = ScheduleFile({"HEAD", "Li, Wei  ROOM 12"});
 
 class CommandLineRun : public testing::Test {
  protected:
@@ -81,62 +72,128 @@ class CommandLineRun : public testing::Test {
 TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
   const std::vector<Case> table = {
       {"SeveralFiles", {"abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n", "", 0,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
-      {"NoMatchIsStillEdited", {"qqq", "xyz", "A.SCH"}, kBoth, "A.SCH: 0 strings were replaced.\n", "", 0, kBoth},
+      {"NoMatchLeavesTheFileAlone", {"-b", "qqq", "xyz", "A.SCH"}, kBoth, "A.SCH: 0 strings were replaced.\n", "", 0,
+       kBoth},
       {"MissingFileGoesOnWithTheNext", {"abc", "xyz", "A.SCH", "NONE.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n", "tovek: NONE.SCH: File not found\n", 1,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 1 file left untouched.\n", "tovek: NONE.SCH: File not found\n", 1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
-      {"PathIsUsedAsGiven", {"abc", "xyz", "a.sch", "./A.SCH"}, kBoth, "./A.SCH: 3 strings were replaced.\n",
+      {"PathIsUsedAsGiven", {"abc", "xyz", "a.sch", "./A.SCH"}, kBoth, "./A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: a.sch: File not found\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
       {"InvalidLengthSaysWhy", {"abc", "xyz", "ODD.SCH", "A.SCH"}, With(kBoth, {{"ODD.SCH", kOdd}}),
-       "A.SCH: 3 strings were replaced.\n",
+       "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDay}, {"ODD.SCH", kOdd}}},
-      {"DirectoryIsANumberedFailure", {"abc", "xyz", ".", "A.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n",
-       "tovek: .: Path/File access error (error 75)\n", 3, With(kBoth, {{"A.SCH", kWeekEdited}})},
+      {"DirectoryIsRefused", {"abc", "xyz", ".", "A.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
+       "tovek: .: Path/File access error (error 75): is a directory\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
       {"DryRunWritesNothing", {"-n", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings would be replaced.\nB.SCH: 1 strings would be replaced.\n", "", 0, kBoth},
+       "A.SCH: 3 strings would be replaced.\nB.SCH: 1 string would be replaced.\n"
+       "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n", "", 0, kBoth},
       {"DryRunOfADirectory", {"--dry-run", "abc", "xyz", "."}, kBoth, "",
-       "tovek: .: Path/File access error (error 75)\n", 3, kBoth},
+       "tovek: .: Path/File access error (error 75): is a directory\n", 1, kBoth},
       {"QuietKeepsOnlyFailures", {"-q", "abc", "xyz", "A.SCH", "NONE.SCH"}, kBoth, "",
        "tovek: NONE.SCH: File not found\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
       {"ShortOptionsTogether", {"-qn", "abc", "xyz", "A.SCH"}, kBoth, "", "", 0, kBoth},
       {"OptionAfterTheOperands", {"abc", "xyz", "A.SCH", "--dry-run"}, kBoth, "A.SCH: 3 strings would be replaced.\n",
        "", 0, kBoth},
-      {"OptionAfterDoubleDashIsText", {"--", "-n", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 strings were replaced.\n", "", 0,
-       With(kBoth, {{"B.SCH", ScheduleFile({"HEAD abc", "Sun abc xyz"}, 210)}})},
-      {"ShortReplacementIsPadded", {"ABC", "z", "B.SCH"}, kBoth, "B.SCH: 1 strings were replaced.\n", "", 0,
+      {"LongOptionCutShort", {"--dry", "abc", "xyz", "A.SCH"}, kBoth, "A.SCH: 3 strings would be replaced.\n", "", 0,
+       kBoth},
+      {"AmbiguousLongOption", {"--b", "abc", "xyz", "A.SCH"}, kBoth, "",
+       "tovek: option --b is ambiguous: --backup, --bytes\n" + kHint, 2, kBoth},
+      {"OptionAfterDoubleDashIsText", {"--", "-n", "xy", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", ScheduleFile({"HEAD abc", "Sun abc xy"}, 210)}})},
+      {"ShortReplacementIsPadded", {"ABC", "z", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
        With(kBoth, {{"B.SCH", ScheduleFile({"HEAD abc", "Sun z   -n"}, 210)}})},
+      {"LongerReplacementIsRefused", {"Li", "Lindqvist", "N.SCH"}, {{"N.SCH", kNames}}, "",
+       "tovek: the replacement is 9 characters long and the search text 2: it would overwrite the 7 after each "
+       "match; --overwrite-following allows that\n" + kHint,
+       2, {{"N.SCH", kNames}}},
+      {"LongerReplacementWhenAskedFor", {"--overwrite-following", "Li", "Lindqvist", "N.SCH"}, {{"N.SCH", kNames}},
+       "N.SCH: 1 string was replaced.\n", "", 0, {{"N.SCH", ScheduleFile({"HEAD", "LindqvistROOM 12"})}}},
       {"BackupBeforeTheEdit", {"-b", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
-       "A.SCH: 3 strings were replaced.\nB.SCH: 1 strings were replaced.\n", "", 0,
+       "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
        {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}},
-      {"BackupSuffixGiven", {"--backup=.orig", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 strings were replaced.\n", "",
-       0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.orig", kDay}})},
+      {"BackupSuffixGiven", {"-S", ".orig", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.orig", kDay}})},
+      {"BackupSuffixOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.prev", kDay}}), {"SIMPLE_BACKUP_SUFFIX=.prev"}},
+      {"BackupSuffixTakenForTheSearch", {"--backup", ".orig", "abc", "B.SCH"}, kBoth, "",
+       "tovek: '--backup .orig': a backup CONTROL is given as --backup=CONTROL and a suffix as -S SUFFIX; to search "
+       "for '.orig', put -- before it\n" + kHint,
+       2, kBoth},
       {"ExistingBackupIsReplaced", {"-b", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.bak", "old backup"}}),
-       "B.SCH: 1 strings were replaced.\n", "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
+       "B.SCH: 1 string was replaced.\n", "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
+      {"NumberedBackup", {"--backup=numbered", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.bak", "simple one"}}),
+       "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~1~", kDay}})},
+      {"NumberedBackupOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~4~", "fourth"}}),
+       "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~4~", "fourth"}, {"B.SCH.~5~", kDay}}), {"VERSION_CONTROL=t"}},
+      {"ExistingGoesNumberedWhereNumberedAre", {"--backup=existing", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}}), "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}, {"B.SCH.~3~", kDay}})},
+      {"ExistingGoesSimpleWhereNoneAre", {"--backup", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
+       "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
+      {"SimpleEvenWhereNumberedAre", {"--backup=simple", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~1~", "first"}}),
+       "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~1~", "first"}, {"B.SCH.bak", kDay}})},
+      {"NoneMakesNoBackup", {"-b", "--backup=none", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
+       "", 0, With(kBoth, {{"B.SCH", kDayEdited}})},
+      {"BadControlOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, kBoth, "",
+       "tovek: invalid argument 'always' for $VERSION_CONTROL; valid are none/off, numbered/t, existing/nil, "
+       "simple/never\n" + kHint,
+       2, kBoth, {"VERSION_CONTROL=always"}},
+      {"FileNamedTwiceIsEditedOnce", {"-b", "abc", "ABC", "A.SCH", "./A.SCH"}, kBoth,
+       "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
+       "tovek: ./A.SCH: the same file as A.SCH, named before; left alone\n", 0,
+       With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
+      {"HardLinkIsTheSameFile", {"abc", "ABC", "A.SCH", "LINK.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
+       "tovek: LINK.SCH: the same file as A.SCH, named before; left alone\n", 0,
+       With(kBoth, {{"A.SCH", kWeekUpper}, {"LINK.SCH", kWeekUpper}}), {}, true},
+      {"FreshBackupIsNotEdited", {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"},
+       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}), "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
+       "tovek: A.SCH.bak: a backup made by this run; left alone\n", 0,
+       With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
+      {"OldBackupNamedFirstIsAFile", {"-b", "abc", "ABC", "A.SCH.bak", "A.SCH"},
+       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}),
+       "A.SCH.bak: 1 string was replaced.\nA.SCH: 3 strings were replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}, {"A.SCH.bak.bak", ScheduleFile({"OLD", "abc"})}})},
       {"NoBackupWithoutAWrite", {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
-       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n",
+       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n"
+       "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
        "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
        {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}},
       {"DryRunMakesNoBackup", {"-n", "-b", "abc", "xyz", "A.SCH"}, kBoth, "A.SCH: 3 strings would be replaced.\n", "",
        0, kBoth},
-      {"FailedBackupLeavesTheFileAlone", {"--backup=/x", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth, "",
-       "tovek: A.SCH: Path not found (error 76) while making the backup A.SCH/x; the file is unchanged\n"
-       "tovek: B.SCH: Path not found (error 76) while making the backup B.SCH/x; the file is unchanged\n",
-       3, kBoth},
-      {"Utf8TextIsTakenGlyphByGlyph", {"café", "CAFE", "C.SCH"},
-       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}}, "C.SCH: 1 strings were replaced.\n", "", 0,
-       {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}, {kUtf8}},
+      {"FailedBackupLeavesTheFileAlone", {"-S", ".d", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+       "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
+       "tovek: A.SCH: Path/File access error (error 75) while making the backup A.SCH.d: a directory has that name; "
+       "the file is unchanged\n"
+       "tovek: B.SCH: Path/File access error (error 75) while making the backup B.SCH.d: a directory has that name; "
+       "the file is unchanged\n",
+       1, kBoth},
+      {"Utf8TextInEveryLocale", {"café", "CAFE", "C.SCH"}, {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
+       "C.SCH: 1 string was replaced.\n", "", 0, {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}},
       {"BytesAreTakenAsTheyAre", {"--bytes", "café", "CAFE", "C.SCH"},
-       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}}, "C.SCH: 1 strings were replaced.\n", "", 0,
+       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}}, "C.SCH: 1 string was replaced.\n", "", 0,
        {{"C.SCH", ScheduleFile({"", "caf\x82 CAFE "})}}, {kUtf8}},
-      {"OtherLocaleTakesBytes", {"caf\x82", "CAFE", "C.SCH"}, {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
-       "C.SCH: 1 strings were replaced.\n", "", 0, {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}},
+      {"NotUtf8IsTakenAsBytes", {"caf\x82", "CAFE", "C.SCH"}, {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
+       "C.SCH: 1 string was replaced.\n", "", 0, {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}, {kUtf8}},
       {"CharacterWithoutAGlyph", {"abc", "5 €", "A.SCH"}, kBoth, "",
        "tovek: the replacement holds \"€\" (U+20AC), which no byte of code page 437 shows; --bytes takes it as raw "
        "bytes\n" + kHint,
-       2, kBoth, {kUtf8}},
+       2, kBoth},
       {"UnknownOption", {"--dryrun", "abc", "xyz", "A.SCH"}, kBoth, "", "tovek: unknown option --dryrun\n" + kHint, 2,
        kBoth},
       {"UnknownShortOption", {"-nx", "abc", "xyz", "A.SCH"}, kBoth, "", "tovek: unknown option -x\n" + kHint, 2, kBoth},
@@ -152,11 +209,16 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
   for (const Case& c : table) {
     ScratchDir case_dir;
     WriteFiles(case_dir, c.before);
+    // A directory by the backup's name, for the backup that fails.
+    for (const char* name : {"A.SCH.d", "B.SCH.d"}) ::mkdir(case_dir.Join(name).c_str(), 0777);
+    if (c.linked) ::link(case_dir.Join("A.SCH").c_str(), case_dir.Join("LINK.SCH").c_str());
     const RunResult run = RunTovekWithArguments(RunOptions{"", case_dir.path(), c.environment, false}, c.arguments);
     EXPECT_EQ(run.output, c.output) << c.name;
     EXPECT_EQ(run.error_output, c.error_output) << c.name;
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    EXPECT_EQ(FilesIn(case_dir), c.after) << c.name;
+    Files after = c.after;
+    after["A.SCH.d"] = after["B.SCH.d"] = "<not a file>";
+    EXPECT_EQ(FilesIn(case_dir), after) << c.name;
   }
 }
 
@@ -194,19 +256,28 @@ class HeldByAnotherEditor {
 
 TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutput) {
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"abc", "--help", "--bogus"}, {"-nh"}}) {
+           {"--help"}, {"-h"}, {"--he"}, {"abc", "--help", "--bogus"}, {"-nh"}}) {
     const RunResult help = Run(arguments);
-    EXPECT_TRUE(help.output.starts_with("Usage: tovek [OPTIONS] [--] SEARCH REPLACEMENT FILE...\n")) << help.output;
+    EXPECT_TRUE(help.output.starts_with("Usage: tovek [OPTION]... [--] SEARCH REPLACEMENT FILE...\n")) << help.output;
     // Every option the program takes is told.
-    for (const char* option : {"-n, --dry-run", "-b, --backup[=SUFFIX]", "-q, --quiet", "--bytes", "-h, --help",
-                               "--version"}) {
+    for (const char* option : {"-n, --dry-run", "-b  ", "--backup[=CONTROL]", "-S, --suffix=SUFFIX",
+                               "--overwrite-following", "-q, --quiet", "--bytes", "-h, --help", "--version",
+                               "VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX", "-w, --word", "--match-case",
+                               "-v, --verbose", "--color[=WHEN]", "--porcelain", "-z, --null", "--files0-from=F",
+                               "NO_COLOR"}) {
       EXPECT_NE(help.output.find(option), std::string::npos) << option;
     }
+    EXPECT_EQ(help.output.find("padded with blanks to the length of SEARCH, in"), std::string::npos)
+        << "a longer replacement is not padded";
     EXPECT_EQ(help.error_output, "");
     EXPECT_EQ(help.exit_code, 0);
   }
   const RunResult version = Run({"--version"});
-  EXPECT_EQ(version.output, std::string("tovek ") + TOVEK_VERSION + "\n");
+  EXPECT_EQ(version.output, std::string("tovek ") + TOVEK_VERSION +
+                                "\nCopyright (C) 2026 the tovek developers\n"
+                                "License MIT: <https://opensource.org/licenses/MIT>\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.error_output, "");
   EXPECT_EQ(version.exit_code, 0);
 }
@@ -229,7 +300,7 @@ TEST_F(CommandLineRun, ManualTellsEveryOptionOfTheHelp) {
     for (std::string word; words >> word;) entries.insert(word);
   }
   const std::string help = Run({"--help"}).output;
-  const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
+  const std::regex option(R"((^|[ ,])(--?[a-z][a-z0-9-]*))");
   int told = 0;
   for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it, ++told) {
     EXPECT_EQ(entries.count((*it)[2]), 1u) << (*it)[2];
@@ -297,24 +368,208 @@ TEST_F(CommandLineRun, LockedFileIsRefusedAndTheNextIsEdited) {
   const HeldByAnotherEditor editor(dir.Join("A.SCH"));
   ASSERT_TRUE(editor.locked());
   const RunResult run = Run({"-b", "abc", "xyz", "A.SCH", "B.SCH"});
-  EXPECT_EQ(run.output, "B.SCH: 1 strings were replaced.\n");
-  EXPECT_EQ(run.error_output, "tovek: A.SCH: Permission denied (error 70)\n");
-  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.output,
+            "B.SCH: 1 string was replaced.\nTotal: 1 file edited, 1 string replaced, 1 file left untouched.\n");
+  EXPECT_EQ(run.error_output, "tovek: A.SCH: Permission denied (error 70): locked by another program (pid " +
+                                  std::to_string(::getpid()) + ")\n");
+  EXPECT_EQ(run.exit_code, 1) << "nothing was changed";
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}));
 }
 
 // Run as an unprivileged user, as an operator would be: file permissions
-// apply even when the tests run as root. The read-only file is refused at
-// its first write, unchanged; the highest exit code counts.
-TEST_F(CommandLineRun, ReadOnlyFileIsRefusedAtTheFirstWrite) {
+// apply even when the tests run as root. A file that cannot be written, or
+// read, is refused before anything is locked or copied, and says why.
+TEST_F(CommandLineRun, FilesThatMayNotBeEditedAreRefusedWithTheReason) {
   WriteFiles(dir, kBoth);
   dir.Write("RO.SCH", kWeek);
+  dir.Write("NOREAD.SCH", kWeek);
   ASSERT_EQ(::chmod(dir.Join("RO.SCH").c_str(), 0444), 0);
-  const RunResult run = Run({"abc", "xyz", "RO.SCH", "NONE.SCH", "A.SCH"}, {}, /*unprivileged=*/true);
+  ASSERT_EQ(::chmod(dir.Join("NOREAD.SCH").c_str(), 0222), 0);
+  const RunResult run = Run({"-b", "abc", "xyz", "RO.SCH", "NOREAD.SCH", "NONE.SCH", "A.SCH"}, {}, /*unprivileged=*/true);
+  EXPECT_EQ(run.output,
+            "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 3 files left untouched.\n");
+  EXPECT_EQ(run.error_output,
+            "tovek: RO.SCH: Path/File access error (error 75): read-only (no write permission)\n"
+            "tovek: NOREAD.SCH: Path/File access error (error 75): no read permission\n"
+            "tovek: NONE.SCH: File not found\n");
+  EXPECT_EQ(run.exit_code, 1);
+  ::chmod(dir.Join("NOREAD.SCH").c_str(), 0644);
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited},
+                                 {"A.SCH.bak", kWeek},
+                                 {"B.SCH", kDay},
+                                 {"NOREAD.SCH", kWeek},
+                                 {"RO.SCH", kWeek}}));
+}
+
+// What is not a regular file is refused without being opened: nothing is
+// read from a FIFO or a device, and nothing is counted in it.
+TEST_F(CommandLineRun, OperandsThatAreNoRegularFileAreRefused) {
+  dir.Write("A.SCH", kWeek);
+  ASSERT_EQ(::mkfifo(dir.Join("FIFO").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir(dir.Join("DIR.SCH").c_str(), 0777), 0);
+  ASSERT_EQ(::symlink("DIR.SCH", dir.Join("TODIR").c_str()), 0);
+  const RunResult run = Run({"abc", "xyz", "FIFO", "/dev/null", "DIR.SCH", "TODIR", "A.SCH"});
+  EXPECT_EQ(run.output,
+            "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 4 files left untouched.\n");
+  EXPECT_EQ(run.error_output,
+            "tovek: FIFO: Path/File access error (error 75): is a FIFO, not a regular file\n"
+            "tovek: /dev/null: Path/File access error (error 75): is a character device, not a regular file\n"
+            "tovek: DIR.SCH: Path/File access error (error 75): is a directory\n"
+            "tovek: TODIR: Path/File access error (error 75): is a directory\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(dir.Read("A.SCH"), kWeekEdited);
+}
+
+// A file without a match is only read: no backup, no write, and its
+// modification and change times stay.
+TEST_F(CommandLineRun, FileWithoutAMatchIsLeftAsItWas) {
+  dir.Write("A.SCH", kWeek);
+  Age(dir.Join("A.SCH"));
+  const struct stat before = StatusOf(dir.Join("A.SCH"));
+  const RunResult run = Run({"-b", "qqq", "xyz", "A.SCH"});
+  EXPECT_EQ(run.output, "A.SCH: 0 strings were replaced.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  const struct stat after = StatusOf(dir.Join("A.SCH"));
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}}));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(SameTime(after.st_mtim, before.st_mtim)) << after.st_mtim.tv_sec;
+  EXPECT_TRUE(SameTime(after.st_ctim, before.st_ctim)) << "nothing about the file changed";
+}
+
+// The same -b job run twice: the second finds nothing to replace, so the
+// backup keeps the original. With numbered backups a job that matches again
+// keeps every version.
+TEST_F(CommandLineRun, SameBackupJobTwiceKeepsTheOriginal) {
+  dir.Write("A.SCH", kWeek);
+  for (const char* second_output : {"A.SCH: 3 strings were replaced.\n", "A.SCH: 0 strings were replaced.\n"}) {
+    const RunResult run = Run({"-b", "abc", "xyz", "A.SCH"});
+    EXPECT_EQ(run.output, second_output);
+    EXPECT_EQ(run.error_output, "");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}));
+  }
+  dir.Write("B.SCH", kWeek);
+  for (const auto& [search, replacement] : std::vector<std::pair<std::string, std::string>>{{"abc", "xyz"},
+                                                                                          {"xyz", "ABC"}}) {
+    const RunResult run = Run({"--backup=numbered", search, replacement, "B.SCH"});
+    EXPECT_EQ(run.output, "B.SCH: 3 strings were replaced.\n");
+    EXPECT_EQ(run.exit_code, 0);
+  }
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited},
+                                 {"A.SCH.bak", kWeek},
+                                 {"B.SCH", kWeekUpper},
+                                 {"B.SCH.~1~", kWeek},
+                                 {"B.SCH.~2~", kWeekEdited}}));
+}
+
+// The output of a command, or nullopt when it cannot be run here.
+std::optional<std::string> CommandOutput(const std::string& command) {
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  return ::pclose(pipe) == 0 ? std::optional<std::string>(output) : std::nullopt;
+}
+
+// The backup has the file's ACL, not its mask as group bits: a group that
+// the file refuses is refused by the backup too.
+TEST_F(CommandLineRun, BackupKeepsTheAcl) {
+  dir.Write("A.SCH", kWeek);
+  ASSERT_EQ(::chmod(dir.Join("A.SCH").c_str(), 0600), 0);
+  if (!CommandOutput("setfacl -m u:nobody:rw,g::-,m::rw " + dir.Join("A.SCH"))) {
+    GTEST_SKIP() << "setfacl is missing (Debian package acl) or this file system has no ACLs";
+  }
+  const std::optional<std::string> acl = CommandOutput("cd " + dir.path() + " && getfacl -c A.SCH");
+  ASSERT_TRUE(acl);
+  ASSERT_NE(acl->find("user:nobody:rw-"), std::string::npos) << *acl;
+  const RunResult run = Run({"-b", "abc", "xyz", "A.SCH"});
   EXPECT_EQ(run.output, "A.SCH: 3 strings were replaced.\n");
-  EXPECT_EQ(run.error_output, "tovek: RO.SCH: Path/File access error (error 75)\ntovek: NONE.SCH: File not found\n");
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"B.SCH", kDay}, {"RO.SCH", kWeek}}));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(CommandOutput("cd " + dir.path() + " && getfacl -c A.SCH.bak"), acl);
+  EXPECT_EQ(StatusOf(dir.Join("A.SCH.bak")).st_mode & 07777, 0660u) << "the mask, shown as the group's bits";
+}
+
+int ExitCodeOf(pid_t child);
+
+// An owner who is not root cannot give the backup away, but may give it the
+// file's group when the user belongs to it. Here the user is nobody, with
+// "users" (100) among its groups, and the file is root's, of group users,
+// which the group may write.
+TEST(CommandLineBackup, BackupKeepsTheGroupWhereTheUserMaySetIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  constexpr gid_t kUsers = 100;
+  ScratchDir dir;
+  ScratchDir reachable;
+  const std::string binary = reachable.Join("tovek");
+  std::filesystem::copy_file(TovekBinary(), binary);
+  ::chmod(binary.c_str(), 0755);
+  dir.Write("A.SCH", kWeek);
+  ASSERT_EQ(::chown(dir.Join("A.SCH").c_str(), 0, kUsers), 0);
+  ASSERT_EQ(::chmod(dir.Join("A.SCH").c_str(), 0664), 0);
+  const int output = ::open(reachable.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errors = ::open(reachable.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(1, &kUsers) != 0) ::_exit(123);
+    ExecTovek(input, output, RunOptions{"", dir.path(), {}, /*unprivileged=*/true}, RunEnvironment({}), {},
+              ExecExtras{{"-b", "abc", "xyz", "A.SCH"}, errors}, binary);
+  }
+  ::close(input);
+  ::close(output);
+  ::close(errors);
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  EXPECT_EQ(reachable.Read("output"), "A.SCH: 3 strings were replaced.\n");
+  EXPECT_EQ(reachable.Read("errors"), "");
+  const struct stat backup = StatusOf(dir.Join("A.SCH.bak"));
+  EXPECT_EQ(backup.st_uid, 65534u) << "made by the user, who cannot give it away";
+  EXPECT_EQ(backup.st_gid, kUsers);
+  EXPECT_EQ(backup.st_mode & 07777, 0664u);
+  EXPECT_EQ(dir.Read("A.SCH.bak"), kWeek);
+  EXPECT_EQ(dir.Read("A.SCH"), kWeekEdited);
+}
+
+// A locale of ISO 8859-1 made for the test alone; nullopt when it cannot be.
+std::optional<std::string> LatinLocaleIn(const ScratchDir& dir) {
+  if (!CommandOutput("localedef -i de_DE -f ISO-8859-1 " + dir.Join("de_DE.ISO-8859-1"))) return std::nullopt;
+  if (CommandOutput("LOCPATH=" + dir.path() + " LC_ALL=de_DE.ISO-8859-1 locale charmap") != "ISO-8859-1\n") {
+    return std::nullopt;
+  }
+  return dir.path();
+}
+
+// A text in UTF-8 means the same bytes whatever the locale: under cron or
+// systemd there is none, and the same job must edit the same way.
+TEST_F(CommandLineRun, Utf8TextMeansTheSameInEveryLocale) {
+  ScratchDir locales;
+  const std::optional<std::string> latin = LatinLocaleIn(locales);
+  if (!latin) GTEST_SKIP() << "no ISO 8859-1 locale can be made here (localedef and the Debian package locales)";
+  const std::string names = ScheduleFile({"HEAD", "M\x81ller, Hans"});
+  struct Locale {
+    const char* name;
+    std::vector<std::string> environment;
+  };
+  const std::vector<Locale> table = {
+      {"unset", {"LC_ALL="}},
+      {"C", {"LC_ALL=C", "LANG=C"}},
+      {"C.UTF-8", {"LC_ALL=C.UTF-8"}},
+      {"ISO 8859-1", {"LC_ALL=de_DE.ISO-8859-1", "LOCPATH=" + *latin}},
+  };
+  for (const Locale& locale : table) {
+    ScratchDir case_dir;
+    case_dir.Write("N.SCH", names);
+    const RunResult run =
+        RunTovekWithArguments(RunOptions{"", case_dir.path(), locale.environment, false}, {"-n", "Müller", "X", "N.SCH"});
+    EXPECT_EQ(run.output, "N.SCH: 1 string would be replaced.\n") << locale.name;
+    EXPECT_EQ(run.error_output, "") << locale.name;
+    EXPECT_EQ(run.exit_code, 0) << locale.name;
+    const RunResult edit =
+        RunTovekWithArguments(RunOptions{"", case_dir.path(), locale.environment, false}, {"müller", "Meier", "N.SCH"});
+    EXPECT_EQ(edit.output, "N.SCH: 1 string was replaced.\n") << locale.name;
+    EXPECT_EQ(case_dir.Read("N.SCH"), ScheduleFile({"HEAD", "Meier , Hans"})) << locale.name;
+  }
 }
 
 // A run started here and left going, its standard output and standard error
@@ -348,22 +603,13 @@ int ExitCodeOf(pid_t child) {
   return result.exit_code;
 }
 
-// Whether the program waits in a write to its standard output.
-bool WaitsToWriteItsOutput(pid_t child) {
-  std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
-  long number = -1;
-  std::string first_argument;
-  syscall >> number >> first_argument;
-  return number == SYS_write && first_argument == "0x1";
-}
-
 const std::string kLineOfA = "A.SCH: 3 strings were replaced.\n";
 
 // Nobody reads the program's output, so the line of the first file waits in
-// its write: the signal comes between the two files. Once the line is taken
-// the run ends without touching the second file.
+// its write: the signal comes between the two files, while the program is
+// held at the start of that write. Once the line is taken the run ends
+// without touching the second file.
 TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
-  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "/proc/PID/syscall cannot be read here";
   for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
            {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGINT, "SIGINT"}}) {
     ScratchDir dir;
@@ -378,20 +624,20 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
     for (ssize_t put; (put = ::write(output[1], filler.data(), filler.size())) > 0;) filled += static_cast<size_t>(put);
     ASSERT_EQ(::fcntl(output[1], F_SETFL, 0), 0);
     const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const pid_t child = Start(dir, {"abc", "xyz", "A.SCH", "B.SCH"}, output[1], errors);
+    const pid_t child = Start(dir, {"abc", "xyz", "A.SCH", "B.SCH"}, output[1], errors, /*held=*/true);
+    const bool following = FollowCalls(child);
+    ::kill(child, SIGCONT);
     ::close(output[1]);
     ::close(errors);
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool waiting = false;
-    while (!waiting && std::chrono::steady_clock::now() < deadline) waiting = WaitsToWriteItsOutput(child);
+    const bool waiting = following && FreezeAtCalls(child, {CallMark{SYS_write, STDOUT_FILENO, CallEdge::kEntry}});
     ::kill(child, signal);
+    ::kill(child, SIGCONT);
     std::string written;
     char buffer[4096];
     for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
     ::close(output[0]);
     EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
-    ASSERT_TRUE(waiting) << "the program never waited to write its first line";
+    ASSERT_TRUE(waiting) << "the program never came to write its first line";
     EXPECT_EQ(written.substr(filled), kLineOfA) << strsignal(signal);
     EXPECT_EQ(streams.Read("errors"), "tovek: stopped by " + name + "; B.SCH and the files after it were not edited\n");
     EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"B.SCH", kDay}})) << strsignal(signal);
@@ -428,6 +674,142 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
   EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength);
   EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
   EXPECT_EQ(dir.Read("A.SCH"), kWeek);
+}
+
+// A disk with no room for the backup, and one mounted read-only: the file is
+// left as it was, with exit 1, and the line says why.
+TEST(CommandLineDisk, NoRoomForTheBackupLeavesTheFileUntouched) {
+  TmpfsMount disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  std::ofstream(disk.Join("A.SCH"), std::ios::binary) << kWeek;
+  disk.FillLeaving(0);
+  const RunResult run = RunTovekWithArguments(RunOptions{"", disk.path(), {}, false}, {"-b", "abc", "xyz", "A.SCH"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output,
+            "tovek: A.SCH: Disk full (error 61) while making the backup A.SCH.bak: no room left on the device; the "
+            "file is unchanged\n");
+  EXPECT_EQ(run.exit_code, 1);
+  std::ifstream in(disk.Join("A.SCH"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kWeek);
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.starts_with("A.SCH.") || name.starts_with(".A.SCH.")) << name << " is left behind";
+  }
+}
+
+TEST(CommandLineDisk, ReadOnlyFileSystemIsRefusedBeforeTheEdit) {
+  TmpfsMount disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  std::ofstream(disk.Join("A.SCH"), std::ios::binary) << kWeek;
+  if (!disk.MakeReadOnly()) GTEST_SKIP() << disk.why_not();
+  const RunResult run = RunTovekWithArguments(RunOptions{"", disk.path(), {}, false}, {"-b", "abc", "xyz", "A.SCH"});
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output, "tovek: A.SCH: Permission denied (error 70): read-only file system\n");
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+// Standard output that refuses every line, as /dev/full and a pipe nobody
+// reads do: the edits are all made, and the first failure is told at the end.
+TEST(CommandLineOutput, LostLinesAreToldAtTheEnd) {
+  struct Sink {
+    const char* name;
+    bool full_disk;  // else a pipe whose reader is gone
+    std::string told;
+  };
+  const std::vector<Sink> table = {
+      {"DevFull", true, "tovek: could not write to standard output: no room left on the device\n"},
+      {"ClosedPipe", false, "tovek: could not write to standard output: broken pipe\n"},
+  };
+  for (const Sink& c : table) {
+    ScratchDir dir;
+    ScratchDir streams;
+    WriteFiles(dir, kBoth);
+    int output = -1;
+    if (c.full_disk) {
+      output = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    } else {
+      int pipe[2];
+      ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+      ::close(pipe[0]);
+      output = pipe[1];
+    }
+    ASSERT_GE(output, 0) << c.name;
+    const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const pid_t child = Start(dir, {"-b", "abc", "xyz", "A.SCH", "NONE.SCH", "B.SCH"}, output, errors);
+    ::close(output);
+    ::close(errors);
+    EXPECT_EQ(ExitCodeOf(child), 4) << c.name;
+    EXPECT_EQ(streams.Read("errors"), "tovek: NONE.SCH: File not found\n" + c.told) << c.name;
+    EXPECT_EQ(FilesIn(dir),
+              (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}))
+        << c.name;
+  }
+}
+
+// A run started held, its calls followed from the first, its output and
+// standard error into files of `streams`.
+pid_t StartFollowed(const ScratchDir& dir, const ScratchDir& streams, const std::vector<std::string>& arguments,
+                    bool& following) {
+  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const pid_t child = Start(dir, arguments, output, errors, /*held=*/true);
+  following = FollowCalls(child);
+  ::kill(child, SIGCONT);
+  ::close(output);
+  ::close(errors);
+  return child;
+}
+
+// SIGTERM while the backup is made (caught as the copy is synced, the run's
+// first sync): the backup is finished, and then the run ends before the
+// file's first write. The file is untouched, and so is the next.
+TEST(CommandLineSignal, StopDuringTheBackupLeavesTheFileUntouched) {
+  ScratchDir dir;
+  ScratchDir streams;
+  WriteFiles(dir, kBoth);
+  bool following = false;
+  const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "A.SCH", "B.SCH"}, following);
+  const bool in_backup = following && FreezeAtCalls(child, {AfterCall(SYS_fsync)});
+  ::kill(child, SIGTERM);
+  ::kill(child, SIGCONT);
+  EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
+  ASSERT_TRUE(in_backup) << "the backup was never synced";
+  EXPECT_EQ(streams.Read("output"), "");
+  EXPECT_EQ(streams.Read("errors"),
+            "tovek: A.SCH: stopped by SIGTERM before its first write; the file is unchanged and no further file was "
+            "edited\n");
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
+}
+
+// Another program, ignoring the lock, cuts the file to 10 records just after
+// the edit has read its second block (the search has read every block):
+// that block is not written back past the new end, the walk ends with the
+// report of a read that comes up short, and the file does not grow again.
+TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
+  ScratchDir dir;
+  ScratchDir streams;
+  const std::string big = LargestFile();
+  dir.Write("BIG.SCH", big);
+  dir.Write("A.SCH", kWeek);
+  bool following = false;
+  const pid_t child = StartFollowed(dir, streams, {"abc", "xyz", "BIG.SCH", "A.SCH"}, following);
+  // The edit's first write, then its next read.
+  const bool walking = following && FreezeAtCalls(child, {AfterCall(SYS_pwrite64), AfterCall(SYS_pread64)});
+  const off_t cut = 10 * static_cast<off_t>(kWalkRecordLength);
+  ASSERT_EQ(::truncate(dir.Join("BIG.SCH").c_str(), cut), 0);
+  ::kill(child, SIGCONT);
+  EXPECT_EQ(ExitCodeOf(child), 3);
+  ASSERT_TRUE(walking) << "the walk never began";
+  EXPECT_EQ(streams.Read("output"),
+            "A.SCH: 3 strings were replaced.\n"
+            "Total: 1 file edited, 3 strings replaced, 0 files left untouched, 1 file failed part-way.\n");
+  EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: Device I/O error (error 57)\n");
+  const std::string after = dir.Read("BIG.SCH");
+  ASSERT_EQ(after.size(), static_cast<size_t>(cut)) << "no block is written past the end";
+  std::string expected = big.substr(0, static_cast<size_t>(cut));
+  for (size_t at = kWalkRecordLength; at < expected.size(); at += kWalkRecordLength) expected.replace(at, 3, "xyz");
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(dir.Read("A.SCH"), kWeekEdited);
 }
 
 }  // namespace

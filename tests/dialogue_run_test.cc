@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "device_turn_support.h"
 #include "run_support.h"
 
 namespace tovek::testing_support {
@@ -208,8 +209,11 @@ TEST_F(DialogueRun, ReadOnlyFileIsRefusedAtTheFirstWrite) {
 }
 
 TEST_F(DialogueRun, DevicesAndFifosHoldNoRecords) {
-  const RunResult null_device = Run("/dev/null\ra\rb\rY");
-  EXPECT_EQ(null_device.output, Dialogue("/dev/null", "a", "b") + "\r\nDone.\r\n 0 strings were replaced.\r\n");
+  {
+    const DeviceTurn turn;
+    const RunResult null_device = Run("/dev/null\ra\rb\rY");
+    EXPECT_EQ(null_device.output, Dialogue("/dev/null", "a", "b") + "\r\nDone.\r\n 0 strings were replaced.\r\n");
+  }
   ASSERT_EQ(::mkfifo(dir.Join("PIPE.SCH").c_str(), 0666), 0);
   const RunResult fifo = Run("PIPE.SCH\ra\rb\rY");
   EXPECT_EQ(fifo.output, Dialogue("PIPE.SCH", "a", "b") + "\r\nDone.\r\n 0 strings were replaced.\r\n");

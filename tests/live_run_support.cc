@@ -2,16 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <iomanip>
-#include <sstream>
 #include <stdexcept>
 
 namespace tovek::testing_support {
@@ -92,19 +87,6 @@ RunResult LiveRun::Finish() {
   result.output = output_;
   RecordStatus(status, result);
   return result;
-}
-
-bool HoldsLock(pid_t pid, const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  std::ostringstream wanted;
-  wanted << ' ' << pid << ' ' << std::hex << std::setfill('0') << std::setw(2) << major(st.st_dev) << ':'
-         << std::setw(2) << minor(st.st_dev) << ':' << std::dec << st.st_ino << ' ';
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    if ((line + ' ').find(wanted.str()) != std::string::npos) return true;
-  }
-  return false;
 }
 
 }  // namespace tovek::testing_support

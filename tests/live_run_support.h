@@ -45,8 +45,4 @@ class LiveRun {
   bool finished_ = false;
 };
 
-// Whether the program holds a lock on the file at `path`: its lock shows in
-// /proc/locks, looked at without touching the lock itself.
-bool HoldsLock(pid_t pid, const std::string& path);
-
 }  // namespace tovek::testing_support

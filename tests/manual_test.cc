@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key.h"
+#include "keys/key.h"
+#include "keys/key_mapping.h"
 #include "console/reply_editor.h"
 #include "failure/error_lines.h"
 #include "failure/message_key.h"

@@ -133,6 +133,12 @@ Ending ClassifyCommandLine(const LimitedRun& run) {
       RecordsWhole(run.file_after)) {
     return Ending::kOwnReport;
   }
+  // Before the first write: exit 1, and the file as it was.
+  if (r.exit_code == 1 && r.output.empty() &&
+      run.error_output == "tovek: M.SCH: Out of string space (error 14); the file is unchanged\n" &&
+      run.file_after == ScheduleFile(kRecords)) {
+    return Ending::kOwnReport;
+  }
   if (r.exit_code == 0 && r.output == "M.SCH: 3 strings were replaced.\n" && run.error_output.empty() &&
       run.file_after == Edited()) {
     return Ending::kClean;

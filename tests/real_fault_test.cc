@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 
+#include "device_turn_support.h"
 #include "live_run_support.h"
 #include "mount_support.h"
 #include "run_support.h"
@@ -88,12 +88,11 @@ TEST(RealFault, FileInTheHandsOfAnotherTovekIsRefused) {
   dir.Write("BIG.SCH", file);
   LiveRun first(RunOptions{"", dir.path(), {}, false});
   ASSERT_TRUE(first.WaitForOutput("(include .SCH): ")) << first.output();
-  // Held just after its first write, so the walk is sure to be under way
-  // however fast it runs.
+  // Caught just after the first write of its walk: both locks are taken
+  // before anything is read, so the others meet a file held both ways.
   ASSERT_TRUE(FollowCalls(first.pid()));
   first.Send("BIG.SCH\rabc\rxyz\rY");
-  ASSERT_TRUE(FreezeInTheWalk(first.pid(), dir.Join("BIG.SCH"))) << "the walk never began";
-  ASSERT_TRUE(HoldsLock(first.pid(), dir.Join("BIG.SCH"))) << "the first editor should be in its walk";
+  ASSERT_TRUE(FreezeInTheWalk(first.pid(), dir.Join("BIG.SCH"))) << "the first editor's walk never began";
 
   const RunResult second = RunTovek(RunOptions{"BIG.SCH\rabc\rxyz\rY", dir.path(), {}, false});
   EXPECT_EQ(second.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8"));
@@ -125,6 +124,7 @@ TEST(RealFault, NonFilesNamedAsTheFileHoldNoRecords) {
   // Both ends held here, with bytes waiting in it.
   const int fed = ::open(dir.Join("FED.FIFO").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_EQ(::write(fed, "waiting", 7), 7);
+  const DeviceTurn turn;
   for (const std::string name : {"/dev/null", "/dev/zero", "/dev/full", "EMPTY.FIFO", "FED.FIFO"}) {
     const RunResult run = RunTovek(RunOptions{name + "\rabc\rxyz\rY", dir.path(), {}, false});
     EXPECT_EQ(run.output, Dialogue(name, "abc", "xyz") + "\r\n" + Done(0)) << name;

@@ -160,6 +160,20 @@ std::string ScratchDir::Read(const std::string& name) const {
   return bytes.str();
 }
 
+Files FilesIn(const ScratchDir& dir) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    files[name] = entry.is_regular_file() ? dir.Read(name) : std::string("<not a file>");
+  }
+  return files;
+}
+
+Files With(Files files, const Files& changed) {
+  for (const auto& [name, bytes] : changed) files[name] = bytes;
+  return files;
+}
+
 const std::string kOpening =
     "ZEB Schedule File Search and Replace Utility\r\n\r\n"
     "Make SURE you have made a backup copy of your file!\r\n\r\n"

@@ -2,6 +2,7 @@
 // a file, standard output collected, in a directory of the test's own.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,13 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// The files of a directory by name, with their bytes.
+using Files = std::map<std::string, std::string>;
+// Every entry of `dir`: a file with its bytes, anything else as "<not a file>".
+Files FilesIn(const ScratchDir& dir);
+// The files as they were, with some of them changed or added.
+Files With(Files files, const Files& changed);
 
 // What the program writes to redirected output, for exact comparison.
 // The banner, the warning and the file-name prompt.

@@ -15,7 +15,7 @@ namespace tovek::testing_support {
 namespace {
 
 struct Step {
-  enum class Kind { kType, kKey, kBytes };
+  enum class Kind { kType, kKey, kBytes, kShown };
   Kind kind;
   std::string value;
 };
@@ -23,6 +23,10 @@ struct Step {
 Step T(std::string text) { return {Step::Kind::kType, std::move(text)}; }
 Step K(std::string key) { return {Step::Kind::kKey, std::move(key)}; }
 Step B(std::string bytes) { return {Step::Kind::kBytes, std::move(bytes)}; }
+// Waits until the reply shows as given: where the keys after it end in the
+// echo the run began with, the wait for that echo can then only be met once
+// they are taken, not before the first key is.
+Step Shown(std::string reply) { return {Step::Kind::kShown, std::move(reply)}; }
 
 const std::string kNamePrompt = "Enter name of schedule file (include .SCH): ";
 
@@ -47,6 +51,9 @@ class TerminalEditing : public testing::Test {
         case Step::Kind::kType: session_->Type(step.value); break;
         case Step::Kind::kKey: session_->Keys({step.value}); break;
         case Step::Kind::kBytes: session_->Bytes(step.value); break;
+        case Step::Kind::kShown:
+          EXPECT_TRUE(session_->WaitForRow(5, kNamePrompt + step.value)) << session_->Dump();
+          break;
       }
     }
   }
@@ -92,7 +99,7 @@ const EditCase kEditCases[] = {
     {"InsertModeEndsWithAMove", {T("abc"), K("IC"), K("Left"), T("Z")}, "abZ", 48},
     {"InsertModeStaysAfterTyping", {T("abc"), K("Home"), K("IC"), T("1"), T("2")}, "12abc", 47},
     {"DelUnderTheCursor", {T("abcdef"), K("Home"), K("DC"), K("DC")}, "cdef", 45},
-    {"DelAtTheEndDoesNothing", {T("abc"), K("DC")}, "abc", 48},
+    {"DelAtTheEndDoesNothing", {T("abc"), K("DC"), T("d")}, "abcd", 49},
     {"Backspace", {T("abcd"), K("BSpace")}, "abc", 48},
     {"CtrlH", {T("abcd"), K("C-h"), K("C-h")}, "ab", 47},
     {"BackspaceAtTheStartDeletesTheFirst", {T("abc"), K("Home"), K("BSpace")}, "bc", 45},
@@ -101,8 +108,10 @@ const EditCase kEditCases[] = {
     {"CtrlLeftAndRight", {T("one two three"), K("C-Left"), K("C-Left"), T("X"), K("C-Right"), T("Y")},
      "one Xwo Yhree", 54},
     {"CtrlEndDeletesToTheEnd", {T("abcdef"), K("Left"), K("Left"), K("Left"), K("C-End")}, "abc", 48},
-    {"EscErasesTheReply", {T("abcdef"), K("Escape")}, "", 45},
-    {"CtrlUErasesTheReply", {T("abcdef"), K("C-u")}, "", 45},
+    // Once erased, the Esc is taken alone: a key after it within its wait
+    // for the rest of a sequence would be read as part of one.
+    {"EscErasesTheReply", {T("abcdef"), Shown("abcdef"), K("Escape")}, "", 45},
+    {"CtrlUErasesTheReply", {T("abcdef"), Shown("abcdef"), K("C-u")}, "", 45},
     {"TabToTheNextStopOfTheReply", {T("ab"), K("Tab"), T("c")}, "ab      c", 54},
     {"RightAtTheEndTypesABlank", {T("ab"), K("Right"), T("c")}, "ab c", 49},
     {"KeysThatDoNothing", {T("ab"), K("Up"), K("Down"), K("F1"), K("F12"), K("PPage"), K("NPage"), T("c")}, "abc", 48},

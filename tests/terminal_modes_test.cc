@@ -68,11 +68,8 @@ TEST(TerminalModes, TakenOnlyWhereTheyCanBeGivenBack) {
     } else {
       EXPECT_EQ(t.WaitForExit(), 0) << c.name << "\n" << t.Dump();
     }
-    std::string output;
-    t.WaitUntil([&] {
-      output = t.RawOutput();
-      return output.ends_with("\x1b[?25h");
-    });
+    const std::string output = t.RawOutput();
+    EXPECT_TRUE(output.ends_with("\x1b[?25h")) << c.name << ": the cursor is shown last of all";
     EXPECT_EQ(Count(output, "\x1b[?1036$p"), c.alt_mode ? 1u : 0u) << c.name;
     EXPECT_EQ(Count(output, "\x1b[?1036h"), c.alt_mode ? 1u : 0u) << c.name;
     EXPECT_EQ(Count(output, "\x1b[?1036l"), c.alt_mode ? 1u : 0u) << c.name;

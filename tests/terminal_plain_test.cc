@@ -35,16 +35,6 @@ class TerminalPlain : public testing::TestWithParam<PlainTerminal> {
     session_ = std::make_unique<TmuxSession>(options);
   }
 
-  // Once the run has ended and its last bytes are recorded.
-  std::string OutputEndingWith(const std::string& tail) {
-    std::string output;
-    session_->WaitUntil([&] {
-      output = session_->RawOutput();
-      return output.ends_with(tail);
-    });
-    return output;
-  }
-
   ScratchDir dir_;
   std::unique_ptr<TmuxSession> session_;
 };
@@ -81,7 +71,8 @@ TEST_P(TerminalPlain, TheDialogueIsPlainLinesWithoutOneEsc) {
   EXPECT_EQ(t.Row(25), "");
   EXPECT_EQ(t.SettingsAfter(), t.SettingsBefore());
   EXPECT_EQ(dir_.Read("WEEK.SCH"), ScheduleFile({"HEADER abc", "Mon xyz xyz", "Tue x", "Wed none"}));
-  const std::string output = OutputEndingWith(" 2 strings were replaced.\r\n");
+  const std::string output = t.RawOutput();
+  EXPECT_TRUE(output.ends_with(" 2 strings were replaced.\r\n")) << output;
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
   // The replies, with the edits made by backspace and rewriting.
   EXPECT_NE(output.find("(include .SCH): WEEKX\b \b.SCH\r\n"), std::string::npos) << output;
@@ -98,7 +89,8 @@ TEST_P(TerminalPlain, ARefusalEndsOnALineOfItsOwn) {
   t.Type("n");
   EXPECT_EQ(t.WaitForExit(), 0) << t.Dump();
   EXPECT_EQ(t.Cursor(), (PaneCursor{10, 1}));
-  const std::string output = OutputEndingWith("Are you sure? \r\n");
+  const std::string output = t.RawOutput();
+  EXPECT_TRUE(output.ends_with("Are you sure? \r\n")) << output;
   EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
   EXPECT_EQ(dir_.Read("WEEK.SCH"), ScheduleFile(kRecords));
 }

@@ -76,6 +76,13 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
+// The pane's title the script sets once the program has ended. tmux takes in
+// what the pane is sent in order, so once the title is this, the screen and
+// the recording hold all the program wrote.
+constexpr const char* kEndMark = "tovek-run-ended";
+
+std::string EndMarkBytes() { return std::string("\x1b]2;") + kEndMark + "\x1b\\"; }
+
 std::string Trimmed(std::string line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
@@ -101,9 +108,11 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       << options.before << "\n"
       << "stty -g > '" << state_dir_ << "/before'\n"
       // The shell that writes its process id becomes the program.
-      << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' '" << state_dir_ << "/pid' '" << TovekBinary() << "' "
-      << options.redirection << "\n"
+      << "sh -c 'echo $$ > \"$0\"; exec \"$@\"' '" << state_dir_ << "/pid' '" << TovekBinary() << "' "
+      << options.arguments << " " << options.redirection << "\n"
       << "code=$?\n"
+      // Sent after everything the program wrote, and taken in by tmux after it.
+      << "printf '\\033]2;" << kEndMark << "\\033\\\\'\n"
       << "stty -g > '" << state_dir_ << "/after'\n"
       // Read as a shell's line editor would: byte by byte, not by lines.
       << (options.read_leftover_input
@@ -181,9 +190,23 @@ void TmuxSession::WriteToPane(const std::string& bytes) {
   if (put != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("short write to the pane");
 }
 
-void TmuxSession::ClosePane() { Tmux({"kill-pane", "-t", "run"}); }
+void TmuxSession::ClosePane() {
+  Tmux({"kill-pane", "-t", "run"});
+  pane_closed_ = true;
+}
 
-std::string TmuxSession::RawOutput() const { return ReadFile(state_dir_ + "/output"); }
+std::string TmuxSession::RawOutput() {
+  std::string output;
+  WaitUntil([&] {
+    output = ReadFile(state_dir_ + "/output");
+    return output.find(EndMarkBytes()) != std::string::npos;
+  });
+  return output.substr(0, output.find(EndMarkBytes()));
+}
+
+bool TmuxSession::ShowsTheEndMark() {
+  return Tmux({"display", "-p", "-t", "run", "#{pane_title}"}) == std::string(kEndMark) + "\n";
+}
 
 std::string TmuxSession::LeftoverInput() const { return ReadFile(state_dir_ + "/leftover"); }
 
@@ -233,7 +256,8 @@ bool TmuxSession::WaitForCursor(PaneCursor cursor) {
 }
 
 std::optional<int> TmuxSession::AcknowledgeWith(const std::string& key) {
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  while (std::chrono::steady_clock::now() < deadline) {
     Keys({key});
     if (const std::optional<int> code = WaitForExit(250)) return code;
   }
@@ -246,6 +270,7 @@ std::optional<int> TmuxSession::WaitForExit(int deadline_ms) {
       [&] {
     const std::string written = ReadFile(state_dir_ + "/exit");
     if (written.empty() || written.back() != '\n') return false;
+    if (!pane_closed_ && !ShowsTheEndMark()) return false;
     code = std::stoi(written);
     return true;
       },

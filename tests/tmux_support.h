@@ -37,8 +37,10 @@ struct TmuxOptions {
   // The directory the program runs in.
   std::string workdir;
   // Shell words run before the program in the pane (to place the cursor,
-  // say), and what follows the program's name (a redirection).
+  // say), the program's arguments as shell words, and what follows them (a
+  // redirection).
   std::string before;
+  std::string arguments;
   std::string redirection;
   // Everything the pane's programs write is kept as raw bytes from the
   // first one on (the run waits until the recording has begun).
@@ -78,8 +80,10 @@ class TmuxSession {
   // hangs up.
   void ClosePane();
 
-  // With record_output: the raw bytes written to the pane so far.
-  std::string RawOutput() const;
+  // With record_output: the raw bytes the pane was sent up to the end of the
+  // run, once they are all recorded (they reach the recording through a
+  // process of tmux's, which may lag behind the screen).
+  std::string RawOutput();
   // With read_leftover_input: what was left unread, once the run has ended.
   std::string LeftoverInput() const;
 
@@ -90,15 +94,20 @@ class TmuxSession {
   bool CursorVisible();
 
   // Polls the screen until `done` holds or the deadline passes; true if it
-  // held.
-  bool WaitUntil(const std::function<bool()>& done, int deadline_ms = 10000);
+  // held. Every wait is for a state that lasts once reached, so the deadline
+  // only bounds a failing run: it is long enough for a machine busy with
+  // other builds, where each look at the pane starts a tmux client.
+  static constexpr int kDeadlineMs = 30000;
+  bool WaitUntil(const std::function<bool()>& done, int deadline_ms = kDeadlineMs);
   bool WaitForRow(int row, const std::string& text);
   bool WaitForText(const std::string& text);
   bool WaitForCursor(PaneCursor cursor);
-  // The program's exit code once it has ended; nullopt at the deadline.
-  std::optional<int> WaitForExit(int deadline_ms = 10000);
+  // The program's exit code once it has ended and the pane shows all it
+  // wrote; nullopt at the deadline.
+  std::optional<int> WaitForExit(int deadline_ms = kDeadlineMs);
   // The acknowledgement drops keys typed during its pause, so the key is
-  // pressed again until the program has taken one and ended.
+  // pressed again until the program has taken one and ended (or the
+  // deadline has passed).
   std::optional<int> AcknowledgeWith(const std::string& key);
 
   // The program's process id, once it has started.
@@ -119,6 +128,9 @@ class TmuxSession {
  private:
   std::string Tmux(std::vector<std::string> arguments);
   std::string PaneTty();
+  // Whether tmux has taken in the mark the pane's script writes once the
+  // program has ended: then the screen holds everything the program wrote.
+  bool ShowsTheEndMark();
   // Kills the server and removes the session's folder with its socket.
   void EndServer();
 
@@ -127,6 +139,8 @@ class TmuxSession {
   // The pane's own process (the script, then the sleep it becomes): killed at
   // the end, since a server killed under it does not always take it along.
   pid_t pane_pid_ = 0;
+  // A closed pane shows nothing more, the end mark neither.
+  bool pane_closed_ = false;
 };
 
 }  // namespace tovek::testing_support

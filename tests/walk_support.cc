@@ -64,13 +64,10 @@ bool FollowCalls(pid_t pid) {
   return ::ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr) == 0;
 }
 
-// Lets the program run on from call to call until its first pwrite has
-// returned: then the first block of the walk, which holds record 2, is
-// written and nothing after it. A poll of the file would often come too
-// late: the walk of the whole file takes a few milliseconds.
-bool FreezeInTheWalk(pid_t pid, const std::string& path) {
-  bool in_write = false;
-  bool caught = false;
+bool FreezeAtCalls(pid_t pid, const std::vector<CallMark>& marks) {
+  bool in_call = false;
+  size_t seen = 0;
+  bool caught = marks.empty();
   int status = 0;
   while (!caught && ::waitpid(pid, &status, __WALL) == pid) {
     if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
@@ -78,8 +75,16 @@ bool FreezeInTheWalk(pid_t pid, const std::string& path) {
     if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
       SyscallStop stop{};
       ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof stop), &stop);
-      if (stop.op == kSyscallEntry) in_write = stop.number == SYS_pwrite64;
-      caught = stop.op == kSyscallExit && in_write;
+      const CallMark& mark = marks[seen];
+      // The exit of a call does not say which call it was: the entry before it does.
+      if (stop.op == kSyscallEntry) {
+        in_call = stop.number == static_cast<uint64_t>(mark.number) &&
+                  (mark.first_argument < 0 || stop.args[0] == static_cast<uint64_t>(mark.first_argument));
+      }
+      if (in_call && stop.op == (mark.edge == CallEdge::kEntry ? kSyscallEntry : kSyscallExit)) {
+        in_call = false;
+        caught = ++seen == marks.size();
+      }
     } else if (status >> 16 == 0) {
       // A signal on its way to the program: it gets it.
       pass_on = WSTOPSIG(status);
@@ -90,7 +95,14 @@ bool FreezeInTheWalk(pid_t pid, const std::string& path) {
   // Pending before the program runs on: it stops before its next
   // instruction, and a later SIGCONT cannot come before it.
   ::kill(pid, SIGSTOP);
-  if (::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) != 0 || !WaitUntilStopped(pid)) return false;
+  return ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && WaitUntilStopped(pid);
+}
+
+// Once its first pwrite has returned, the first block of the walk, which
+// holds record 2, is written and nothing after it. A poll of the file would
+// often come too late: the walk of the whole file takes a few milliseconds.
+bool FreezeInTheWalk(pid_t pid, const std::string& path) {
+  if (!FreezeAtCalls(pid, {AfterCall(SYS_pwrite64)})) return false;
   const int fd = ::open(path.c_str(), O_RDONLY);
   char start[3] = {};
   const bool rewritten = ::pread(fd, start, 3, kWalkRecordLength) == 3 && std::string(start, 3) == "xyz";

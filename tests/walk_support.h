@@ -1,12 +1,14 @@
-// For tests that catch the program in the middle of its walk: the largest
-// file it takes, a wait for the walk to reach a record, and a check that
-// what the walk left is whole records in file order.
+// For tests that catch the program at a known point, in the middle of its
+// walk above all: the largest file it takes, a stop at a given call or just
+// after the walk's first write, and a check that what the walk left is whole
+// records in file order.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tovek::testing_support {
 
@@ -20,6 +22,27 @@ std::string LargestFile();
 // process this one may trace). Called before the key that starts the walk,
 // so that no write of the walk can pass unseen.
 bool FollowCalls(pid_t pid);
+
+// Where in a call the program is caught.
+enum class CallEdge { kEntry, kExit };
+
+// A point in the program's calls: `edge` of a call numbered `number`
+// (SYS_write, say) whose first argument is `first_argument`, or any when that
+// is negative.
+struct CallMark {
+  long number;
+  long first_argument;
+  CallEdge edge;
+};
+inline CallMark AfterCall(long number) { return CallMark{number, -1, CallEdge::kExit}; }
+
+// After FollowCalls: lets the program run on from call to call until it has
+// passed each of `marks`, in that order; there it is stopped with SIGSTOP and
+// let go of, so that a test can act while it stands still at a known point
+// and let it run on with SIGCONT. False when the program ended first or could
+// not be stopped. Caught at an entry, the call itself begins when the program
+// is continued.
+bool FreezeAtCalls(pid_t pid, const std::vector<CallMark>& marks);
 
 // After FollowCalls: stops the program with SIGSTOP just after its first
 // write to the file has returned, so the walk has rewritten record 2 (its

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace {
 

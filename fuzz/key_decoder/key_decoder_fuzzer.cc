@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/fake_byte_source.h"
-#include "console/key_decoder.h"
+#include "keys/key_decoder.h"
+#include "terminal/fake_byte_source.h"
+#include "text/cp437.h"
 
 namespace {
 

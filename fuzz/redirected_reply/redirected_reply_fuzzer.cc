@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
 #include "console/reply_editor.h"
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
+#include "terminal/fake_standard_streams.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "console/reply_editor.h"
 #include "console/reply_reader.h"
+#include "keys/key_mapping.h"
 
 namespace {
 

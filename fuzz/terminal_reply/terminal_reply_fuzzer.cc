@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/fake_standard_streams.h"
-#include "console/fake_terminal_io.h"
 #include "console/reply_editor.h"
 #include "console/terminal_console.h"
-#include "console/terminal_settings.h"
 #include "posix/stop_signal.h"
+#include "terminal/fake_standard_streams.h"
+#include "terminal/fake_terminal_io.h"
+#include "terminal/terminal_settings.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
 #include "search/record_walk.h"
 #include "search/replace_in_record.h"
+#include "terminal/fake_standard_streams.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace tovek {
 
@@ -68,20 +68,15 @@ std::string Named(char32_t code_point) {
   return named;
 }
 
-std::string NotUtf8(uint8_t byte) {
-  char text[64];
-  std::snprintf(text, sizeof text, "byte %02Xh, which is not UTF-8", byte);
-  return text;
-}
-
 }  // namespace
 
-ArgumentText TextFromArgument(std::string_view argument, bool utf8) {
-  if (!utf8) return {std::string(argument), {}};
+ArgumentText TextFromArgument(std::string_view argument) {
+  const std::string as_given(argument);
   ArgumentText result;
   while (!argument.empty()) {
     const Decoded one = DecodeOne(argument);
-    if (one.length == 0) return {{}, NotUtf8(static_cast<uint8_t>(argument[0]))};
+    // Not UTF-8 (a Latin-1 terminal's bytes, say): the bytes themselves.
+    if (one.length == 0) return {as_given, {}};
     argument.remove_prefix(one.length);
     // Below 80h the byte is the character in both sets, controls included.
     if (one.code_point < 0x80) {

@@ -1,6 +1,7 @@
 // The bytes that a text given on the command line stands for. The program's
-// bytes are code page 437; a text typed in a UTF-8 locale is taken glyph by
-// glyph, the way typed keys are, and in any other locale byte for byte.
+// bytes are code page 437. A text that is valid UTF-8 is taken glyph by
+// glyph, the way typed keys are, whatever the locale says (cron and systemd
+// start jobs with none); any other text is taken byte for byte.
 #pragma once
 
 #include <string>
@@ -15,6 +16,6 @@ struct ArgumentText {
   std::string problem;
 };
 
-ArgumentText TextFromArgument(std::string_view argument, bool utf8);
+ArgumentText TextFromArgument(std::string_view argument);
 
 }  // namespace tovek

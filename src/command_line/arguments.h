@@ -1,22 +1,48 @@
 // The command line of a scripted run: options, then the search text, the
-// replacement and the files. Options may stand anywhere before "--".
+// replacement and the files. Options may stand anywhere before "--", and a
+// long one may be cut short where no other begins the same way.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "command_line/colour_choice.h"
+#include "search/match_rule.h"
+
 namespace tovek {
+
+// Which name the backup of FILE gets, as cp and mv choose it.
+enum class BackupControl {
+  kNone,      // no backup
+  kNumbered,  // FILE.~N~, one more than the highest there
+  kExisting,  // numbered where FILE has numbered backups already, else simple
+  kSimple,    // FILE followed by the suffix, replaced each time
+};
 
 struct EditRequest {
   bool dry_run = false;
   bool quiet = false;
-  // Empty: no backup.
+  BackupControl backup = BackupControl::kNone;
   std::string backup_suffix;
+  // A replacement longer than the search text overwrites what follows each
+  // match only when this is asked for.
+  bool overwrite_following = false;
   // Code page 437 bytes, at most 255 each; the search text is never empty.
   std::string search;
   std::string replacement;
   std::vector<std::string> files;
+  // Which matches count: -w, --match-case.
+  MatchRule rule = {};
+  // What standard output gets: -v, --porcelain, -z, --color.
+  bool verbose = false;
+  bool porcelain = false;
+  bool null_ends = false;
+  ColourWhen colour = ColourWhen::kAuto;
+  // --files0-from=LIST: the FILEs are read from LIST ("-": standard input),
+  // and `files` is empty.
+  std::optional<std::string> files0_from = {};
 };
 
 struct ParsedArguments {
@@ -27,11 +53,16 @@ struct ParsedArguments {
   std::string mistake;
 };
 
+// The environment's defaults for the backup options; nullopt when unset.
+struct BackupDefaults {
+  std::optional<std::string> version_control;       // $VERSION_CONTROL
+  std::optional<std::string> simple_backup_suffix;  // $SIMPLE_BACKUP_SUFFIX
+};
+
 inline constexpr std::string_view kDefaultBackupSuffix = ".bak";
 inline constexpr size_t kMaxTextBytes = 255;
 
-// `arguments` leaves out the program's name. `utf8`: the locale's character
-// set is UTF-8, so the texts are converted glyph by glyph.
-ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, bool utf8);
+// `arguments` leaves out the program's name.
+ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, const BackupDefaults& defaults = {});
 
 }  // namespace tovek

@@ -1,10 +1,16 @@
 // The backup of a schedule file, made before its first record is written:
-// a copy with the file's bytes, mode and times, durable before the edit.
+// a copy of the very file that was opened and locked, with its bytes, owner,
+// group, mode, extended attributes (its ACL among them) and times, durable
+// before the edit.
 #pragma once
 
 #include <time.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "command_line/arguments.h"
 
 namespace tovek {
 
@@ -13,15 +19,30 @@ struct BackupTimes {
   timespec modification{};
 };
 
-// The times of `source` as they stand before the edit reads it, which moves
-// its access time. Returns 0, or the number of the run-time error.
-int TakeTimes(const std::string& source, BackupTimes& times);
+// The times of the open file `fd` as they stand before the edit reads it,
+// which moves its access time. Returns 0, or the number of the run-time error.
+int TakeTimes(int fd, BackupTimes& times);
 
-// Copies `source` to `backup`, with `times`. The copy is written under a temporary name
-// beside the backup, synced, and renamed over it, so an existing backup is
-// replaced whole or not at all; then the directory is synced. Returns 0, or
-// the number of the run-time error that stopped it (nothing is left behind
-// under the temporary name).
-int MakeBackup(const std::string& source, const BackupTimes& times, const std::string& backup);
+struct BackupOutcome {
+  // 0: made; else the number of the run-time error that stopped it, and
+  // nothing is left behind under the temporary name.
+  int error_number = 0;
+  // Why it failed, in plain words; may be empty.
+  std::string reason;
+  // The backup's name, as chosen (also when it failed).
+  std::string path;
+  // Which file the backup is, once made.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+// Copies the open file `source`, given as `file`, to the name `control` and
+// `suffix` choose beside it, with `times`. The copy is written under a
+// temporary name, synced and renamed, so a simple backup already there is
+// replaced whole or not at all, and a numbered one is never replaced; then
+// the directory is synced. Leftovers of runs killed while they made a backup
+// of the same file are removed first.
+BackupOutcome MakeBackup(int source, const std::string& file, BackupControl control, std::string_view suffix,
+                         const BackupTimes& times);
 
 }  // namespace tovek

@@ -1,10 +1,13 @@
 #include "command_line/command_line_run.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "command_line/arguments.h"
 #include "command_line/file_edit.h"
+#include "command_line/file_list.h"
 #include "command_line/outcome_lines.h"
+#include "command_line/quoted_name.h"
+#include "command_line/run_report.h"
 #include "command_line/usage_text.h"
 #include "files/record_file.h"
 #include "posix/stop_signal.h"
@@ -13,41 +16,109 @@ namespace tovek {
 
 namespace {
 
-int EditFiles(const EditRequest& request, StandardStreams& streams, ErrorLines& errors, DiskInterface& disk) {
+// Standard output that keeps the first failure for the end of the run: an
+// edit is never stopped for a lost line.
+class NotedOutput : public ScriptOutput {
+ public:
+  explicit NotedOutput(ScriptOutput& output) : output_(output) {}
+  int Write(std::string_view bytes) override {
+    const int error = output_.Write(bytes);
+    if (first_error_ == 0) first_error_ = error;
+    return error;
+  }
+  // The exit code, with the line on standard error when a line was lost.
+  int Ending(int exit_code, ErrorLines& errors) const {
+    if (first_error_ == 0) return exit_code;
+    errors.WriteLine(OutputLostLine(first_error_));
+    return std::max(exit_code, exit_code::kOutputLost);
+  }
+
+ private:
+  ScriptOutput& output_;
+  int first_error_ = 0;
+};
+
+ReportForm FormFor(const EditRequest& request, const CommandLineEnvironment& environment) {
+  ReportForm form;
+  form.dry_run = request.dry_run;
+  form.quiet = request.quiet;
+  form.verbose = request.verbose;
+  form.porcelain = request.porcelain;
+  form.null_ends = request.null_ends;
+  form.style.utf8 = environment.utf8;
+  form.style.colour = !request.porcelain && UseColour({request.colour, environment.output_is_terminal,
+                                                        environment.no_color, environment.term});
+  return form;
+}
+
+// The FILEs named on the command line, or read from the list.
+struct Listing {
+  std::vector<ListedFile> files;
+  // Empty, or why the list could not be read.
+  std::string mistake;
+};
+
+Listing ListFiles(const EditRequest& request, DiskInterface& disk) {
+  Listing listing;
+  if (!request.files0_from) {
+    for (const std::string& file : request.files) listing.files.push_back({file, {}});
+    return listing;
+  }
+  const FileListRead read = ReadFileList(disk, *request.files0_from);
+  if (read.error != 0) {
+    listing.mistake = "tovek: " + QuotedName(*request.files0_from) + ": cannot read the list of files: " +
+                      std::strerror(read.error);
+    return listing;
+  }
+  listing.files = SplitFileList(read.bytes, *request.files0_from);
+  return listing;
+}
+
+int EditFiles(const EditRequest& request, const std::vector<ListedFile>& listed, RunReport& report,
+              ErrorLines& errors, DiskInterface& disk) {
   RecordFiles files(disk, errors);
+  RunRecord run;
   int worst = exit_code::kEdited;
-  for (const std::string& file : request.files) {
-    bool inside_file = false;
+  for (const ListedFile& entry : listed) {
+    const std::string& file = entry.name;
     try {
       // A stop that came during the last file, or while its line was
       // written, leaves this one alone.
       ThrowIfStopRequested();
-      inside_file = true;
-      const FileOutcome outcome = EditFile(files, file, request);
-      const OutcomeLine line = LineFor(file, outcome, request.dry_run, request.backup_suffix);
-      if (!request.quiet && !line.output.empty()) streams.Write(line.output + "\n");
-      if (!line.error.empty()) errors.WriteLine(line.error);
-      worst = std::max(worst, ExitCodeFor(outcome));
     } catch (const StopBySignal& stop) {
-      errors.WriteLine(StopLine(file, stop.signal, inside_file));
+      errors.WriteLine(StopBeforeLine(file, stop.signal));
       return exit_code::kSignalBase + stop.signal;
     }
+    if (!entry.problem.empty()) {
+      report.Skipped(file, entry.problem);
+      worst = std::max(worst, exit_code::kNothingChanged);
+      continue;
+    }
+    // Without -v the walk is told nothing, and keeps its fast search.
+    ReplacementReport each;
+    if (request.verbose) each = [&](const ReplacementSite& site) { report.Replacement(file, site); };
+    const FileOutcome outcome = EditFile(files, disk, file, request, run, each);
+    report.FileDone(file, outcome);
+    if (outcome.kind == FileOutcome::Kind::kStopped) return ExitCodeFor(outcome);
+    worst = std::max(worst, ExitCodeFor(outcome));
   }
+  report.Finish(static_cast<int64_t>(listed.size()));
   return worst;
 }
 
 }  // namespace
 
-int RunCommandLine(const std::vector<std::string_view>& arguments, bool utf8, StandardStreams& streams,
-                   ErrorLines& errors, DiskInterface& disk) {
-  const ParsedArguments parsed = ParseArguments(arguments, utf8);
+int RunCommandLine(const std::vector<std::string_view>& arguments, const CommandLineEnvironment& environment,
+                   ScriptOutput& output, ErrorLines& errors, DiskInterface& disk) {
+  const ParsedArguments parsed = ParseArguments(arguments, environment.backup);
+  NotedOutput noted(output);
   switch (parsed.kind) {
     case ParsedArguments::Kind::kHelp:
-      streams.Write(kUsageText);
-      return exit_code::kEdited;
+      noted.Write(kUsageText);
+      return noted.Ending(exit_code::kEdited, errors);
     case ParsedArguments::Kind::kVersion:
-      streams.Write(VersionText());
-      return exit_code::kEdited;
+      noted.Write(VersionText());
+      return noted.Ending(exit_code::kEdited, errors);
     case ParsedArguments::Kind::kUsageError:
       errors.WriteLine("tovek: " + parsed.mistake);
       errors.WriteLine(kUsageHint);
@@ -55,7 +126,14 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, bool utf8, St
     case ParsedArguments::Kind::kEdit:
       break;
   }
-  return EditFiles(parsed.edit, streams, errors, disk);
+  const Listing listing = ListFiles(parsed.edit, disk);
+  if (!listing.mistake.empty()) {
+    errors.WriteLine(listing.mistake);
+    return exit_code::kUsage;
+  }
+  RunReport report(noted, errors, FormFor(parsed.edit, environment));
+  const int exit_code = EditFiles(parsed.edit, listing.files, report, errors, disk);
+  return noted.Ending(exit_code, errors);
 }
 
 }  // namespace tovek

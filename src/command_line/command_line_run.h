@@ -2,18 +2,32 @@
 // confirmation; one line per file and an exit code that tells what happened.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/standard_streams.h"
+#include "command_line/arguments.h"
+#include "command_line/script_output.h"
 #include "failure/error_lines.h"
 #include "files/disk_interface.h"
+#include "terminal/standard_streams.h"
 
 namespace tovek {
 
+// What the run takes from its environment.
+struct CommandLineEnvironment {
+  BackupDefaults backup = {};
+  // The locale's character set is UTF-8: the -v lines show glyphs.
+  bool utf8 = false;
+  bool output_is_terminal = false;
+  // $NO_COLOR and $TERM, empty when unset.
+  std::string no_color = {};
+  std::string term = {};
+};
+
 // `arguments` leaves out the program's name. The lines for each file go to
-// standard output, failures to `errors`. Returns the exit code.
-int RunCommandLine(const std::vector<std::string_view>& arguments, bool utf8, StandardStreams& streams,
-                   ErrorLines& errors, DiskInterface& disk);
+// `output`, failures to `errors`. Returns the exit code.
+int RunCommandLine(const std::vector<std::string_view>& arguments, const CommandLineEnvironment& environment,
+                   ScriptOutput& output, ErrorLines& errors, DiskInterface& disk);
 
 }  // namespace tovek

@@ -1,11 +1,14 @@
 #include "command_line/file_edit.h"
 
+#include <cerrno>
 #include <new>
-#include <optional>
 
 #include "command_line/backup_copy.h"
+#include "command_line/lock_holder.h"
+#include "command_line/plain_reason.h"
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
+#include "files/error_mapping.h"
 #include "posix/stop_signal.h"
 #include "search/record_walk.h"
 
@@ -22,82 +25,275 @@ std::string Padded(std::string text, size_t length) {
   return text;
 }
 
-FileOutcome Walk(RecordFiles& files, const std::string& path, const EditRequest& request, bool& in_backup) {
-  const std::string replacement = Padded(request.replacement, request.search.size());
-  files.OpenPath(path, kScheduleFile,
-                 request.dry_run ? RecordFiles::PathAccess::kSearchOnly : RecordFiles::PathAccess::kEdit);
-  WalkWrites writes;
-  writes.write_back = !request.dry_run;
-  BackupTimes times;
-  if (writes.write_back && !request.backup_suffix.empty()) {
-    in_backup = true;
-    if (const int number = TakeTimes(path, times)) RaiseRunTimeError(number);
-    in_backup = false;
-    writes.before_first_write = [&] {
-      in_backup = true;
-      if (const int number = MakeBackup(path, times, path + request.backup_suffix)) RaiseRunTimeError(number);
-      in_backup = false;
-    };
+std::string KindReason(FileKind kind) {
+  switch (kind) {
+    case FileKind::kRegular: return {};
+    case FileKind::kDirectory: return "is a directory";
+    case FileKind::kCharacterDevice: return "is a character device, not a regular file";
+    case FileKind::kBlockDevice: return "is a block device, not a regular file";
+    case FileKind::kFifo: return "is a FIFO, not a regular file";
+    case FileKind::kSocket: return "is a socket, not a regular file";
+    case FileKind::kOther: break;
   }
-  const std::optional<int64_t> count = WalkRecords(files, kScheduleFile, request.search, replacement, writes);
-  FileOutcome outcome;
-  if (!count) {
-    outcome.kind = FileOutcome::Kind::kLengthInvalid;
-    outcome.length = files.FileLength(kScheduleFile);
-  } else {
-    outcome.count = *count;
-  }
-  files.CloseAll();
-  return outcome;
+  return "is not a regular file";
 }
 
-FileOutcome Failed(int number, bool in_backup) {
+FileOutcome Refused(int number, std::string reason) {
   FileOutcome outcome;
-  outcome.kind = FileOutcome::Kind::kFailed;
+  outcome.kind = FileOutcome::Kind::kRefused;
   outcome.error_number = number;
-  outcome.in_backup = in_backup;
+  outcome.reason = std::move(reason);
   return outcome;
 }
 
-// Too many records: the length says how many, while the file is still open.
-FileOutcome TooManyRecords(RecordFiles& files) {
-  FileOutcome outcome = Failed(error::kOverflow, false);
-  try {
-    if (files.IsOpen(kScheduleFile)) outcome.length = files.FileLength(kScheduleFile);
-  } catch (const RunTimeError&) {
-    // Reported without its length, then.
-  }
+FileOutcome Counted(int64_t count) {
+  FileOutcome outcome;
+  outcome.count = count;
   return outcome;
 }
+
+// One file's edit, from the first look at its name to the close.
+class FileEdit {
+ public:
+  FileEdit(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
+           RunRecord& run, const ReplacementReport& report)
+      : files_(files), disk_(disk), path_(path), request_(request), run_(run), report_(report) {}
+
+  FileOutcome Run() {
+    try {
+      try {
+        return Edit();
+      } catch (const RunTimeError& e) {
+        files_.CloseAllQuietly();
+        return FromRunTimeError(e);
+      } catch (const std::bad_alloc&) {
+        files_.CloseAllQuietly();
+        return Failed(error::kOutOfStringSpace, {});
+      }
+    } catch (const StopBySignal& stop) {
+      // Between whole records: the ones written are made durable.
+      files_.CloseAllQuietly();
+      FileOutcome outcome;
+      outcome.kind = FileOutcome::Kind::kStopped;
+      outcome.signal = stop.signal;
+      outcome.untouched = !writing_;
+      return outcome;
+    }
+  }
+
+ private:
+  FileOutcome Edit() {
+    if (path_.empty()) return NotFound();
+    FileStatus named;
+    if (const int got = disk_.PathStatus(path_, &named); got < 0) {
+      if (-got == ENOENT) return NotFound();
+      return Refused(OpenErrorNumber(-got), PlainReason(-got));
+    }
+    if (named.kind != FileKind::kRegular) return Refused(error::kPathFileAccessError, KindReason(named.kind));
+    OpenOrSayWhy(RecordFiles::PathAccess::kSearchOnly);
+    const FileStatus opened = OpenStatus();
+    // What the name named a moment ago may have been swapped since.
+    if (opened.kind != FileKind::kRegular) {
+      files_.CloseAll();
+      return Refused(error::kPathFileAccessError, KindReason(opened.kind));
+    }
+    identity_ = {opened.device, opened.inode};
+    if (std::optional<FileOutcome> skipped = SkipIfTaken()) {
+      files_.CloseAll();
+      return *skipped;
+    }
+    run_.Take(identity_, path_);
+    const std::optional<int64_t> found = Search();
+    if (!found) return LengthInvalid();
+    if (request_.dry_run || *found == 0) return Counted(*found);
+    if (std::optional<FileOutcome> refused = RefuseUnlessWritable()) return *refused;
+    return Replace();
+  }
+
+  FileStatus OpenStatus() {
+    FileStatus status;
+    if (const int got = disk_.Status(files_.DescriptorOf(kScheduleFile), &status); got < 0) {
+      RaiseRunTimeError(TransferErrorNumber(-got));
+    }
+    return status;
+  }
+
+  // The search alone, on the file opened read-only and without a lock.
+  std::optional<int64_t> Search() {
+    if (Backs()) {
+      if (const int number = TakeTimes(files_.DescriptorOf(kScheduleFile), times_)) RaiseRunTimeError(number);
+    }
+    length_ = files_.FileLength(kScheduleFile);
+    WalkWrites search_only;
+    search_only.write_back = false;
+    // A dry run's replacements are told here; a real run's in its edit.
+    const std::optional<int64_t> count = Walk(search_only, request_.dry_run);
+    files_.CloseAll();
+    return count;
+  }
+
+  std::optional<FileOutcome> SkipIfTaken() const {
+    FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::kSkipped;
+    if (run_.IsBackup(identity_)) return outcome;
+    if (std::optional<std::string> before = run_.TakenAs(identity_)) {
+      outcome.same_as = *before;
+      return outcome;
+    }
+    return std::nullopt;
+  }
+
+  // The open for the edit would fall back to reading only, and the file
+  // would be refused at its first write; it is refused here instead, before
+  // anything is locked or copied.
+  std::optional<FileOutcome> RefuseUnlessWritable() {
+    const int fd = disk_.Open(path_, Access::kReadWrite, /*nonblocking=*/true);
+    if (fd >= 0) {
+      disk_.Close(fd);
+      return std::nullopt;
+    }
+    const int e = -fd;
+    if (e == EROFS) return Refused(error::kPermissionDenied, PlainReason(e));
+    if (e == EACCES || e == EPERM) return Refused(error::kPathFileAccessError, "read-only (no write permission)");
+    if (e == ENOENT) return NotFound();
+    return Refused(OpenErrorNumber(e), PlainReason(e));
+  }
+
+  // The edit itself: opened for writing and locked; each block that changes
+  // is written, the backup made just before the first.
+  FileOutcome Replace() {
+    OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
+    length_ = files_.FileLength(kScheduleFile);
+    WalkWrites writes;
+    writes.unchanged_blocks_too = false;
+    writes.before_first_write = [&] {
+      if (Backs()) MakeTheBackup();
+      ThrowIfStopRequested();
+      writing_ = true;
+    };
+    const std::optional<int64_t> count = Walk(writes, /*told=*/true);
+    files_.CloseAll();
+    if (!count) return LengthInvalid();
+    return Counted(*count);
+  }
+
+  void MakeTheBackup() {
+    in_backup_ = true;
+    const BackupOutcome made = MakeBackup(files_.DescriptorOf(kScheduleFile), path_, request_.backup,
+                                          request_.backup_suffix, times_);
+    backup_path_ = made.path;
+    if (made.error_number != 0) {
+      reason_ = made.reason;
+      RaiseRunTimeError(made.error_number);
+    }
+    run_.AddBackup({made.device, made.inode});
+    in_backup_ = false;
+  }
+
+  // `told`: the report hears of this walk's replacements.
+  std::optional<int64_t> Walk(const WalkWrites& writes, bool told) {
+    const WalkMatching matching{request_.rule, told ? report_ : ReplacementReport()};
+    return WalkRecords(files_, kScheduleFile, request_.search, Padded(request_.replacement, request_.search.size()),
+                       writes, matching);
+  }
+
+  // The open, and when it is refused, why: the numbers alone say little.
+  void OpenOrSayWhy(RecordFiles::PathAccess access) {
+    try {
+      files_.OpenPath(path_, kScheduleFile, access);
+    } catch (const RunTimeError& e) {
+      reason_ = WhyNotOpened(e.number(), access);
+      refused_ = true;
+      throw;
+    }
+  }
+
+  std::string WhyNotOpened(int number, RecordFiles::PathAccess access) {
+    // Writable a moment ago, so refused by the lock.
+    if (access == RecordFiles::PathAccess::kEdit && number == error::kPermissionDenied) {
+      const std::optional<pid_t> holder = LockHolder(identity_.first, identity_.second);
+      return "locked by another program" + (holder ? " (pid " + std::to_string(*holder) + ")" : std::string());
+    }
+    const int fd = disk_.Open(path_, Access::kReadOnly, /*nonblocking=*/true);
+    if (fd >= 0) {
+      disk_.Close(fd);
+      return {};
+    }
+    if (-fd == EACCES || -fd == EPERM) return "no read permission";
+    return PlainReason(-fd);
+  }
+
+  FileOutcome FromRunTimeError(const RunTimeError& e) {
+    if (e.number() == error::kFileNotFound) return NotFound();
+    if (e.number() == error::kOverflow) return TooManyRecords();
+    if (refused_) return Refused(e.number(), reason_);
+    FileOutcome outcome = Failed(e.number(), reason_);
+    outcome.half_edited_record = e.half_edited_record;
+    return outcome;
+  }
+
+  FileOutcome Failed(int number, std::string reason) const {
+    FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::kFailed;
+    outcome.error_number = number;
+    outcome.reason = std::move(reason);
+    outcome.untouched = !writing_;
+    outcome.in_backup = in_backup_;
+    outcome.backup_path = backup_path_;
+    return outcome;
+  }
+
+  FileOutcome NotFound() const {
+    FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::kNotFound;
+    return outcome;
+  }
+
+  FileOutcome LengthInvalid() {
+    FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::kLengthInvalid;
+    outcome.length = length_;
+    return outcome;
+  }
+
+  // Too many records: the length says how many.
+  FileOutcome TooManyRecords() const {
+    FileOutcome outcome = Failed(error::kOverflow, {});
+    outcome.length = length_;
+    outcome.untouched = true;
+    return outcome;
+  }
+
+  bool Backs() const { return request_.backup != BackupControl::kNone && !request_.dry_run; }
+
+  RecordFiles& files_;
+  DiskInterface& disk_;
+  const std::string& path_;
+  const EditRequest& request_;
+  RunRecord& run_;
+  const ReplacementReport& report_;
+  RunRecord::Identity identity_;
+  BackupTimes times_;
+  // The open was refused: nothing of the file was read or written.
+  bool refused_ = false;
+  bool in_backup_ = false;
+  bool writing_ = false;
+  int64_t length_ = 0;
+  std::string backup_path_;
+  std::string reason_;
+};
 
 }  // namespace
 
-FileOutcome EditFile(RecordFiles& files, const std::string& path, const EditRequest& request) {
-  bool in_backup = false;
-  try {
-    try {
-      return Walk(files, path, request, in_backup);
-    } catch (const RunTimeError& e) {
-      // Only the open raises this number: the file is not there.
-      FileOutcome outcome;
-      outcome.kind = FileOutcome::Kind::kNotFound;
-      if (e.number() == error::kOverflow) {
-        outcome = TooManyRecords(files);
-      } else if (e.number() != error::kFileNotFound) {
-        outcome = Failed(e.number(), in_backup);
-        outcome.half_edited_record = e.half_edited_record;
-      }
-      files.CloseAllQuietly();
-      return outcome;
-    } catch (const std::bad_alloc&) {
-      files.CloseAllQuietly();
-      return Failed(error::kOutOfStringSpace, in_backup);
-    }
-  } catch (const StopBySignal&) {
-    // Between whole records: the ones written are made durable.
-    files.CloseAllQuietly();
-    throw;
-  }
+std::optional<std::string> RunRecord::TakenAs(Identity identity) const {
+  const auto found = taken_.find(identity);
+  if (found == taken_.end()) return std::nullopt;
+  return found->second;
+}
+
+FileOutcome EditFile(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
+                     RunRecord& run, const ReplacementReport& report) {
+  return FileEdit(files, disk, path, request, run, report).Run();
 }
 
 }  // namespace tovek

@@ -10,9 +10,10 @@ namespace tovek {
 
 namespace exit_code {
 inline constexpr int kEdited = 0;
-inline constexpr int kNothingChanged = 1;  // not found, or an invalid length
+inline constexpr int kNothingChanged = 1;  // not found, refused, or failed before its first write
 inline constexpr int kUsage = 2;
-inline constexpr int kFailed = 3;           // a numbered failure
+inline constexpr int kFailed = 3;           // a numbered failure after the first write
+inline constexpr int kOutputLost = 4;       // standard output refused a line
 inline constexpr int kSignalBase = 128;     // + the stop signal
 }  // namespace exit_code
 
@@ -24,12 +25,16 @@ struct OutcomeLine {
 
 // "FILE: 3 strings were replaced." for standard output, or
 // "tovek: FILE: MESSAGE" for standard error.
-OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run, std::string_view backup_suffix);
+OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run);
 
 int ExitCodeFor(const FileOutcome& outcome);
 
-// The line on standard error when a stop signal ends the run; `file` is the
-// one it stopped in, or the next one, which was left alone.
-std::string StopLine(std::string_view file, int signal, bool inside_file);
+// The line on standard error when a stop signal ends the run in `file`.
+std::string StopLine(std::string_view file, int signal, bool untouched);
+// The same, when it came between two files: `file` is the next one, left alone.
+std::string StopBeforeLine(std::string_view file, int signal);
+
+// The line at the end of a run whose standard output refused a line.
+std::string OutputLostLine(int error);
 
 }  // namespace tovek

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "console/locale_charset.h"
-#include "console/real_terminal_io.h"
 #include "console/redirected_console.h"
 #include "console/terminal_console.h"
-#include "console/terminal_kind.h"
+#include "terminal/real_terminal_io.h"
+#include "terminal/terminal_kind.h"
+#include "text/locale_charset.h"
 
 namespace tovek {
 

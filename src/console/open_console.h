@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "console/console.h"
-#include "console/standard_streams.h"
+#include "terminal/standard_streams.h"
 
 namespace tovek {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "console/plain_screen.h"
 #include "console/redrawable_echo.h"
+#include "screen/plain_screen.h"
 
 namespace tovek {
 

@@ -1,12 +1,12 @@
 #include "console/redirected_console.h"
 
-#include "console/print_rules.h"
 #include "console/reply_reader.h"
 #include "console/script_hint.h"
-#include "console/stream_keys.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "failure/run_time_error.h"
+#include "keys/stream_keys.h"
+#include "screen/print_rules.h"
 
 namespace tovek {
 

@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "console/redirected_output.h"
-#include "console/standard_streams.h"
 #include "failure/error_lines.h"
+#include "terminal/standard_streams.h"
 
 namespace tovek {
 

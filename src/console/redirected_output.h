@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/reply_editor.h"
-#include "console/standard_streams.h"
+#include "terminal/standard_streams.h"
 
 namespace tovek {
 

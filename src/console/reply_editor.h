@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/key.h"
+#include "keys/key.h"
 
 namespace tovek {
 
@@ -28,13 +28,6 @@ struct EditEffect {
   bool enter = false;
   bool brk = false;
 };
-
-// The key a byte of input stands for: a character of the reply, or an
-// editing code (Esc is 15h, a 00h byte is 10h).
-Key KeyForByte(uint8_t byte);
-
-// The editing code of a key without a character, by its PC scan code.
-uint8_t EditingCodeForScanCode(uint8_t scan_code);
 
 // Places the pending group at the cursor in the current mode. false (and
 // nothing changes but the group being dropped) when the reply would pass

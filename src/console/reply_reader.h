@@ -5,21 +5,11 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/key.h"
 #include "console/reply_editor.h"
+#include "keys/key.h"
+#include "keys/reply_keys.h"
 
 namespace tovek {
-
-class ReplyKeys {
- public:
-  virtual ~ReplyKeys() = default;
-  // Waits for the next key; nullopt when the input has ended.
-  virtual std::optional<Key> NextKey() = 0;
-  // Whether another key is already waiting. While one is, typed characters
-  // gather into a group; from redirected input groups close only at 16
-  // characters or an editing code, so this is always true there.
-  virtual bool KeyWaiting() = 0;
-};
 
 class ReplyEcho {
  public:

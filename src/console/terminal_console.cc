@@ -4,17 +4,17 @@
 #include <csignal>
 
 #include "console/plain_echo.h"
-#include "console/print_rules.h"
 #include "console/reply_reader.h"
 #include "console/script_hint.h"
-#include "console/stream_keys.h"
 #include "console/terminal_echo.h"
-#include "console/terminal_sequences.h"
-#include "console/terminal_settings.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "failure/run_time_error.h"
+#include "keys/stream_keys.h"
 #include "posix/stop_signal.h"
+#include "screen/print_rules.h"
+#include "terminal/terminal_sequences.h"
+#include "terminal/terminal_settings.h"
 
 namespace tovek {
 

@@ -10,16 +10,16 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/plain_screen.h"
 #include "console/redirected_output.h"
 #include "console/redrawable_echo.h"
-#include "console/standard_streams.h"
-#include "console/terminal_answers.h"
-#include "console/terminal_io.h"
-#include "console/terminal_kind.h"
-#include "console/terminal_screen.h"
 #include "failure/error_lines.h"
+#include "keys/key_decoder.h"
+#include "screen/plain_screen.h"
+#include "screen/terminal_screen.h"
+#include "terminal/standard_streams.h"
+#include "terminal/terminal_answers.h"
+#include "terminal/terminal_io.h"
+#include "terminal/terminal_kind.h"
 
 namespace tovek {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_standard_streams.h"
-#include "console/fake_terminal_io.h"
 #include "console/script_hint.h"
-#include "console/terminal_settings.h"
 #include "failure/fake_error_lines.h"
 #include "failure/run_time_error.h"
 #include "posix/stop_signal.h"
+#include "terminal/fake_standard_streams.h"
+#include "terminal/fake_terminal_io.h"
+#include "terminal/terminal_settings.h"
 
 namespace tovek {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/redrawable_echo.h"
-#include "console/terminal_screen.h"
+#include "screen/terminal_screen.h"
 
 namespace tovek {
 

@@ -19,6 +19,9 @@ struct FileStatus {
   FileKind kind = FileKind::kRegular;
   int64_t size = 0;
   bool is_terminal = false;
+  // Which file it is: two paths or descriptors with the same pair name one file.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // Every call returns a value >= 0 on success and -errno on failure.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace tovek {
 
@@ -15,6 +16,11 @@ std::string ParentOf(const std::string& path) {
 }
 
 bool Positioned(FileKind kind) { return kind == FileKind::kRegular || kind == FileKind::kBlockDevice; }
+
+// One disk, and a file a path: no hard links here.
+FileStatus StatusOf(const std::string& path, FileKind kind, size_t size) {
+  return FileStatus{kind, static_cast<int64_t>(size), false, 1, std::hash<std::string>{}(path)};
+}
 
 }  // namespace
 
@@ -117,7 +123,7 @@ int FakeDisk::Status(int fd, FileStatus* status) {
   const auto found = descriptors_.find(fd);
   if (found == descriptors_.end()) return -EBADF;
   const Node& node = nodes_.at(found->second.path);
-  *status = FileStatus{node.kind, static_cast<int64_t>(node.bytes.size()), false};
+  *status = StatusOf(found->second.path, node.kind, node.bytes.size());
   return 0;
 }
 
@@ -196,7 +202,7 @@ int FakeDisk::PathStatus(const std::string& path, FileStatus* status) {
   if (const int error = ParentError(absolute); error && absolute != "/") return -error;
   const auto found = nodes_.find(absolute);
   if (found == nodes_.end()) return -ENOENT;
-  *status = FileStatus{found->second.kind, static_cast<int64_t>(found->second.bytes.size()), false};
+  *status = StatusOf(absolute, found->second.kind, found->second.bytes.size());
   return 0;
 }
 

@@ -58,6 +58,13 @@ class RecordFiles {
   void CloseAllQuietly();
 
   bool IsOpen(int number) const { return Find(number) != nullptr; }
+  // The disk's descriptor of the open file, for the calls on the very file
+  // that was opened and locked that this interface does not make (a backup's
+  // copy of its attributes); -1 when nothing is open under the number.
+  int DescriptorOf(int number) const {
+    const OpenFileEntry* entry = Find(number);
+    return entry == nullptr ? -1 : entry->fd;
+  }
 
  private:
   struct OpenFileEntry {

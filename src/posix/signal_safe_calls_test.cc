@@ -1,13 +1,16 @@
 #include "posix/signal_safe_calls.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -83,21 +86,29 @@ TEST(SetSettings, AppliesToATerminalAndSaysWhenThereIsNone) {
 }
 
 // A read that waits for a byte is broken off by the handled signal instead
-// of being restarted; were it restarted, the byte written later would end it.
+// of being restarted. The signal is sent to the reading thread again and
+// again until its read has returned, so one of them comes while it waits
+// however late the read begins; were the read restarted, only the byte
+// written at the end of a long wait would end it.
 [[noreturn]] void ReadBrokenOffBySignal() {
   int ends[2];
   if (::pipe(ends) != 0) ::_exit(3);
   InstallHandler(SIGALRM, Ignore);
-  const itimerval once{{0, 0}, {0, 20000}};
-  ::setitimer(ITIMER_REAL, &once, nullptr);
-  std::thread late([&] {
-    ::usleep(500000);
-    if (::write(ends[1], "x", 1) != 1) ::_exit(3);
+  const pthread_t reader = ::pthread_self();
+  std::atomic<bool> returned = false;
+  std::thread signaller([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!returned && std::chrono::steady_clock::now() < give_up) {
+      ::pthread_kill(reader, SIGALRM);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!returned && ::write(ends[1], "x", 1) != 1) ::_exit(3);
   });
   char byte = 0;
   const ssize_t got = ::read(ends[0], &byte, 1);
   const bool broken_off = got < 0 && errno == EINTR;
-  late.join();
+  returned = true;
+  signaller.join();
   ::_exit(broken_off ? 0 : 1);
 }
 

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace tovek {
 namespace {
@@ -42,14 +44,29 @@ int EmptyPipe() {
   return ends[0];
 }
 
-// Sends `signal` to this process after `delay_ms`, from a process of its own.
-void SignalMeLater(int signal, int delay_ms) {
+// Whether the process sleeps: the state letter of /proc/PID/stat is S.
+bool Sleeps(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && line.compare(name_end, 4, ") S ") == 0;
+}
+
+// Sends `signal` to this process, from a process of its own, once this one
+// sleeps. Nothing it does after this call sleeps but the wait, so the signal
+// comes during the wait however late that begins.
+void SignalMeInTheWait(int signal) {
   const pid_t me = ::getpid();
-  if (::fork() == 0) {
-    ::usleep(static_cast<useconds_t>(delay_ms) * 1000);
-    ::kill(me, signal);
-    ::_exit(0);
+  if (::fork() != 0) return;
+  while (::getppid() == me) {
+    if (Sleeps(me)) {
+      ::kill(me, signal);
+      ::_exit(0);
+    }
+    ::usleep(1000);
   }
+  ::_exit(0);
 }
 
 void Ignore(int) {}
@@ -82,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"StopDuringTheWait",
                  [] {
                    InstallStopSignals();
-                   SignalMeLater(SIGTERM, 50);
+                   SignalMeInTheWait(SIGTERM);
                    ExitWithWait(EmptyPipe(), -1);
                  },
                  kStopped},
@@ -106,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                    struct sigaction action {};
                    action.sa_handler = Ignore;
                    sigaction(SIGUSR1, &action, nullptr);
-                   SignalMeLater(SIGUSR1, 50);
+                   SignalMeInTheWait(SIGUSR1);
                    ExitWithWait(EmptyPipe(), -1);
                  },
                  kInterrupted},

@@ -24,13 +24,13 @@
 // Giving the console back is Console::Restore, the last step of every path.
 // At a terminal that is TerminalConsole::Restore (console/terminal_console.cc):
 // it ends the line the cursor is on, asks TerminalScreen::End
-// (console/terminal_screen.cc) to blank the key-label row, reset the scroll
+// (screen/terminal_screen.cc) to blank the key-label row, reset the scroll
 // region, put the cursor's shape and the modes taken back and show the
-// cursor, then removes the job-stop handlers (console/job_control.cc) and
+// cursor, then removes the job-stop handlers (terminal/job_control.cc) and
 // gives the settings found at the start back through
-// TerminalIo::GiveBackSettings (console/real_terminal_io.cc), dropping keys
+// TerminalIo::GiveBackSettings (terminal/real_terminal_io.cc), dropping keys
 // typed and not read. Redirected, there is nothing to give back. A job stop
-// (SIGTSTP) is not an ending: console/job_control.cc gives the screen and the
+// (SIGTSTP) is not an ending: terminal/job_control.cc gives the screen and the
 // settings back while stopped and takes raw mode again on SIGCONT, and the
 // console then draws afresh.
 

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "console/fake_standard_streams.h"
 #include "console/redirected_console.h"
 #include "failure/fake_error_lines.h"
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
 #include "search/main_procedure.h"
 #include "search/record_walk.h"
+#include "terminal/fake_standard_streams.h"
 
 namespace tovek {
 namespace {
@@ -107,7 +107,7 @@ Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(Fake
 // What a call is for in the run, which decides what its failure means.
 enum class Role {
   kProbe, kNameLookup, kOpenDirectory, kOpen, kCreate, kCreatedClose, kReopen,
-  kLock, kRecordLock, kOpenStatus, kLength, kRead, kWrite, kSync, kFinalClose
+  kLock, kRecordLock, kOpenStatus, kLength, kLengthBeforeWrite, kRead, kWrite, kSync, kFinalClose
 };
 
 struct Call {
@@ -148,9 +148,14 @@ std::vector<Call> CallsOfCleanRun(Scenario scenario) {
   RunOnce(disk, scenario, [](FakeDisk&) {});
   std::vector<Call> calls;
   std::map<Op, int> seen;
+  int lengths = 0;
   for (const FakeDisk::LoggedCall& logged : disk.log()) {
     const int n = ++seen[logged.op];
-    calls.push_back(Call{logged.op, n, RoleOf(logged), n});
+    Call call{logged.op, n, RoleOf(logged), n};
+    // After the length that places the records, one is asked before each
+    // block's write.
+    if (call.role == Role::kLength && ++lengths > 1) call = Call{logged.op, n, Role::kLengthBeforeWrite, lengths - 1};
+    calls.push_back(call);
   }
   return calls;
 }
@@ -262,7 +267,7 @@ Expected Failed(const std::string& message, const char* address, int rewritten) 
 
 // The calls that come to the same in both runs: preparing the name, and the
 // steps between the open and the walk.
-std::optional<Expected> ExpectedInEitherRun(Role role, int e) {
+std::optional<Expected> ExpectedInEitherRun(Role role, int block, int e) {
   switch (role) {
     // No working directory to prepare the name in.
     case Role::kOpenDirectory: return Failed("Device unavailable", kOpenAt, 0);
@@ -274,13 +279,14 @@ std::optional<Expected> ExpectedInEitherRun(Role role, int e) {
       return Failed(MeaningOf(e).lock, kOpenAt, 0);
     case Role::kOpenStatus: return Failed(TransferMessage(e), kOpenAt, 0);
     case Role::kLength: return Failed("Bad record number", kWalkAt, 0);
+    case Role::kLengthBeforeWrite: return Failed("Bad record number", kWalkAt, BeforeBlock(block));
     default: return std::nullopt;
   }
 }
 
 // The run where the file stays in place.
 Expected ExpectedWhenFileStays(const Call& call, int e) {
-  if (const std::optional<Expected> either = ExpectedInEitherRun(call.role, e)) return *either;
+  if (const std::optional<Expected> either = ExpectedInEitherRun(call.role, call.block, e)) return *either;
   switch (call.role) {
     // The probe only needs the open to succeed: its status and close count for nothing.
     case Role::kProbe:
@@ -310,7 +316,7 @@ Expected ExpectedWhenFileStays(const Call& call, int e) {
 // is nothing to read, write or sync.
 Expected ExpectedWhenFileVanishes(const Call& call, int e) {
   Expected expected = [&]() -> Expected {
-    if (const std::optional<Expected> either = ExpectedInEitherRun(call.role, e)) return *either;
+    if (const std::optional<Expected> either = ExpectedInEitherRun(call.role, call.block, e)) return *either;
     switch (call.role) {
       case Role::kProbe: return call.op == Op::kOpen ? AtTheProbe(e) : Done(0, 0);
       case Role::kNameLookup: return Done(0, 0);

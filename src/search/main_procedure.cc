@@ -3,13 +3,13 @@
 #include <new>
 #include <string>
 
-#include "console/cp437.h"
 #include "failure/break_requested.h"
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
 #include "probe/file_exists_probe.h"
 #include "search/dialogue_texts.h"
 #include "search/record_walk.h"
+#include "text/cp437.h"
 #include "text/upper_case.h"
 
 namespace tovek {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "console/fake_standard_streams.h"
-#include "console/fake_terminal_io.h"
 #include "console/redirected_console.h"
 #include "console/terminal_console.h"
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
+#include "terminal/fake_standard_streams.h"
+#include "terminal/fake_terminal_io.h"
 
 namespace tovek {
 namespace {
@@ -65,7 +65,8 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
                                     Op::kCurrentDirectory, Op::kPathStatus,                // open's name
                                     Op::kOpen,  Op::kLock,   Op::kRecordLock,             // open, both locks
                                     Op::kStatus, Op::kStatus,                             // length
-                                    Op::kRead,  Op::kWrite,                               // records 2 to 4
+                                    Op::kRead,  Op::kStatus, Op::kWrite,                  // records 2 to 4, the
+                                                                                          // length checked first
                                     Op::kSync,  Op::kClose};
   EXPECT_EQ(disk.calls(), expected);
 }

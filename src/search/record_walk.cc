@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "failure/message_key.h"
 #include "failure/run_time_error.h"
 #include "posix/stop_signal.h"
 #include "search/record_layout.h"
@@ -11,19 +12,35 @@
 
 namespace tovek {
 
+namespace {
+
+// Another program that ignores the lock may have cut the file short since
+// the block was read: writing it back would make the file grow again, with
+// a hole of zeros before it.
+void RefuseUnlessStillThere(RecordFiles& files, int number, int64_t position, size_t size) {
+  if (files.FileLength(number) < position - 1 + static_cast<int64_t>(size)) {
+    RaiseRunTimeError(error::kDeviceIoError);
+  }
+}
+
+}  // namespace
+
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
-                                   std::string_view replacement, const WalkWrites& writes) {
+                                   std::string_view replacement, const WalkWrites& writes,
+                                   const WalkMatching& matching) {
   const std::optional<RecordLayout> layout = ChooseRecordLayout(files.FileLength(number));
   if (!layout) return std::nullopt;
   const int64_t record_length = layout->record_length;
   const auto length = static_cast<size_t>(record_length);
   const int64_t per_block = static_cast<int64_t>(kWalkBlockBytes) / record_length;
-  const SearchPattern pattern = SearchPattern::IgnoringLetterCase(search);
+  const SearchPattern pattern = matching.rule.match_case ? SearchPattern::MatchingCase(search)
+                                                        : SearchPattern::IgnoringLetterCase(search);
   std::string block;
   // The block as read, for the write to put back the one record a full disk
   // cuts.
   std::string original;
   int64_t count = 0;
+  bool written_yet = false;
   // Record 1 is never read nor written; the last block ends at the last record.
   for (int64_t first = 2; first <= layout->record_count; first += per_block) {
     const int64_t records = std::min(per_block, layout->record_count - first + 1);
@@ -31,15 +48,25 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     const int64_t position = 1 + (first - 1) * record_length;
     files.ReadAt(number, position, block);
     if (writes.write_back) original.assign(block);
-    // One pass over the block's records: the search keeps to each record's
-    // bounds itself.
-    count += ReplaceInBlock(block, length, pattern, replacement);
+    // Whole words and reports take the plain search; the rest, the fast
+    // one, which keeps to each record's bounds itself.
+    if (matching.rule.whole_word || matching.report) {
+      count += ReplaceInBlockByRule(block, length, first, search, replacement, matching.rule, matching.report);
+    } else {
+      count += ReplaceInBlock(block, length, pattern, replacement);
+    }
     // Written back even when nothing matched, so every run that gets this
     // far does the same writes: a file that cannot be written is reported
     // whether or not the text occurs in it, and the file's modification time
-    // always shows that the edit was made.
-    if (writes.write_back) {
-      if (first == 2 && writes.before_first_write) writes.before_first_write();
+    // always shows that the edit was made. (The command line asks for the
+    // changed blocks only.)
+    if (writes.write_back && (writes.unchanged_blocks_too || block != original)) {
+      if (!written_yet) {
+        if (writes.before_first_write) writes.before_first_write();
+        ThrowIfStopRequested();
+        written_yet = true;
+      }
+      RefuseUnlessStillThere(files, number, position, block.size());
       files.WriteAt(number, position, block, original, length);
     }
     // A stop asked for by a signal takes effect between whole blocks, and so

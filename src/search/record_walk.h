@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "files/record_file.h"
+#include "search/match_rule.h"
+#include "search/ruled_replace.h"
 
 namespace tovek {
 
@@ -24,11 +26,28 @@ struct WalkWrites {
   bool write_back = true;
   // Runs once, just before the first record is written back.
   std::function<void()> before_first_write;
+  // Off: a block in which nothing changed is not written back, so a file
+  // with no match gets no write at all (and no backup).
+  bool unchanged_blocks_too = true;
+};
+
+// Which matches count, and who is told of each replacement. The fast block
+// search takes the dialogue's rule and exact case; whole words, and a walk
+// that tells of each replacement, take the plain search of ruled_replace.h.
+struct WalkMatching {
+  MatchRule rule;
+  // Told of each replacement, record by record as the walk goes.
+  ReplacementReport report;
 };
 
 // Returns the number of replacements, or nullopt (having read and written
-// nothing) when the file's length fits no record length.
+// nothing) when the file's length fits no record length. A stop signal that
+// came before the first write (during `before_first_write` too) ends the walk
+// with the file untouched. Nothing is ever written past the file's end: a
+// file that has become shorter than the block about to be written ends the
+// walk with 57 "Device I/O error", as a read of the missing part would.
 std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_view search,
-                                   std::string_view replacement, const WalkWrites& writes = {});
+                                   std::string_view replacement, const WalkWrites& writes = {},
+                                   const WalkMatching& matching = {});
 
 }  // namespace tovek

@@ -31,10 +31,10 @@ class RecordWalkTest : public testing::Test {
   RecordWalkTest() { disk.AddDirectory("/w"); }
 
   std::optional<int64_t> Walk(std::string bytes, std::string_view search, std::string_view replacement,
-                              const WalkWrites& writes = {}) {
+                              const WalkWrites& writes = {}, const WalkMatching& matching = {}) {
     disk.AddFile("/w/F.SCH", std::move(bytes));
     files.OpenRecordFile("/w/F.SCH", 1);
-    return WalkRecords(files, 1, search, replacement, writes);
+    return WalkRecords(files, 1, search, replacement, writes, matching);
   }
   const std::string& Bytes() const { return disk.Bytes("/w/F.SCH"); }
 
@@ -250,6 +250,41 @@ TEST_F(RecordWalkTest, WriteBackChoicesHoldForEveryBlock) {
   EXPECT_EQ(writing.Bytes("/F"), EditedUpTo(kLength, kRecords, kRecords));
 }
 
+// Another program cuts the file to 10 records just after the second block
+// is read: that block is not written past the new end, and the walk ends
+// with the report of a read that comes up short.
+class ShrinkingDisk : public FakeDisk {
+ public:
+  int64_t ReadAt(int fd, void* buffer, size_t size, int64_t offset) override {
+    const int64_t read = FakeDisk::ReadAt(fd, buffer, size, offset);
+    if (++reads_ == 2) AddFile("/F", Bytes("/F").substr(0, 10 * kLength));
+    return read;
+  }
+
+ private:
+  int reads_ = 0;
+};
+
+TEST(RecordWalkShrink, NothingIsWrittenPastTheFilesEnd) {
+  for (const bool unchanged_blocks_too : {true, false}) {
+    ShrinkingDisk disk;
+    disk.AddFile("/F", NumberedFile(kLength, kRecords));
+    RecordFiles files(disk);
+    files.OpenRecordFile("/F", 1);
+    WalkWrites writes;
+    writes.unchanged_blocks_too = unchanged_blocks_too;
+    try {
+      WalkRecords(files, 1, "abc", "XYZ", writes);
+      ADD_FAILURE() << "the walk went on";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), 57);
+    }
+    files.CloseAllQuietly();
+    EXPECT_EQ(disk.CallCount(Op::kWrite), 1);
+    EXPECT_EQ(disk.Bytes("/F"), EditedUpTo(kLength, kRecords, kRecords).substr(0, 10 * kLength));
+  }
+}
+
 // A disk that raises a stop signal while it reads the given block: the
 // handlers and the stop they record belong to the whole process, so the
 // case runs in a child of its own and says by its exit code how it went.
@@ -277,12 +312,47 @@ constexpr int kStoppedAsExpected = 40;
   try {
     WalkRecords(files, 1, "abc", "XYZ");
   } catch (const StopBySignal& stop) {
-    // The block being read when the signal came is finished, and no other.
-    const int64_t last_edited = std::min(kRecords, 1 + signal_at * PerBlock(kLength));
+    // The block being read when the signal came is finished, and no other;
+    // but a stop before the first write leaves the file untouched.
+    const int64_t last_edited = signal_at == 1 ? 1 : std::min(kRecords, 1 + signal_at * PerBlock(kLength));
     const bool whole = disk.Bytes("/F") == EditedUpTo(kLength, kRecords, last_edited);
     ::_exit(stop.signal == SIGTERM && whole && disk.CallCount(Op::kRead) == signal_at ? kStoppedAsExpected : 1);
   }
   ::_exit(2);
+}
+
+// Each replacement is told with its record's number as an operator counts,
+// across the blocks the walk reads, in a dry run too; a whole-word rule is
+// kept in every record.
+TEST_F(RecordWalkTest, ReportsEachReplacementWhereItStands) {
+  constexpr size_t kReported = 430;
+  const int64_t per_block = static_cast<int64_t>(kWalkBlockBytes / kReported);
+  const int64_t records = 2 * per_block + 5;
+  std::string file;
+  for (int64_t record = 1; record <= records; ++record) file += Record(kReported, "Ann Anna");
+  // The last record holds it at its very end too, beside nothing.
+  file.replace(file.size() - 3, 3, "ann");
+  struct Told {
+    int64_t record;
+    int64_t column;
+    std::string after;
+    bool operator==(const Told&) const = default;
+  };
+  std::vector<Told> told;
+  WalkMatching matching;
+  matching.rule.whole_word = true;
+  matching.report = [&](const ReplacementSite& site) {
+    told.push_back({site.record, site.column, std::string(site.after.substr(0, 8))});
+  };
+  WalkWrites dry;
+  dry.write_back = false;
+  EXPECT_EQ(Walk(file, "ann", "Eva", dry, matching), records);
+  ASSERT_EQ(told.size(), static_cast<size_t>(records));
+  for (int64_t record = 2; record <= records; ++record) {
+    EXPECT_EQ(told[static_cast<size_t>(record - 2)], (Told{record, 1, "Eva Anna"})) << record;
+  }
+  EXPECT_EQ(told.back(), (Told{records, 428, "Eva Anna"}));
+  EXPECT_EQ(Bytes(), file) << "a dry run writes nothing";
 }
 
 class WalkStops : public testing::TestWithParam<int> {};

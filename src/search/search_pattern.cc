@@ -26,4 +26,6 @@ SearchPattern::SearchPattern(std::string_view text, bool ignore_letter_case)
 
 SearchPattern SearchPattern::IgnoringLetterCase(std::string_view text) { return SearchPattern(text, true); }
 
+SearchPattern SearchPattern::MatchingCase(std::string_view text) { return SearchPattern(text, false); }
+
 }  // namespace tovek

@@ -16,6 +16,8 @@ class SearchPattern {
   // The one rule of the program: the case of the ASCII letters 'a' to 'z'
   // and 'A' to 'Z' is ignored, every other byte is compared exactly.
   static SearchPattern IgnoringLetterCase(std::string_view text);
+  // --match-case: every byte compared exactly, letters too.
+  static SearchPattern MatchingCase(std::string_view text);
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

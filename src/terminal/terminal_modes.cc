@@ -1,0 +1,38 @@
+#include "terminal/terminal_modes.h"
+
+#include "terminal/terminal_sequences.h"
+
+namespace tovek {
+
+namespace {
+
+constexpr int kModeReset = 2;
+
+std::string ShapeGivenBack(const TerminalTraits& kind, const std::optional<std::string>& style) {
+  if (kind.underline_cursor.empty()) return "";
+  if (style && kind.asked_cursor_style) return sequence::CursorStyle(*style);
+  return std::string(kind.default_cursor);
+}
+
+}  // namespace
+
+TerminalModes ModesFor(const TerminalTraits& kind, bool keyboard_is_source, const ModeAnswers& answers) {
+  TerminalModes modes;
+  if (!kind.positioned) return modes;
+  modes.shape_given_back = ShapeGivenBack(kind, answers.cursor_style);
+  if (!modes.shape_given_back.empty()) {
+    modes.underline_cursor = kind.underline_cursor;
+    modes.block_cursor = kind.block_cursor;
+  }
+  if (!kind.asked_alt_sends_escape || !keyboard_is_source) return modes;
+  // A terminal that does not know the mode, or holds it for good, is left
+  // alone; one that has it set already needs nothing. Without an answer the
+  // mode is set and reset at the end, its usual state.
+  const std::optional<int>& alt = answers.alt_sends_escape;
+  if (alt && *alt != kModeReset) return modes;
+  modes.modes_taken = sequence::kAltSendsEscapeOn;
+  modes.modes_given_back = sequence::kAltSendsEscapeOff;
+  return modes;
+}
+
+}  // namespace tovek
