@@ -1,7 +1,7 @@
-# Front door: `make run` tries the program on a copy of the sample file,
-# `make test` builds and runs every test, `make bench` measures speed and
-# memory in a release build of its own, `make package` builds the Debian
-# package, `make install` installs the program alone.
+# Front door: `make run` builds the program alone and tries it on a copy of
+# the sample file, `make test` builds and runs every test, `make bench`
+# measures speed and memory in a release build of its own, `make package`
+# builds the Debian package, `make install` installs the program alone.
 #
 # Every target works from any folder: `make -C path/to/tovek test`.
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
@@ -12,6 +12,7 @@ FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS = $(notdir $(patsubst %/,%,$(dir $(wildcard $(TOP)/fuzz/*/*_fuzzer.cc))))
 BENCH_BUILD ?= $(TOP)/build-bench
+RUN_BUILD ?= $(TOP)/build-run
 BENCH_FLAGS ?=
 INSTALL_BUILD ?= $(TOP)/build-install
 PACKAGE_BUILD ?= $(TOP)/build-package
@@ -25,7 +26,7 @@ MAKEFLAGS += --no-print-directory
 # are built. A user's `cmake` without these options builds the program alone.
 DEVELOPER_OPTIONS = -DTOVEK_WERROR=ON -DBUILD_TESTING=ON -DTOVEK_FUZZ=ON
 
-.PHONY: all build run test test-sanitize fuzz bench install package clean
+.PHONY: all build program run test test-sanitize fuzz bench install package clean
 
 all: build
 
@@ -37,11 +38,22 @@ build:
 	$(MAKE) -f $(TOP)/Makefile $(BUILD)/build.ninja
 	$(CMAKE) --build $(BUILD)
 
-run: build
-	rm -rf $(BUILD)/scratch && mkdir -p $(BUILD)/scratch
-	cp $(TOP)/samples/SAMPLE.SCH $(BUILD)/scratch/SAMPLE.SCH
-	@echo "A fresh copy of samples/SAMPLE.SCH is in $(BUILD)/scratch; type SAMPLE.SCH at the prompt."
-	cd $(BUILD)/scratch && ../tovek
+# The program alone, from a release tree without the tests, so a first try
+# needs nothing but the compiler and the build tools: `make program` builds
+# $(RUN_BUILD)/tovek, `make run` starts it on a fresh copy of the sample.
+$(RUN_BUILD)/build.ninja:
+	$(CMAKE) -S $(TOP) -B $(RUN_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+
+program:
+	$(ENSURE) run
+	$(MAKE) -f $(TOP)/Makefile $(RUN_BUILD)/build.ninja
+	$(CMAKE) --build $(RUN_BUILD) --target tovek
+
+run: program
+	@rm -rf $(RUN_BUILD)/scratch && mkdir -p $(RUN_BUILD)/scratch
+	@cp $(TOP)/samples/SAMPLE.SCH $(RUN_BUILD)/scratch/SAMPLE.SCH
+	@echo "A fresh copy of samples/SAMPLE.SCH is in $(RUN_BUILD)/scratch; type SAMPLE.SCH at the prompt."
+	@cd $(RUN_BUILD)/scratch && ../tovek
 
 test:
 	$(ENSURE) test
@@ -105,4 +117,4 @@ package:
 	@echo "The package is $$(ls $(PACKAGE_BUILD)/tovek_*.deb)"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)

@@ -639,7 +639,7 @@ def main():
     with open(summary, "w") as f:
         f.write("\n".join(bench.lines) + "\n")
     bench.say()
-    bench.say(f"Tables for the README: {summary}")
+    bench.say(f"Tables for bench/README.md: {summary}")
     if bench.failures:
         bench.say(f"{len(bench.failures)} target(s) missed.")
         return 1

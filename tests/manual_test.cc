@@ -1,8 +1,9 @@
 // The manual page: it renders without warnings, names every text the
 // program can print, so no message reaches an operator unexplained, and
-// every key the README lists.
+// every key the reply editor acts on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "keys/key.h"
+#include "keys/key_mapping.h"
+#include "console/reply_editor.h"
 #include "failure/error_lines.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
@@ -47,10 +51,14 @@ std::string CommandOutput(const std::string& command) {
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // A glyph the device lacks is only warned about when the page is really
-// formatted, so the output goes to /dev/null rather than -z.
+// formatted, so the output goes to /dev/null rather than -z. In ASCII, as
+// `man` formats it in the C locale, each glyph needs a fallback of its own.
 TEST(Manual, RendersWithoutWarnings) {
   if (!Have("groff")) GTEST_SKIP() << "groff is not installed";
-  EXPECT_EQ(CommandOutput(std::string("groff -ww -man -Tutf8 ") + TOVEK_MANUAL + " 2>&1 >/dev/null"), "");
+  for (const char* device : {"utf8", "ascii"}) {
+    EXPECT_EQ(CommandOutput(std::string("groff -ww -man -T") + device + " " + TOVEK_MANUAL + " 2>&1 >/dev/null"), "")
+        << device;
+  }
 }
 
 TEST(Manual, LintsClean) {
@@ -103,38 +111,73 @@ bool HoldsWord(const std::string& text, const std::string& word) {
   return false;
 }
 
-// The keys in the first column of the README's table of editing keys, each
-// on its own: "Left, Ctrl-]" gives "Left" and "Ctrl-]", "F1 to F12" gives
-// "F1" and "F12", and a remark in brackets is left out.
-std::vector<std::string> ReadmeKeys() {
-  std::istringstream readme(ReadFile(std::string(TOVEK_SOURCE_DIR) + "/README.md"));
-  std::vector<std::string> keys;
-  bool in_table = false;
-  for (std::string line; std::getline(readme, line);) {
-    if (line.starts_with("| Key |")) {
-      in_table = true;
-      continue;
-    }
-    if (!in_table) continue;
-    if (!line.starts_with("|")) break;
-    std::string cell = line.substr(1, line.find('|', 1) - 1);
-    if (cell.starts_with("---")) continue;
-    cell = std::regex_replace(cell, std::regex(R"(\([^)]*\))"), "");
-    cell = std::regex_replace(cell, std::regex(" to "), ", ");
-    std::istringstream items(cell);
-    for (std::string item; std::getline(items, item, ',');) {
-      item = std::regex_replace(item, std::regex(R"(^\s+|\s+$)"), "");
-      if (!item.empty()) keys.push_back(item);
-    }
-  }
-  return keys;
+// Every key the reply editor knows, by the name the manual gives it, as the
+// editor receives it: a control byte, or a key without a character by its PC
+// scan code.
+struct NamedKey {
+  std::string name;
+  Key key;
+};
+
+NamedKey ByByte(const char* name, uint8_t byte) { return {name, KeyForByte(byte)}; }
+NamedKey ByScanCode(const char* name, uint8_t scan_code) {
+  return {name, Key::Code(EditingCodeForScanCode(scan_code))};
 }
 
-TEST(Manual, NamesEveryKeyTheReadmeLists) {
-  const std::vector<std::string> keys = ReadmeKeys();
-  ASSERT_GT(keys.size(), 1U) << "no table of keys in the README";
+std::vector<NamedKey> EditorKeys() {
+  return {
+      ByByte("Enter", 0x0D),          ByByte("Ctrl-M", 0x0D),
+      ByByte("Backspace", 0x08),      ByByte("Ctrl-H", 0x08),
+      ByScanCode("Del", scan::kDel),
+      ByScanCode("Left", scan::kLeft),   ByByte("Ctrl-]", 0x1D),
+      ByScanCode("Right", scan::kRight), ByByte("Ctrl-\\", 0x1C),
+      ByScanCode("Home", scan::kHome),   ByByte("Ctrl-K", 0x0B),
+      ByScanCode("End", scan::kEnd),     ByByte("Ctrl-N", 0x0E),
+      ByScanCode("Ctrl-Left", scan::kCtrlLeft),   ByByte("Ctrl-B", 0x02),
+      ByScanCode("Ctrl-Right", scan::kCtrlRight), ByByte("Ctrl-F", 0x06),
+      ByScanCode("Ctrl-End", scan::kCtrlEnd),     ByByte("Ctrl-E", 0x05),
+      ByByte("Esc", 0x1B),            ByByte("Ctrl-U", 0x15),
+      ByByte("Tab", 0x09),            ByByte("Ctrl-I", 0x09),
+      ByScanCode("Ins", scan::kIns),  ByByte("Ctrl-R", 0x12),
+      ByByte("Ctrl-T", 0x14),
+      ByByte("Ctrl-C", 0x03),
+      ByByte("Ctrl-J", 0x0A),
+      // The keys that only beep.
+      ByScanCode("Up", scan::kUp),    ByScanCode("Down", scan::kDown),
+      ByByte("Ctrl-G", 0x07),         ByByte("Ctrl-L", 0x0C),
+      ByScanCode("Ctrl-Home", scan::kCtrlHome), ByScanCode("Ctrl-PgDn", scan::kCtrlPgDn),
+      ByByte("Ctrl-^", 0x1E),         ByByte("Ctrl-_", 0x1F),
+      ByScanCode("PgUp", scan::kPgUp), ByScanCode("PgDn", scan::kPgDn),
+      // "F1 to F12", which do nothing.
+      ByScanCode("F1", scan::kF1),    ByScanCode("F12", scan::kF12),
+  };
+}
+
+// A key does something of its own when, on a reply with a word and a blank,
+// in insert mode, it neither beeps nor leaves the editor as it was. Function
+// keys are silent on purpose: they are named too.
+bool ActsOnItsOwn(Key key) {
+  ReplyEditor editor{.reply = "ab cd", .cursor = 2, .insert_mode = true, .pending = {}};
+  const ReplyEditor before = editor;
+  const EditEffect effect = ApplyKey(editor, key);
+  if (effect.beeps > 0) return false;
+  return effect.enter || effect.brk || effect.toggle_key_labels || editor.reply != before.reply ||
+         editor.cursor != before.cursor || editor.insert_mode != before.insert_mode;
+}
+
+TEST(Manual, NamesEveryKeyOfTheEditor) {
   const std::string page = PlainSource();
-  for (const std::string& key : keys) EXPECT_TRUE(HoldsWord(page, key)) << key;
+  ASSERT_FALSE(page.empty());
+  const std::vector<NamedKey> keys = EditorKeys();
+  for (const NamedKey& named : keys) EXPECT_TRUE(HoldsWord(page, named.name)) << named.name;
+  // An editing code the editor acts on, which the list above does not name,
+  // is a key the manual does not explain.
+  for (int value = 0; value <= 0xFF; ++value) {
+    const Key key = Key::Code(static_cast<uint8_t>(value));
+    if (!ActsOnItsOwn(key)) continue;
+    const bool named = std::any_of(keys.begin(), keys.end(), [&](const NamedKey& k) { return k.key == key; });
+    EXPECT_TRUE(named) << "editing code " << value << " acts, but has no name in the manual's list";
+  }
 }
 
 }  // namespace
