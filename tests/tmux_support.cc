@@ -103,6 +103,9 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
                                            << "set -g status off\n"
                                            << "set -g escape-time 0\n";
   std::ofstream(state_dir_ + "/run.sh")
+      // The script's own shell, which ends as the pane's sleep: under a
+      // launcher (GNU screen) it is not the pane's own process.
+      << "echo $$ > '" << state_dir_ << "/script'\n"
       << (options.record_output ? "while [ ! -e '" + state_dir_ + "/go' ]; do sleep 0.01; done\n" : "")
       << "cd '" << options.workdir << "' || exit 120\n"
       << options.before << "\n"
@@ -144,6 +147,8 @@ TmuxSession::~TmuxSession() { EndServer(); }
 
 void TmuxSession::EndServer() {
   if (pane_pid_ > 0) ::kill(pane_pid_, SIGKILL);
+  std::ifstream script(state_dir_ + "/script");
+  if (pid_t script_pid = 0; script >> script_pid && script_pid > 0) ::kill(script_pid, SIGKILL);
   RunCommand({"tmux", "-S", socket_, "kill-server"});
   std::error_code ignored;
   std::filesystem::remove_all(state_dir_, ignored);
