@@ -58,18 +58,22 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
     const std::string_view as_read = writes.write_back ? std::string_view(original) : std::string_view();
     // Whole words and reports take the plain search; the rest, the fast
     // one, which keeps to each record's bounds itself.
+    int64_t found = 0;
     if (matching.rule.whole_word || matching.report) {
       if (writes.write_back) block.assign(original);
-      count += ReplaceInBlockByRule(block, length, first, search, replacement, matching.rule, matching.report);
+      found = ReplaceInBlockByRule(block, length, first, search, replacement, matching.rule, matching.report);
     } else {
-      count += ReplaceInBlockCopy(as_read, block, length, pattern, replacement);
+      found = ReplaceInBlockCopy(as_read, block, length, pattern, replacement);
     }
+    count += found;
     // Written back even when nothing matched, so every run that gets this
     // far does the same writes: a file that cannot be written is reported
     // whether or not the text occurs in it, and the file's modification time
     // always shows that the edit was made. (The command line asks for the
-    // changed blocks only.)
-    if (writes.write_back && (writes.unchanged_blocks_too || block != original)) {
+    // changed blocks only: a block without a match is as it was read, and
+    // only one with matches needs comparing, since a replacement may write
+    // the very bytes it found.)
+    if (writes.write_back && (writes.unchanged_blocks_too || (found != 0 && block != original))) {
       if (!written_yet) {
         if (writes.before_first_write) writes.before_first_write();
         ThrowIfStopRequested();
