@@ -1,6 +1,7 @@
 // The search on its own, for each record length and density of the search
 // word: one record through ReplaceInRecord, and a block of the walk's size
-// through ReplaceInBlock, by both its lanes. The replacement is the word in
+// through ReplaceInBlock, by each of its lanes (the wide ones only where the
+// processor runs them). The replacement is the word in
 // other letters' case, so a record matches as often on every iteration as on
 // the first and needs no fresh copy inside the timed loop. On the dense
 // record a two-letter replacement of the one-letter search text is timed
@@ -96,16 +97,41 @@ BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/one, 430, Density::kOne, 1);
 BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/dense, 430, Density::kDense, 1);
 BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/dense-2byte, 430, Density::kDense, 2);
 
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/none/vector, 430, Density::kNone, 1, SearchLanes::kVector);
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/one/vector, 430, Density::kOne, 1, SearchLanes::kVector);
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/dense/vector, 430, Density::kDense, 1, SearchLanes::kVector);
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/dense-2byte/vector, 430, Density::kDense, 2, SearchLanes::kVector);
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/runs/vector, 430, Density::kRuns, 1, SearchLanes::kVector);
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/none/portable, 430, Density::kNone, 1, SearchLanes::kPortable);
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/one/portable, 430, Density::kOne, 1, SearchLanes::kPortable);
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/dense/portable, 430, Density::kDense, 1, SearchLanes::kPortable);
-BENCHMARK_CAPTURE(BM_ReplaceInBlock, 430/runs/portable, 430, Density::kRuns, 1, SearchLanes::kPortable);
+// The block rows, registered at the start so that a processor without the
+// wide lanes shows no row for them rather than the vector lanes' figures
+// under their name.
+void RegisterBlockRows() {
+  struct Lanes {
+    const char* name;
+    SearchLanes lanes;
+  };
+  struct Load {
+    const char* name;
+    Density density;
+    size_t repeats;
+  };
+  const Lanes kLanes[] = {{"wide", SearchLanes::kWide}, {"vector", SearchLanes::kVector}, {"portable", SearchLanes::kPortable}};
+  const Load kLoads[] = {{"none", Density::kNone, 1},
+                         {"one", Density::kOne, 1},
+                         {"dense", Density::kDense, 1},
+                         {"dense-2byte", Density::kDense, 2},
+                         {"runs", Density::kRuns, 1}};
+  for (const Lanes& lanes : kLanes) {
+    if (lanes.lanes == SearchLanes::kWide && !tovek::WideLanesAvailable()) continue;
+    for (const Load& load : kLoads) {
+      const std::string name = std::string("BM_ReplaceInBlock/430/") + load.name + "/" + lanes.name;
+      benchmark::RegisterBenchmark(name.c_str(), BM_ReplaceInBlock, 430, load.density, load.repeats, lanes.lanes);
+    }
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RegisterBlockRows();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,4 +1,4 @@
-// The block search, through both its lanes, against the plain steps of the
+// The block search, through each of its lanes, against the plain steps of the
 // edit applied to each record of the block on its own: the same bytes and
 // the same count, for any block, record length, search text of 1 to 255
 // bytes and replacement.
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string expected = block;
   const int64_t expected_count = tovek::StepByStepReplaceInBlock(expected, record_length, search, replacement);
   const tovek::SearchPattern pattern = tovek::SearchPattern::IgnoringLetterCase(search);
-  for (const auto lanes : {tovek::SearchLanes::kPortable, tovek::SearchLanes::kVector}) {
+  // The wide lanes, where the processor lacks them, run as the vector lanes.
+  for (const auto lanes : {tovek::SearchLanes::kPortable, tovek::SearchLanes::kVector, tovek::SearchLanes::kWide}) {
     std::string edited = block;
     const int64_t count = tovek::ReplaceInBlock(edited, record_length, pattern, replacement, lanes);
     if (edited != expected || count != expected_count) std::abort();

@@ -5,7 +5,9 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -13,9 +15,11 @@ namespace tovek {
 
 namespace {
 
-// Positions a window of the search tries at once; bit i of a LaneBits
-// stands for the window's position i.
+// Bytes one compare of the search text takes, and positions the scan tries
+// at once (two of those compares, or one of the wide lanes); bit i of a
+// LaneBits stands for the position i of either.
 constexpr size_t kLanes = 16;
+constexpr size_t kScanWindow = 2 * kLanes;
 using LaneBits = uint32_t;
 
 bool ByteMatches(char c, char folded, char mask) { return static_cast<char>(c | mask) == folded; }
@@ -72,7 +76,7 @@ class PortableLanes {
   PortableLanes(const SearchPattern& search, const Probe& first, const Probe& second)
       : search_(search), first_(first), second_(second) {}
 
-  LaneBits Candidates(const char* at) const { return PlainCandidates(at, kLanes, first_, second_); }
+  LaneBits ScanCandidates(const char* at) const { return PlainCandidates(at, kScanWindow, first_, second_); }
   LaneBits EqualBytes(const char* at, size_t part) const {
     return PlainEqualBytes(at, kLanes, search_.folded() + part, search_.masks() + part);
   }
@@ -124,10 +128,8 @@ class Sse2Lanes {
         head_folded_(Load(search.folded())),
         head_mask_(Load(search.masks())) {}
 
-  [[gnu::always_inline]] LaneBits Candidates(const char* at) const {
-    const __m128i first = MatchingLanes(Load(at + first_offset_), first_folded_, first_mask_);
-    const __m128i second = MatchingLanes(Load(at + second_offset_), second_folded_, second_mask_);
-    return Bits(_mm_and_si128(first, second));
+  [[gnu::always_inline]] LaneBits ScanCandidates(const char* at) const {
+    return Candidates(at) | Candidates(at + kLanes) << kLanes;
   }
 
   [[gnu::always_inline]] LaneBits EqualBytes(const char* at, size_t part) const {
@@ -173,6 +175,12 @@ class Sse2Lanes {
   }
 
  private:
+  [[gnu::always_inline]] LaneBits Candidates(const char* at) const {
+    const __m128i first = MatchingLanes(Load(at + first_offset_), first_folded_, first_mask_);
+    const __m128i second = MatchingLanes(Load(at + second_offset_), second_folded_, second_mask_);
+    return Bits(_mm_and_si128(first, second));
+  }
+
   const SearchPattern& search_;
   size_t first_offset_;
   size_t second_offset_;
@@ -187,6 +195,87 @@ class Sse2Lanes {
 using VectorLanes = Sse2Lanes;
 #else
 using VectorLanes = PortableLanes;
+#endif
+
+#if defined(__x86_64__)
+// AVX2, which not every x86-64 has: its code is compiled for it function by
+// function, never a whole file, so that nothing an AVX2-less processor may
+// run (an inline function from a header the linker picks from this file)
+// holds an instruction of it, and it is run only where the processor has it.
+[[gnu::target("avx2")]] __m256i WideLoad(const char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+[[gnu::target("avx2")]] __m256i WideMatchingLanes(__m256i bytes, __m256i folded, __m256i mask) {
+  return _mm256_cmpeq_epi8(_mm256_or_si256(bytes, mask), folded);
+}
+
+// The scan's window of 32 positions in one compare a probe; the compares of
+// a candidate and the writes of replacements stay those of Sse2Lanes, whose
+// sixteen bytes hold most search texts and replacements whole.
+class Avx2Lanes {
+ public:
+  [[gnu::target("avx2")]] Avx2Lanes(const SearchPattern& search, const Probe& first, const Probe& second)
+      : narrow_(search, first, second),
+        first_offset_(first.offset),
+        second_offset_(second.offset),
+        first_folded_(_mm256_set1_epi8(first.folded)),
+        first_mask_(_mm256_set1_epi8(first.mask)),
+        second_folded_(_mm256_set1_epi8(second.folded)),
+        second_mask_(_mm256_set1_epi8(second.mask)) {}
+
+  [[gnu::target("avx2")]] LaneBits ScanCandidates(const char* at) const {
+    const __m256i first = WideMatchingLanes(WideLoad(at + first_offset_), first_folded_, first_mask_);
+    const __m256i second = WideMatchingLanes(WideLoad(at + second_offset_), second_folded_, second_mask_);
+    return static_cast<LaneBits>(_mm256_movemask_epi8(_mm256_and_si256(first, second)));
+  }
+
+  [[gnu::always_inline]] LaneBits EqualBytes(const char* at, size_t part) const {
+    return narrow_.EqualBytes(at, part);
+  }
+  [[gnu::always_inline]] static LaneBits EqualTo(const char* at, const char* folded, const char* masks) {
+    return Sse2Lanes::EqualTo(at, folded, masks);
+  }
+  [[gnu::always_inline]] static void WriteFirst(char* to, const char* bytes, size_t count) {
+    Sse2Lanes::WriteFirst(to, bytes, count);
+  }
+
+  // As Sse2Lanes::Substitute, 32 bytes an instruction; the tail of fewer
+  // goes to it.
+  [[gnu::target("avx2")]] static int64_t Substitute(const char* from, char* to, size_t size, char folded, char mask,
+                                                    char replacement) {
+    constexpr size_t kWidth = sizeof(__m256i);
+    const __m256i folded_lanes = _mm256_set1_epi8(folded);
+    const __m256i mask_lanes = _mm256_set1_epi8(mask);
+    const __m256i replacement_lanes = _mm256_set1_epi8(replacement);
+    constexpr size_t kMostBeforeWrap = 255 * kWidth;
+    int64_t count = 0;
+    size_t at = 0;
+    while (size - at >= kWidth) {
+      const size_t stop = at + std::min(kMostBeforeWrap, (size - at) / kWidth * kWidth);
+      __m256i counts = _mm256_setzero_si256();
+      for (; at < stop; at += kWidth) {
+        const __m256i old = WideLoad(from + at);
+        const __m256i hit = WideMatchingLanes(old, folded_lanes, mask_lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), _mm256_blendv_epi8(old, replacement_lanes, hit));
+        counts = _mm256_sub_epi8(counts, hit);
+      }
+      const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+      const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+      count += _mm_cvtsi128_si64(_mm_add_epi64(halves, _mm_unpackhi_epi64(halves, halves)));
+    }
+    return count + Sse2Lanes::Substitute(from + at, to + at, size - at, folded, mask, replacement);
+  }
+
+ private:
+  Sse2Lanes narrow_;
+  size_t first_offset_;
+  size_t second_offset_;
+  __m256i first_folded_;
+  __m256i first_mask_;
+  __m256i second_folded_;
+  __m256i second_mask_;
+};
 #endif
 
 // The replacement, written whole where the record has room for it. Up to
@@ -326,8 +415,11 @@ size_t RecordEndAfter(size_t start, size_t record_end, size_t record_length, siz
 // stores into the block through a char pointer, which may alias anything in
 // memory, so whatever the loops read from memory they would read again after
 // every replacement.
+//
+// Inlined into each lanes' own entry below, so that the wide lanes' scan is
+// compiled with the instructions it needs and no other code is.
 template <class Lanes>
-int64_t ReplaceMatches(char* const block, const size_t size, const size_t record_length, const SearchPattern& search,
+[[gnu::always_inline]] inline int64_t ReplaceMatches(char* const block, const size_t size, const size_t record_length, const SearchPattern& search,
                        std::string_view replacement) {
   const size_t text_size = search.size();
   if (size < text_size) return 0;
@@ -349,19 +441,16 @@ int64_t ReplaceMatches(char* const block, const size_t size, const size_t record
     // is left of it a position at a time.
     LaneBits candidates = 0;
     size_t window = 0;
-    while (at + 2 * kLanes <= starts) {
-      candidates = lanes.Candidates(block + at) | lanes.Candidates(block + at + kLanes) << kLanes;
+    while (at + kScanWindow <= starts) {
+      candidates = lanes.ScanCandidates(block + at);
       if (candidates != 0) break;
-      at += 2 * kLanes;
+      at += kScanWindow;
     }
     if (candidates != 0) {
-      window = 2 * kLanes;
+      window = kScanWindow;
     } else {
-      window = std::min(2 * kLanes, starts - at);
-      candidates = PlainCandidates(block + at, std::min(kLanes, window), first, second);
-      if (window > kLanes) {
-        candidates |= PlainCandidates(block + at + kLanes, window - kLanes, first, second) << kLanes;
-      }
+      window = std::min(kScanWindow, starts - at);
+      candidates = PlainCandidates(block + at, window, first, second);
     }
     size_t next = at + window;
     while (candidates != 0) {
@@ -412,7 +501,7 @@ int64_t ReplaceMatches(char* const block, const size_t size, const size_t record
 // reads one and writes the other, and the walk's copy of the block as read,
 // kept to put back a record a full disk cuts, costs no pass of its own.
 template <class Lanes>
-int64_t ReplaceWith(std::string_view as_read, std::span<char> edited, size_t record_length,
+[[gnu::always_inline]] inline int64_t ReplaceWith(std::string_view as_read, std::span<char> edited, size_t record_length,
                     const SearchPattern& search, std::string_view replacement) {
   const char* const from = as_read.empty() ? edited.data() : as_read.data();
   const bool nothing_matches =
@@ -431,7 +520,42 @@ int64_t ReplaceWith(std::string_view as_read, std::span<char> edited, size_t rec
   return ReplaceMatches<Lanes>(edited.data(), edited.size(), record_length, search, replacement);
 }
 
+// One entry for each lanes, of a name of its own, so a profile tells which
+// of them ran.
+int64_t ReplacePortably(std::string_view as_read, std::span<char> edited, size_t record_length,
+                        const SearchPattern& search, std::string_view replacement) {
+  return ReplaceWith<PortableLanes>(as_read, edited, record_length, search, replacement);
+}
+
+int64_t ReplaceByVector(std::string_view as_read, std::span<char> edited, size_t record_length,
+                        const SearchPattern& search, std::string_view replacement) {
+  return ReplaceWith<VectorLanes>(as_read, edited, record_length, search, replacement);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] int64_t ReplaceByWideLanes(std::string_view as_read, std::span<char> edited,
+                                                   size_t record_length, const SearchPattern& search,
+                                                   std::string_view replacement) {
+  return ReplaceWith<Avx2Lanes>(as_read, edited, record_length, search, replacement);
+}
+#endif
+
 }  // namespace
+
+bool WideLanesAvailable() {
+#if defined(__x86_64__)
+  // Asked once: the answer cannot change while the program runs.
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+#else
+  return false;
+#endif
+}
+
+SearchLanes BestSearchLanes() { return WideLanesAvailable() ? SearchLanes::kWide : SearchLanes::kVector; }
 
 int64_t ReplaceInBlock(std::span<char> block, size_t record_length, const SearchPattern& search,
                        std::string_view replacement, SearchLanes lanes) {
@@ -440,10 +564,13 @@ int64_t ReplaceInBlock(std::span<char> block, size_t record_length, const Search
 
 int64_t ReplaceInBlockCopy(std::string_view as_read, std::span<char> edited, size_t record_length,
                            const SearchPattern& search, std::string_view replacement, SearchLanes lanes) {
-  if (lanes == SearchLanes::kPortable) {
-    return ReplaceWith<PortableLanes>(as_read, edited, record_length, search, replacement);
+  if (lanes == SearchLanes::kPortable) return ReplacePortably(as_read, edited, record_length, search, replacement);
+#if defined(__x86_64__)
+  if (lanes == SearchLanes::kWide && WideLanesAvailable()) {
+    return ReplaceByWideLanes(as_read, edited, record_length, search, replacement);
   }
-  return ReplaceWith<VectorLanes>(as_read, edited, record_length, search, replacement);
+#endif
+  return ReplaceByVector(as_read, edited, record_length, search, replacement);
 }
 
 }  // namespace tovek

@@ -103,7 +103,7 @@ TEST(RuledReplace, AgreesWithTheFastRoutineAndWithEachPositionTaken) {
 }
 
 // Exact case goes through the fast block search: over random blocks of
-// records, in both lanes, it edits as the plain search under the rule does.
+// records, in each lanes, it edits as the plain search under the rule does.
 TEST(RuledReplace, ExactCaseInTheFastSearchAgreesWithThePlainOne) {
   std::mt19937 random(21);
   const std::string alphabet = "aAbB \x82\x90[{";
@@ -120,7 +120,7 @@ TEST(RuledReplace, ExactCaseInTheFastSearchAgreesWithThePlainOne) {
     replacement.resize(std::max(replacement.size(), search.size()), ' ');
     std::string expected = block;
     const int64_t expected_count = ReplaceInBlockByRule(expected, record_length, 2, search, replacement, kCase, {});
-    for (const SearchLanes lanes : {SearchLanes::kPortable, SearchLanes::kVector}) {
+    for (const SearchLanes lanes : {SearchLanes::kPortable, SearchLanes::kVector, SearchLanes::kWide}) {
       std::string fast = block;
       ASSERT_EQ(ReplaceInBlock(fast, record_length, SearchPattern::MatchingCase(search), replacement, lanes),
                 expected_count)
