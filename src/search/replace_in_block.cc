@@ -7,6 +7,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -542,13 +545,29 @@ int64_t ReplaceByVector(std::string_view as_read, std::span<char> edited, size_t
 
 }  // namespace
 
+#if defined(__x86_64__)
+namespace {
+
+// What the C library found when it loaded the program, where it tells: the
+// compiler's own check would link in a start-up routine that asks the
+// processor again in every run, which in a virtual machine adds about
+// 0.1 ms to each start, --version's too.
+bool ProcessorRunsAvx2() {
+#if __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#endif
+}
+
+}  // namespace
+#endif
+
 bool WideLanesAvailable() {
 #if defined(__x86_64__)
   // Asked once: the answer cannot change while the program runs.
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
+  static const bool available = ProcessorRunsAvx2();
   return available;
 #else
   return false;

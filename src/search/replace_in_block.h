@@ -21,8 +21,8 @@ namespace tovek {
 enum class SearchLanes { kPortable, kVector, kWide };
 
 // Whether this processor runs the wide lanes: an x86-64 with AVX2 that the
-// system has enabled, asked of the processor once. Where it does not, an edit
-// asked for the wide lanes runs the vector lanes instead.
+// system has enabled, found out once. Where it does not, an edit asked for
+// the wide lanes runs the vector lanes instead.
 bool WideLanesAvailable();
 
 // The fastest lanes this processor runs: the edits' default.
