@@ -466,10 +466,16 @@ template <class Lanes>
       writer.Write(block + start, record_end - start);
       ++count;
       size_t resume = start + width;
+      // The write reached only bytes before `resume`, so the window's
+      // candidates, found before it, still tell whether the text can start
+      // there: where they say it cannot, no step is tried.
+      const size_t offset = resume - at;
+      const bool next_may_match = offset >= window || (candidates >> offset & 1) != 0;
       // The next position is tried first, and so on while it matches:
       // in dense records the next match starts where the replacement ends.
       // A window of steps at a time while one fits the record...
-      while (back_to_back.steps() != 0 && resume + back_to_back.span() <= record_end && resume + kLanes <= size) {
+      while (next_may_match && back_to_back.steps() != 0 && resume + back_to_back.span() <= record_end &&
+             resume + kLanes <= size) {
         const LaneBits bits = lanes.EqualTo(block + resume, back_to_back.folded(), back_to_back.masks());
         // Where every step matches, the next window's place does not wait
         // for the compare: the processor runs on ahead, as it guesses the
@@ -482,7 +488,7 @@ template <class Lanes>
         if (steps != back_to_back.steps()) break;
       }
       // ...then one step at a time.
-      while (resume <= last_start && MatchesAt(lanes, block, size, resume, search, whole_text)) {
+      while (next_may_match && resume <= last_start && MatchesAt(lanes, block, size, resume, search, whole_text)) {
         writer.Write(block + resume, record_end - resume);
         ++count;
         resume += width;
