@@ -34,13 +34,14 @@ mounts) and the disk the build tree is on, every command interleaved:
   tovek              the dialogue on the file with one match a record, on
                      the file with none, on the dense file and on a file of
                      'a's searched for "aa" (7 million matches); and on the
-                     first, for comparison, the program with its C++ runtime
-                     linked in;
+                     first, for comparison, the program with the shared C++
+                     runtime;
   tovek -n           the command line's dry run, against rg -c -F -i (the
                      fastest grep) and cat F >/dev/null (reading alone);
   tovek              the command line's real edit of the file with no match,
-                     against its dry run, and of a file where 1 record in
-                     1,000 matches, against dd;
+                     against its dry run (and the dry run again, to show
+                     the noise of two runs that make the same calls), and of
+                     a file where 1 record in 1,000 matches, against dd;
   dd bs=1M           as above.
 Then the start of the program (--version) against a C program that does
 nothing and against the program linked with its C++ runtime inside, timed
@@ -55,6 +56,7 @@ Exit status 1 when a target is missed.
 
 import argparse
 import json
+import math
 import os
 import re
 import shutil
@@ -92,12 +94,10 @@ MAX_RUNS_VS_DD = 2.5
 MAX_DRY_VS_RG = 1.0
 MAX_DRY_VS_CAT = 1.2
 MAX_EDIT_VS_DRY = 1.0
+MIN_SIGN_TEST_P = 0.05
 MAX_SPARSE_VS_DD = 0.75  # on the disk only: a tmpfs write is a copy in memory
 MAX_START_VS_NOTHING = 1.5
 START_RUNS = 400
-# Waiting for the write policy of the command line: the coordinator reruns
-# these after it lands.
-NEEDS_WRITE_POLICY = " (needs the write of changed blocks only)"
 # Block sizes of the sweep, in bytes; each is rounded down to whole records.
 SWEEP_BYTES = (4096, 16384, 32768, 65536, 131072, 262144, 524288, 1048576, 4194304)
 
@@ -129,6 +129,11 @@ def timed_run(argv, cwd, stdin_path=None, stdout_path=None):
     if proc.returncode != 0:
         raise RuntimeError(f"{' '.join(argv)} exited {proc.returncode}: {proc.stderr.decode(errors='replace')}")
     return elapsed
+
+
+def sign_test_p(slower, rounds):
+    """The chance that at least `slower` of `rounds` fair coin tosses come up heads."""
+    return sum(math.comb(rounds, k) for k in range(slower, rounds + 1)) / 2 ** rounds
 
 
 def paired_ratio(first, second):
@@ -187,7 +192,7 @@ class Bench:
         self.peak_memory = os.path.join(self.build, "bench", "peak_memory")
         self.spawn_timer = os.path.join(self.build, "bench", "spawn_timer")
         self.do_nothing = os.path.join(self.build, "bench", "do_nothing")
-        self.static_tovek = os.path.join(self.build, "bench", "tovek_static_runtime")
+        self.shared_tovek = os.path.join(self.build, "bench", "tovek_shared_runtime")
         self.failures = []
         self.lines = []  # the markdown summary
 
@@ -203,7 +208,7 @@ class Bench:
 
     def require_tools(self):
         for path in (self.tovek, self.generator, self.baseline, self.micro, self.peak_memory, self.spawn_timer,
-                     self.do_nothing, self.static_tovek):
+                     self.do_nothing, self.shared_tovek):
             if not os.access(path, os.X_OK):
                 sys.exit(f"run_bench: {path} is missing; build with -DTOVEK_BUILD_BENCH=ON first")
         for tool, package in (("dd", "coreutils"), ("perl", "perl-base"), ("sed", "sed"), ("rg", "ripgrep"),
@@ -450,7 +455,7 @@ class Bench:
                                  "status=none"]),
             Command("dialogue one", [self.tovek], reply("one", "monday", "MONDAY"), expected["one"]),
             # For comparison, no target: what the C++ runtime's loading costs.
-            Command("one, static rt", [self.static_tovek], reply("one", "monday", "MONDAY"), expected["one"]),
+            Command("one, shared rt", [self.shared_tovek], reply("one", "monday", "MONDAY"), expected["one"]),
             Command("dialogue none", [self.tovek], reply("none", "monday", "MONDAY"), expected["none"]),
             Command("dialogue dense", [self.tovek], reply("dense", "q", "Q"), expected["dense"]),
             Command("dialogue aa", [self.tovek], reply("runs", "aa", "AA"), expected["runs"]),
@@ -459,6 +464,7 @@ class Bench:
             Command("cat", ["cat", paths["one"]]),
             command_line("edit none", "none"),
             command_line("-n none", "none", "-n"),
+            command_line("-n none again", "none", "-n"),
             command_line("edit sparse", "sparse"),
         ]
 
@@ -499,14 +505,30 @@ class Bench:
         for density in ("one", "none", "dense"):
             ratio(f"dialogue {density}", "dd bs=1M", MAX_DIALOGUE_VS_DD, "dialogue, largest file")
         ratio("dialogue aa", "dd bs=1M", MAX_RUNS_VS_DD, "dialogue, 'aa' over a file of 'a's")
-        self.say(f"  (the dialogue on the file with one a record, with the C++ runtime linked in: "
-                 f"{paired_ratio(results['one, static rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
+        self.say(f"  (the dialogue on the file with one a record, with the shared C++ runtime: "
+                 f"{paired_ratio(results['one, shared rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
         ratio("-n one", "rg -c -F -i", MAX_DRY_VS_RG, "dry run, one a record")
         ratio("-n one", "cat", MAX_DRY_VS_CAT, "dry run, one a record")
-        ratio("edit none", "-n none", MAX_EDIT_VS_DRY, "command line, no match", note=NEEDS_WRITE_POLICY)
+        self.no_dearer("edit none", "-n none", "-n none again", results, where)
         if on_disk:
-            ratio("edit sparse", "dd bs=1M", MAX_SPARSE_VS_DD, "command line, 1 record in 1,000 matches",
-                  note=NEEDS_WRITE_POLICY)
+            ratio("edit sparse", "dd bs=1M", MAX_SPARSE_VS_DD, "command line, 1 record in 1,000 matches")
+
+    def no_dearer(self, first, second, control, results, where):
+        """Whether `first`, which makes the very calls `second` makes, costs no more than it.
+
+        Two such runs differ by the machine's noise alone, so a median ratio of
+        exactly 1.0 or less would be a coin's toss: `first` must not be slower
+        in significantly more rounds than chance gives (a one-sided sign test
+        at 5 %). The same ratio of `second` run twice shows the noise."""
+        a, b = results[first].seconds, results[second].seconds
+        slower = sum(x > y for x, y in zip(a, b))
+        chance = sign_test_p(slower, len(a))
+        r = paired_ratio(results[first], results[second])
+        noise = paired_ratio(results[control], results[second])
+        ok = r <= MAX_EDIT_VS_DRY or chance >= MIN_SIGN_TEST_P
+        self.check(ok, f"{where}: command line, no match: {first} / {second} {r:.3f}, slower in {slower} of {len(a)} "
+                       f"rounds (chance {chance:.3f}, at least {MIN_SIGN_TEST_P} to pass if above {MAX_EDIT_VS_DRY}); "
+                       f"the dry run twice: {noise:.3f}")
 
     def run_limits(self):
         """The limits on a tmpfs and on the build tree's disk, each in a run of its own."""
@@ -556,22 +578,22 @@ class Bench:
             subprocess.run(["umount", directory], capture_output=True)
 
     def run_start(self):
-        """tovek --version against a C program that does nothing, and against tovek with its C++ runtime inside."""
+        """tovek --version against a C program that does nothing, and against tovek with the shared C++ runtime."""
         out = subprocess.run([self.spawn_timer, str(START_RUNS), self.do_nothing, "--", self.tovek, "--version",
-                              "--", self.static_tovek, "--version"], check=True, capture_output=True, text=True)
-        nothing, shared, linked = ([int(x) for x in line.split()] for line in out.stdout.splitlines())
+                              "--", self.shared_tovek, "--version"], check=True, capture_output=True, text=True)
+        nothing, linked, shared = ([int(x) for x in line.split()] for line in out.stdout.splitlines())
         self.say(f"Start-up: {START_RUNS} runs of each, interleaved, timed from spawn to end (microseconds):")
         self.lines += ["", "| Start-up | median us | least us |", "| --- | --- | --- |"]
-        for label, times in (("do-nothing C program", nothing), ("tovek --version", shared),
-                             ("tovek --version, C++ runtime linked in", linked)):
+        for label, times in (("do-nothing C program", nothing), ("tovek --version", linked),
+                             ("tovek --version, shared C++ runtime", shared)):
             self.say(f"  {label:<40}{statistics.median(times):>8.0f}{min(times):>8}")
             self.lines.append(f"| {label} | {statistics.median(times):.0f} | {min(times)} |")
         # The least time of each, since a start of a millisecond is swamped by
         # the other work of a busy machine, which only ever adds to it.
-        self.check(min(shared) / min(nothing) <= MAX_START_VS_NOTHING,
-                   f"start-up: tovek --version / do-nothing C program {min(shared) / min(nothing):.2f} (least times; "
-                   f"medians {statistics.median(shared) / statistics.median(nothing):.2f}) <= {MAX_START_VS_NOTHING}; "
-                   f"with the C++ runtime linked in {min(linked) / min(nothing):.2f}")
+        self.check(min(linked) / min(nothing) <= MAX_START_VS_NOTHING,
+                   f"start-up: tovek --version / do-nothing C program {min(linked) / min(nothing):.2f} (least times; "
+                   f"medians {statistics.median(linked) / statistics.median(nothing):.2f}) <= {MAX_START_VS_NOTHING}; "
+                   f"with the shared C++ runtime {min(shared) / min(nothing):.2f}")
         self.say()
 
     def sweep_blocks(self):

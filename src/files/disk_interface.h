@@ -18,7 +18,6 @@ enum class FileKind { kRegular, kDirectory, kCharacterDevice, kBlockDevice, kFif
 struct FileStatus {
   FileKind kind = FileKind::kRegular;
   int64_t size = 0;
-  bool is_terminal = false;
   // Which file it is: two paths or descriptors with the same pair name one file.
   uint64_t device = 0;
   uint64_t inode = 0;

@@ -19,7 +19,7 @@ bool Positioned(FileKind kind) { return kind == FileKind::kRegular || kind == Fi
 
 // One disk, and a file a path: no hard links here.
 FileStatus StatusOf(const std::string& path, FileKind kind, size_t size) {
-  return FileStatus{kind, static_cast<int64_t>(size), false, 1, std::hash<std::string>{}(path)};
+  return FileStatus{kind, static_cast<int64_t>(size), 1, std::hash<std::string>{}(path)};
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ int RealDisk::Close(int fd) {
 int RealDisk::Status(int fd, FileStatus* status) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return -errno;
-  *status = FileStatus{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), ::isatty(fd) == 1, st.st_dev, st.st_ino};
+  *status = FileStatus{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), st.st_dev, st.st_ino};
   return 0;
 }
 
@@ -103,7 +103,7 @@ std::optional<std::string> RealDisk::CurrentDirectory() {
 int RealDisk::PathStatus(const std::string& path, FileStatus* status) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -errno;
-  *status = FileStatus{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), false, st.st_dev, st.st_ino};
+  *status = FileStatus{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), st.st_dev, st.st_ino};
   return 0;
 }
 
