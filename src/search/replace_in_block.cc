@@ -6,10 +6,8 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#endif
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -554,17 +552,23 @@ int64_t ReplaceByVector(std::string_view as_read, std::span<char> edited, size_t
 #if defined(__x86_64__)
 namespace {
 
-// What the C library found when it loaded the program, where it tells: the
-// compiler's own check would link in a start-up routine that asks the
-// processor again in every run, which in a virtual machine adds about
-// 0.1 ms to each start, --version's too.
-bool ProcessorRunsAvx2() {
-#if __has_include(<sys/platform/x86.h>)
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#endif
+// Asked of the processor at the first search, not at the start as the
+// compiler's own check would: that links in a start-up routine that asks in
+// every run, which in a virtual machine, where each question traps, adds
+// about 0.1 ms to each start, --version's too. AVX2 runs where the processor
+// has it and the system saves the vector registers' upper halves on a
+// switch (XCR0 bits 1 and 2, which it announces with OSXSAVE).
+[[gnu::target("xsave")]] bool ProcessorRunsAvx2() {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  if ((ecx & (bit_OSXSAVE | bit_AVX)) != (bit_OSXSAVE | bit_AVX)) return false;
+  constexpr unsigned long long kVectorStates = 0x6;
+  if ((_xgetbv(0) & kVectorStates) != kVectorStates) return false;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ebx & bit_AVX2) != 0;
 }
 
 }  // namespace
