@@ -213,7 +213,10 @@ using VectorLanes = PortableLanes;
 
 // The scan's window of 32 positions in one compare a probe; the compares of
 // a candidate and the writes of replacements stay those of Sse2Lanes, whose
-// sixteen bytes hold most search texts and replacements whole.
+// sixteen bytes hold most search texts and replacements whole. Its AVX2
+// functions are not forced inline: the compilers first compile the search
+// routine for these lanes on its own, without AVX2, and refuse a forced
+// inline there; they inline them once the routine sits in its AVX2 entry.
 class Avx2Lanes {
  public:
   [[gnu::target("avx2")]] Avx2Lanes(const SearchPattern& search, const Probe& first, const Probe& second)
