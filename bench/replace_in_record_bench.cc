@@ -57,9 +57,11 @@ void BM_ReplaceInRecord(benchmark::State& state, size_t length, tovek::Density d
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(length));
 }
 
-// A block of the walk's size, as the walk hands it over.
+// A block of the walk's size, as the walk hands it over: edited in place,
+// as a dry run does, or into another block, as an edit does to keep the
+// block as read.
 void BM_ReplaceInBlock(benchmark::State& state, size_t length, tovek::Density density, size_t repeats,
-                       tovek::SearchLanes lanes) {
+                       tovek::SearchLanes lanes, bool into_copy) {
   std::mt19937 engine(7);
   std::string block;
   int64_t expected = 0;
@@ -70,10 +72,13 @@ void BM_ReplaceInBlock(benchmark::State& state, size_t length, tovek::Density de
   }
   const tovek::SearchPattern search = tovek::SearchPattern::IgnoringLetterCase(tovek::SearchWordFor(density));
   const std::string replacement = Replacement(density, repeats);
+  std::string edited(block.size(), '\0');
   int64_t replaced = 0;
   for (auto _ : state) {
-    replaced = tovek::ReplaceInBlock(block, length, search, replacement, lanes);
+    replaced = into_copy ? tovek::ReplaceInBlockCopy(block, edited, length, search, replacement, lanes)
+                         : tovek::ReplaceInBlock(block, length, search, replacement, lanes);
     benchmark::DoNotOptimize(block.data());
+    benchmark::DoNotOptimize(edited.data());
     benchmark::ClobberMemory();
   }
   if (replaced != expected) {
@@ -119,8 +124,12 @@ void RegisterBlockRows() {
   for (const Lanes& lanes : kLanes) {
     if (lanes.lanes == SearchLanes::kWide && !tovek::WideLanesAvailable()) continue;
     for (const Load& load : kLoads) {
-      const std::string name = std::string("BM_ReplaceInBlock/430/") + load.name + "/" + lanes.name;
-      benchmark::RegisterBenchmark(name.c_str(), BM_ReplaceInBlock, 430, load.density, load.repeats, lanes.lanes);
+      for (const bool into_copy : {false, true}) {
+        const std::string name =
+            std::string("BM_ReplaceInBlock/430/") + load.name + "/" + lanes.name + (into_copy ? "/copy" : "");
+        benchmark::RegisterBenchmark(name.c_str(), BM_ReplaceInBlock, 430, load.density, load.repeats, lanes.lanes,
+                                     into_copy);
+      }
     }
   }
 }

@@ -58,6 +58,7 @@ import argparse
 import json
 import math
 import os
+import random
 import re
 import shutil
 import statistics
@@ -95,6 +96,8 @@ MAX_DRY_VS_RG = 1.0
 MAX_DRY_VS_CAT = 1.2
 MAX_EDIT_VS_DRY = 1.0
 MIN_SIGN_TEST_P = 0.05
+# The same orders in every run of the benchmark.
+LIMITS_SEED = 21
 MAX_SPARSE_VS_DD = 0.75  # on the disk only: a tmpfs write is a copy in memory
 MAX_START_VS_NOTHING = 1.5
 START_RUNS = 400
@@ -469,13 +472,22 @@ class Bench:
         ]
 
     def measure_limits(self, directory):
-        """Every command of the limits in each round, in a rotating order."""
+        """Every command of the limits in each round, in an order shuffled anew each round.
+
+        Not rotated: in a rotation each command always follows the same other
+        one, and the first run of a program after another program's, or a
+        run after another's write-back, is slower by a few percent, which
+        would favour one side of a comparison in every round."""
         commands = self.limit_commands(directory)
         output_path = os.path.join(directory, "run.out")
+        order = random.Random(LIMITS_SEED)
         for rnd in range(self.runs + 1):
-            shift = rnd % len(commands)
-            for command in commands[shift:] + commands[:shift]:
-                seconds = timed_run(command.argv, directory, command.reply_path, output_path)
+            for command in order.sample(commands, len(commands)):
+                # What is not checked goes to /dev/null: cat's 14 MB written to a
+                # file would be timed as well, and its write-back would slow the
+                # command after it.
+                seconds = timed_run(command.argv, directory, command.reply_path,
+                                    output_path if command.expected is not None else None)
                 if command.expected is not None:
                     self.check_count(command, os.path.basename(directory), output_path)
                 if rnd > 0:
