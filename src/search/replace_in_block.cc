@@ -445,7 +445,19 @@ template <class Lanes>
     // is left of it a position at a time.
     LaneBits candidates = 0;
     size_t window = 0;
-    while (at + kScanWindow <= starts) {
+    // Two windows a turn while both fit, with one test for the two: most
+    // windows hold no candidate.
+    while (at + 2 * kScanWindow <= starts) {
+      const LaneBits low = lanes.ScanCandidates(block + at);
+      const LaneBits high = lanes.ScanCandidates(block + at + kScanWindow);
+      if ((low | high) != 0) {
+        candidates = low != 0 ? low : high;
+        at += low != 0 ? 0 : kScanWindow;
+        break;
+      }
+      at += 2 * kScanWindow;
+    }
+    while (candidates == 0 && at + kScanWindow <= starts) {
       candidates = lanes.ScanCandidates(block + at);
       if (candidates != 0) break;
       at += kScanWindow;
