@@ -29,6 +29,8 @@ LaneBits LowBits(size_t count) { return (LaneBits{1} << count) - 1; }
 
 // One byte of the search text that the first look at a position compares:
 // the first and the last, so most positions are given up after two bytes.
+// The vector lanes take the first at offset 0, so that its load is the
+// window's own bytes, which a scan into a copy stores as they are.
 struct Probe {
   size_t offset;
   char folded;
@@ -78,14 +80,21 @@ class PortableLanes {
       : search_(search), first_(first), second_(second) {}
 
   LaneBits ScanCandidates(const char* at) const { return PlainCandidates(at, kScanWindow, first_, second_); }
+  LaneBits ScanCandidatesCopying(const char* at, char* to) const {
+    std::memcpy(to, at, kScanWindow);
+    return ScanCandidates(at);
+  }
   LaneBits EqualBytes(const char* at, size_t part) const {
     return PlainEqualBytes(at, kLanes, search_.folded() + part, search_.masks() + part);
   }
   static LaneBits EqualTo(const char* at, const char* folded, const char* masks) {
     return PlainEqualBytes(at, kLanes, folded, masks);
   }
-  // The first `count` bytes of `bytes` over those at `to`.
-  static void WriteFirst(char* to, const char* bytes, size_t count) { std::memcpy(to, bytes, count); }
+  // The first `count` bytes of `bytes` over those at `to`, whose bytes as
+  // read are at `old`.
+  static void WriteFirst(char* to, const char* /*old*/, const char* bytes, size_t count) {
+    std::memcpy(to, bytes, count);
+  }
 
   static int64_t Substitute(const char* from, char* to, size_t size, char folded, char mask, char replacement) {
     return PlainSubstitute(from, to, size, folded, mask, replacement);
@@ -120,7 +129,6 @@ class Sse2Lanes {
  public:
   Sse2Lanes(const SearchPattern& search, const Probe& first, const Probe& second)
       : search_(search),
-        first_offset_(first.offset),
         second_offset_(second.offset),
         first_folded_(_mm_set1_epi8(first.folded)),
         first_mask_(_mm_set1_epi8(first.mask)),
@@ -130,7 +138,17 @@ class Sse2Lanes {
         head_mask_(Load(search.masks())) {}
 
   [[gnu::always_inline]] LaneBits ScanCandidates(const char* at) const {
-    return Candidates(at) | Candidates(at + kLanes) << kLanes;
+    return Candidates(Load(at), at) | Candidates(Load(at + kLanes), at + kLanes) << kLanes;
+  }
+
+  // As ScanCandidates, with the window's bytes stored at `to` on the way:
+  // the first probe loads them anyway.
+  [[gnu::always_inline]] LaneBits ScanCandidatesCopying(const char* at, char* to) const {
+    const __m128i low = Load(at);
+    const __m128i high = Load(at + kLanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kLanes), high);
+    return Candidates(low, at) | Candidates(high, at + kLanes) << kLanes;
   }
 
   [[gnu::always_inline]] LaneBits EqualBytes(const char* at, size_t part) const {
@@ -143,10 +161,10 @@ class Sse2Lanes {
   }
 
   // A blend of the first `count` bytes, and a store of all sixteen: the
-  // others are written back as they were.
-  [[gnu::always_inline]] static void WriteFirst(char* to, const char* bytes, size_t count) {
+  // others are written as they were read, from `old`.
+  [[gnu::always_inline]] static void WriteFirst(char* to, const char* old, const char* bytes, size_t count) {
     const __m128i taken = Load(kFirstBytes.data() + kLanes - count);
-    const __m128i blended = _mm_or_si128(_mm_and_si128(taken, Load(bytes)), _mm_andnot_si128(taken, Load(to)));
+    const __m128i blended = _mm_or_si128(_mm_and_si128(taken, Load(bytes)), _mm_andnot_si128(taken, Load(old)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), blended);
   }
 
@@ -176,14 +194,14 @@ class Sse2Lanes {
   }
 
  private:
-  [[gnu::always_inline]] LaneBits Candidates(const char* at) const {
-    const __m128i first = MatchingLanes(Load(at + first_offset_), first_folded_, first_mask_);
+  // `at`'s own bytes, `bytes`, go to the first probe: the text's first byte.
+  [[gnu::always_inline]] LaneBits Candidates(__m128i bytes, const char* at) const {
+    const __m128i first = MatchingLanes(bytes, first_folded_, first_mask_);
     const __m128i second = MatchingLanes(Load(at + second_offset_), second_folded_, second_mask_);
     return Bits(_mm_and_si128(first, second));
   }
 
   const SearchPattern& search_;
-  size_t first_offset_;
   size_t second_offset_;
   __m128i first_folded_;
   __m128i first_mask_;
@@ -221,17 +239,18 @@ class Avx2Lanes {
  public:
   [[gnu::target("avx2")]] Avx2Lanes(const SearchPattern& search, const Probe& first, const Probe& second)
       : narrow_(search, first, second),
-        first_offset_(first.offset),
         second_offset_(second.offset),
         first_folded_(_mm256_set1_epi8(first.folded)),
         first_mask_(_mm256_set1_epi8(first.mask)),
         second_folded_(_mm256_set1_epi8(second.folded)),
         second_mask_(_mm256_set1_epi8(second.mask)) {}
 
-  [[gnu::target("avx2")]] LaneBits ScanCandidates(const char* at) const {
-    const __m256i first = WideMatchingLanes(WideLoad(at + first_offset_), first_folded_, first_mask_);
-    const __m256i second = WideMatchingLanes(WideLoad(at + second_offset_), second_folded_, second_mask_);
-    return static_cast<LaneBits>(_mm256_movemask_epi8(_mm256_and_si256(first, second)));
+  [[gnu::target("avx2")]] LaneBits ScanCandidates(const char* at) const { return Candidates(WideLoad(at), at); }
+
+  [[gnu::target("avx2")]] LaneBits ScanCandidatesCopying(const char* at, char* to) const {
+    const __m256i bytes = WideLoad(at);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), bytes);
+    return Candidates(bytes, at);
   }
 
   [[gnu::always_inline]] LaneBits EqualBytes(const char* at, size_t part) const {
@@ -240,8 +259,8 @@ class Avx2Lanes {
   [[gnu::always_inline]] static LaneBits EqualTo(const char* at, const char* folded, const char* masks) {
     return Sse2Lanes::EqualTo(at, folded, masks);
   }
-  [[gnu::always_inline]] static void WriteFirst(char* to, const char* bytes, size_t count) {
-    Sse2Lanes::WriteFirst(to, bytes, count);
+  [[gnu::always_inline]] static void WriteFirst(char* to, const char* old, const char* bytes, size_t count) {
+    Sse2Lanes::WriteFirst(to, old, bytes, count);
   }
 
   // As Sse2Lanes::Substitute, 32 bytes an instruction; the tail of fewer
@@ -272,8 +291,13 @@ class Avx2Lanes {
   }
 
  private:
+  [[gnu::target("avx2")]] LaneBits Candidates(__m256i bytes, const char* at) const {
+    const __m256i first = WideMatchingLanes(bytes, first_folded_, first_mask_);
+    const __m256i second = WideMatchingLanes(WideLoad(at + second_offset_), second_folded_, second_mask_);
+    return static_cast<LaneBits>(_mm256_movemask_epi8(_mm256_and_si256(first, second)));
+  }
+
   Sse2Lanes narrow_;
-  size_t first_offset_;
   size_t second_offset_;
   __m256i first_folded_;
   __m256i first_mask_;
@@ -420,16 +444,39 @@ size_t RecordEndAfter(size_t start, size_t record_end, size_t record_length, siz
 // memory, so whatever the loops read from memory they would read again after
 // every replacement.
 //
+// The block is read at `from` and edited at `to`: the same bytes, or, with
+// kCopy, another block of the same size that receives every byte, each
+// window stored there from the scan's own loads, so the copy costs no pass
+// of its own. Every byte before the scan's place is then final there:
+// copied, or replaced. No read meets a replacement, which lies before the
+// scan's place.
+//
 // Inlined into each lanes' own entry below, so that the wide lanes' scan is
 // compiled with the instructions it needs and no other code is.
-template <class Lanes>
-[[gnu::always_inline]] inline int64_t ReplaceMatches(char* const block, const size_t size, const size_t record_length, const SearchPattern& search,
-                       std::string_view replacement) {
+template <class Lanes, bool kCopy>
+[[gnu::always_inline]] inline int64_t ReplaceMatches(const char* const from, char* const to, const size_t size,
+                                                     const size_t record_length, const SearchPattern& search,
+                                                     std::string_view replacement) {
   const size_t text_size = search.size();
-  if (size < text_size) return 0;
+  // The rest of the block from `at` on, as it was read.
+  const auto copy_rest = [from, to, size](size_t at) {
+    if constexpr (kCopy) std::memcpy(to + at, from + at, size - at);
+  };
+  if (size < text_size) {
+    copy_rest(0);
+    return 0;
+  }
   const Probe first = ProbeAt(search, 0);
   const Probe second = ProbeAt(search, text_size - 1);
   const Lanes lanes(search, first, second);
+  // The candidates of the window at `at`, the window copied on the way.
+  const auto scan = [&lanes, from, to](size_t at) {
+    if constexpr (kCopy) {
+      return lanes.ScanCandidatesCopying(from + at, to + at);
+    } else {
+      return lanes.ScanCandidates(from + at);
+    }
+  };
   const ReplacementWriter writer(replacement);
   const BackToBack back_to_back(search, replacement);
   const size_t width = writer.size();
@@ -448,8 +495,8 @@ template <class Lanes>
     // Two windows a turn while both fit, with one test for the two: most
     // windows hold no candidate.
     while (at + 2 * kScanWindow <= starts) {
-      const LaneBits low = lanes.ScanCandidates(block + at);
-      const LaneBits high = lanes.ScanCandidates(block + at + kScanWindow);
+      const LaneBits low = scan(at);
+      const LaneBits high = scan(at + kScanWindow);
       if ((low | high) != 0) {
         candidates = low != 0 ? low : high;
         at += low != 0 ? 0 : kScanWindow;
@@ -458,15 +505,19 @@ template <class Lanes>
       at += 2 * kScanWindow;
     }
     while (candidates == 0 && at + kScanWindow <= starts) {
-      candidates = lanes.ScanCandidates(block + at);
+      candidates = scan(at);
       if (candidates != 0) break;
       at += kScanWindow;
     }
     if (candidates != 0) {
       window = kScanWindow;
     } else {
+      // The last positions: the rest of the block is copied before any
+      // replacement in it, and again after each, from where it ended, over
+      // bytes that are still as they were read.
+      copy_rest(at);
       window = std::min(kScanWindow, starts - at);
-      candidates = PlainCandidates(block + at, window, first, second);
+      candidates = PlainCandidates(from + at, window, first, second);
     }
     size_t next = at + window;
     while (candidates != 0) {
@@ -474,9 +525,9 @@ template <class Lanes>
       candidates &= candidates - 1;
       if (start >= record_end) record_end = RecordEndAfter(start, record_end, record_length, size);
       if (start + text_size > record_end) continue;
-      if (!MatchesAt(lanes, block, size, start, search, whole_text)) continue;
+      if (!MatchesAt(lanes, from, size, start, search, whole_text)) continue;
       const size_t last_start = record_end - text_size;
-      writer.Write(block + start, record_end - start);
+      writer.Write(to + start, record_end - start);
       ++count;
       size_t resume = start + width;
       // The write reached only bytes before `resume`, so the window's
@@ -489,20 +540,20 @@ template <class Lanes>
       // A window of steps at a time while one fits the record...
       while (next_may_match && back_to_back.steps() != 0 && resume + back_to_back.span() <= record_end &&
              resume + kLanes <= size) {
-        const LaneBits bits = lanes.EqualTo(block + resume, back_to_back.folded(), back_to_back.masks());
+        const LaneBits bits = lanes.EqualTo(from + resume, back_to_back.folded(), back_to_back.masks());
         // Where every step matches, the next window's place does not wait
         // for the compare: the processor runs on ahead, as it guesses the
         // branch right.
         const size_t steps = (bits & all_steps) == all_steps ? back_to_back.steps() : back_to_back.MatchedSteps(bits);
         if (steps == 0) break;
-        lanes.WriteFirst(block + resume, back_to_back.bytes(), steps * width);
+        lanes.WriteFirst(to + resume, from + resume, back_to_back.bytes(), steps * width);
         count += static_cast<int64_t>(steps);
         resume += steps * width;
         if (steps != back_to_back.steps()) break;
       }
       // ...then one step at a time.
-      while (next_may_match && resume <= last_start && MatchesAt(lanes, block, size, resume, search, whole_text)) {
-        writer.Write(block + resume, record_end - resume);
+      while (next_may_match && resume <= last_start && MatchesAt(lanes, from, size, resume, search, whole_text)) {
+        writer.Write(to + resume, record_end - resume);
         ++count;
         resume += width;
       }
@@ -515,13 +566,16 @@ template <class Lanes>
     }
     at = next;
   }
+  // A match that ends where no text can start leaves the rest uncopied.
+  copy_rest(at);
   return count;
 }
 
 // `edited` holds the block as read, or receives it edited from `as_read`
-// when that is not empty (both of a size): the one-byte substitution then
-// reads one and writes the other, and the walk's copy of the block as read,
-// kept to put back a record a full disk cuts, costs no pass of its own.
+// when that is not empty (both of a size): the one-byte substitution and
+// the scan then read one and write the other, and the walk's copy of the
+// block as read, kept to put back a record a full disk cuts, costs no pass
+// of its own.
 template <class Lanes>
 [[gnu::always_inline]] inline int64_t ReplaceWith(std::string_view as_read, std::span<char> edited, size_t record_length,
                     const SearchPattern& search, std::string_view replacement) {
@@ -536,10 +590,14 @@ template <class Lanes>
     return Lanes::Substitute(from, edited.data(), edited.size(), search.folded()[0], search.masks()[0],
                              replacement[0]);
   }
-  if (from != edited.data()) std::memcpy(edited.data(), from, edited.size());
+  const bool copying = from != edited.data();
   // An empty search text matches nothing; nor does one no record can hold.
-  if (nothing_matches) return 0;
-  return ReplaceMatches<Lanes>(edited.data(), edited.size(), record_length, search, replacement);
+  if (nothing_matches) {
+    if (copying) std::memcpy(edited.data(), from, edited.size());
+    return 0;
+  }
+  if (copying) return ReplaceMatches<Lanes, true>(from, edited.data(), edited.size(), record_length, search, replacement);
+  return ReplaceMatches<Lanes, false>(from, edited.data(), edited.size(), record_length, search, replacement);
 }
 
 // One entry for each lanes, of a name of its own, so a profile tells which
