@@ -459,7 +459,7 @@ template <class Lanes, bool kCopy>
                                                      std::string_view replacement) {
   const size_t text_size = search.size();
   // The rest of the block from `at` on, as it was read.
-  const auto copy_rest = [from, to, size](size_t at) {
+  const auto copy_rest = [=](size_t at) {
     if constexpr (kCopy) std::memcpy(to + at, from + at, size - at);
   };
   if (size < text_size) {
@@ -470,7 +470,7 @@ template <class Lanes, bool kCopy>
   const Probe second = ProbeAt(search, text_size - 1);
   const Lanes lanes(search, first, second);
   // The candidates of the window at `at`, the window copied on the way.
-  const auto scan = [&lanes, from, to](size_t at) {
+  const auto scan = [=, &lanes](size_t at) {
     if constexpr (kCopy) {
       return lanes.ScanCandidatesCopying(from + at, to + at);
     } else {
