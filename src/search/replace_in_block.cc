@@ -498,8 +498,12 @@ template <class Lanes, bool kCopy>
       const LaneBits low = scan(at);
       const LaneBits high = scan(at + kScanWindow);
       if ((low | high) != 0) {
-        candidates = low != 0 ? low : high;
-        at += low != 0 ? 0 : kScanWindow;
+        // The first window with a candidate, chosen without a branch:
+        // which of the two holds a match is a coin's toss no predictor
+        // wins, and each miss would cost as much as the compares.
+        const LaneBits in_high = static_cast<LaneBits>(low == 0);
+        candidates = low | (high & (LaneBits{0} - in_high));
+        at += in_high * kScanWindow;
         break;
       }
       at += 2 * kScanWindow;
