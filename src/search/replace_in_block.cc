@@ -534,11 +534,14 @@ template <class Lanes, bool kCopy>
       writer.Write(to + start, record_end - start);
       ++count;
       size_t resume = start + width;
-      // The write reached only bytes before `resume`, so the window's
-      // candidates, found before it, still tell whether the text can start
-      // there: where they say it cannot, no step is tried.
-      const size_t offset = resume - at;
-      const bool next_may_match = offset >= window || (candidates >> offset & 1) != 0;
+      // The write reached only bytes before `resume`, so its two probe
+      // bytes, as read, tell whether the text can start there: where they
+      // say it cannot, no step is tried. Asked of the bytes, not of the
+      // window's candidates, which end where the window does: a match near
+      // its end would leave the answer to chance, and the branch on it to
+      // a guess.
+      const bool next_may_match = resume <= last_start && ByteMatches(from[resume], first.folded, first.mask) &&
+                                  ByteMatches(from[resume + text_size - 1], second.folded, second.mask);
       // The next position is tried first, and so on while it matches:
       // in dense records the next match starts where the replacement ends.
       // A window of steps at a time while one fits the record...
