@@ -488,8 +488,8 @@ template <class Lanes, bool kCopy>
   size_t record_end = std::min(record_length, size);
   size_t at = 0;
   while (at < starts) {
-    // Two windows at a time while their loads stay in the block, then what
-    // is left of it a position at a time.
+    // Whole windows while their loads stay in the block, then what is left
+    // of it a position at a time.
     LaneBits candidates = 0;
     size_t window = 0;
     // Two windows a turn while both fit, with one test for the two: most
