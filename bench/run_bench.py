@@ -507,12 +507,10 @@ class Bench:
                        for label, c in results.items()]
         self.lines += ["", "| Target | Verdict |", "| --- | --- |"]
 
-        def ratio(first, second, limit, what, strict=False, note=""):
+        def ratio(first, second, limit, what):
             r = paired_ratio(results[first], results[second])
             least = min(results[first].seconds) / min(results[second].seconds)
-            ok = r < limit if strict else r <= limit
-            self.check(ok, f"{where}: {what}: {first} / {second} {r:.3f} (least times {least:.3f}) "
-                           f"{'<' if strict else '<='} {limit}{note}")
+            self.check(r <= limit, f"{where}: {what}: {first} / {second} {r:.3f} (least times {least:.3f}) <= {limit}")
 
         for density in ("one", "none", "dense"):
             ratio(f"dialogue {density}", "dd bs=1M", MAX_DIALOGUE_VS_DD, "dialogue, largest file")

@@ -216,7 +216,7 @@ using VectorLanes = Sse2Lanes;
 using VectorLanes = PortableLanes;
 #endif
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
 // AVX2, which not every x86-64 has: its code is compiled for it function by
 // function, never a whole file, so that nothing an AVX2-less processor may
 // run (an inline function from a header the linker picks from this file)
@@ -584,8 +584,9 @@ template <class Lanes, bool kCopy>
 // block as read, kept to put back a record a full disk cuts, costs no pass
 // of its own.
 template <class Lanes>
-[[gnu::always_inline]] inline int64_t ReplaceWith(std::string_view as_read, std::span<char> edited, size_t record_length,
-                    const SearchPattern& search, std::string_view replacement) {
+[[gnu::always_inline]] inline int64_t ReplaceWith(std::string_view as_read, std::span<char> edited,
+                                                  size_t record_length, const SearchPattern& search,
+                                                  std::string_view replacement) {
   const char* const from = as_read.empty() ? edited.data() : as_read.data();
   const bool nothing_matches =
       search.empty() || search.size() > record_length || replacement.size() < search.size();
@@ -603,7 +604,9 @@ template <class Lanes>
     if (copying) std::memcpy(edited.data(), from, edited.size());
     return 0;
   }
-  if (copying) return ReplaceMatches<Lanes, true>(from, edited.data(), edited.size(), record_length, search, replacement);
+  if (copying) {
+    return ReplaceMatches<Lanes, true>(from, edited.data(), edited.size(), record_length, search, replacement);
+  }
   return ReplaceMatches<Lanes, false>(from, edited.data(), edited.size(), record_length, search, replacement);
 }
 
@@ -619,7 +622,7 @@ int64_t ReplaceByVector(std::string_view as_read, std::span<char> edited, size_t
   return ReplaceWith<VectorLanes>(as_read, edited, record_length, search, replacement);
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
 [[gnu::target("avx2")]] int64_t ReplaceByWideLanes(std::string_view as_read, std::span<char> edited,
                                                    size_t record_length, const SearchPattern& search,
                                                    std::string_view replacement) {
@@ -629,7 +632,7 @@ int64_t ReplaceByVector(std::string_view as_read, std::span<char> edited, size_t
 
 }  // namespace
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
 namespace {
 
 // Asked of the processor at the first search, not at the start as the
@@ -655,7 +658,7 @@ namespace {
 #endif
 
 bool WideLanesAvailable() {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
   // Asked once: the answer cannot change while the program runs.
   static const bool available = ProcessorRunsAvx2();
   return available;
@@ -674,7 +677,7 @@ int64_t ReplaceInBlock(std::span<char> block, size_t record_length, const Search
 int64_t ReplaceInBlockCopy(std::string_view as_read, std::span<char> edited, size_t record_length,
                            const SearchPattern& search, std::string_view replacement, SearchLanes lanes) {
   if (lanes == SearchLanes::kPortable) return ReplacePortably(as_read, edited, record_length, search, replacement);
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
   if (lanes == SearchLanes::kWide && WideLanesAvailable()) {
     return ReplaceByWideLanes(as_read, edited, record_length, search, replacement);
   }

@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(EachKind, ReplaceInBlockLanes, testing::ValuesIn(kEvery
 // can do and the system has enabled: the edits' default is the wide lanes
 // exactly where that list has AVX2.
 TEST(SearchLanesChoice, WideLanesWhereTheProcessorHasAvx2) {
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__SSE2__)
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string line;
   while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
