@@ -434,22 +434,42 @@ size_t RecordEndAfter(size_t start, size_t record_end, size_t record_length, siz
   return std::min(end, size);
 }
 
+// Positions the scan takes a turn: two windows, whose candidates one bit
+// mask of a group holds.
+constexpr size_t kScanGroup = 2 * kScanWindow;
+using GroupBits = uint64_t;
+// Groups scanned before their candidates are tried: a chunk of 4 KiB, one
+// bit a group in a register to tell which hold any, and its bytes still in
+// the nearest cache when they are tried.
+constexpr size_t kChunkGroups = 64;
+
+// The bits of the positions from `skip` on: all for 0, none for 64 or more.
+GroupBits BitsFrom(size_t skip) { return skip >= kScanGroup ? 0 : ~GroupBits{0} << skip; }
+
 // The block searched from its start to its end, one scan that runs on
 // across the ends of records: a candidate that would cross its record's end
 // is dropped, a replacement is cut there, and the search resumes at the next
-// record's start if not before. Per record the scan neither stops nor
-// starts, so the end of a record costs no mispredicted branch. All of it in
-// one function, with what the loops compare against in locals: the search
-// stores into the block through a char pointer, which may alias anything in
-// memory, so whatever the loops read from memory they would read again after
-// every replacement.
+// record's start if not before. All of it in one function, with what the
+// loops compare against in locals: the search stores into the block through
+// a char pointer, which may alias anything in memory, so whatever the loops
+// read from memory they would read again after every replacement.
+//
+// The scan runs a chunk at a time in two passes. The first finds the
+// candidates of each group and marks the groups that hold any, with no
+// branch but its loop's: where each match would end a loop that scans until
+// a candidate, at a place no predictor can know, the search would pay a
+// mispredicted branch a match, which in a file with a match a record costs
+// more than the compares. The second tries the marked candidates in order,
+// dropping those before the place the last replacement ended. Both read the
+// bytes as they were before the chunk's replacements, which lie before that
+// place and so never under a candidate still to try.
 //
 // The block is read at `from` and edited at `to`: the same bytes, or, with
 // kCopy, another block of the same size that receives every byte, each
 // window stored there from the scan's own loads, so the copy costs no pass
-// of its own. Every byte before the scan's place is then final there:
-// copied, or replaced. No read meets a replacement, which lies before the
-// scan's place.
+// of its own. The first pass stores a chunk before the second writes any
+// replacement in it, and the next chunk starts where the last replacement
+// ended if that is further on, so no store of the scan meets a replacement.
 //
 // Inlined into each lanes' own entry below, so that the wide lanes' scan is
 // compiled with the instructions it needs and no other code is.
@@ -484,97 +504,103 @@ template <class Lanes, bool kCopy>
   const LaneBits all_steps = LowBits(back_to_back.span());
   // The positions from which the text still fits in the block.
   const size_t starts = size - text_size + 1;
+  // The candidates of a chunk's groups; bit g of `with_candidates` tells
+  // whether group g holds any. Each group's bits are stored in a place of
+  // their own, found before they are: a place that hung on the last group's
+  // answer would make the processor wait for that before it loaded the
+  // next group's bytes.
+  std::array<GroupBits, kChunkGroups> group_bits;
   int64_t count = 0;
   size_t record_end = std::min(record_length, size);
   size_t at = 0;
+  bool rest_copied = false;
   while (at < starts) {
-    // Whole windows while their loads stay in the block, then what is left
-    // of it a position at a time.
-    LaneBits candidates = 0;
-    size_t window = 0;
-    // Two windows a turn while both fit, with one test for the two: most
-    // windows hold no candidate.
-    while (at + 2 * kScanWindow <= starts) {
-      const LaneBits low = scan(at);
-      const LaneBits high = scan(at + kScanWindow);
-      if ((low | high) != 0) {
-        // The first window with a candidate, chosen without a branch:
-        // which of the two holds a match is a coin's toss no predictor
-        // wins, and each miss would cost as much as the compares.
-        const LaneBits in_high = static_cast<LaneBits>(low == 0);
-        candidates = low | (high & (LaneBits{0} - in_high));
-        at += in_high * kScanWindow;
-        break;
+    const bool reaches_end = starts - at <= kChunkGroups * kScanGroup;
+    const size_t groups = std::min(kChunkGroups, (starts - at) / kScanGroup);
+    uint64_t with_candidates = 0;
+    size_t scanned = at;
+    for (size_t group = 0; group < groups; ++group, scanned += kScanGroup) {
+      const GroupBits bits = scan(scanned) | GroupBits{scan(scanned + kScanWindow)} << kScanWindow;
+      group_bits[group] = bits;
+      with_candidates |= uint64_t{bits != 0} << group;
+    }
+    if (reaches_end) {
+      // Fewer positions than a group: a window while one fits, then a
+      // position at a time, the rest of the block copied before any
+      // replacement in it. A chunk of whole groups leaves none.
+      const size_t left = starts - scanned;
+      GroupBits bits = 0;
+      if (left >= kScanWindow) {
+        bits = scan(scanned);
+        copy_rest(scanned + kScanWindow);
+        bits |= GroupBits{PlainCandidates(from + scanned + kScanWindow, left - kScanWindow, first, second)}
+                << kScanWindow;
+      } else {
+        copy_rest(scanned);
+        bits = PlainCandidates(from + scanned, left, first, second);
       }
-      at += 2 * kScanWindow;
-    }
-    while (candidates == 0 && at + kScanWindow <= starts) {
-      candidates = scan(at);
-      if (candidates != 0) break;
-      at += kScanWindow;
-    }
-    if (candidates != 0) {
-      window = kScanWindow;
-    } else {
-      // The last positions: the rest of the block is copied before any
-      // replacement in it, and again after each, from where it ended, over
-      // bytes that are still as they were read.
-      copy_rest(at);
-      window = std::min(kScanWindow, starts - at);
-      candidates = PlainCandidates(from + at, window, first, second);
-    }
-    size_t next = at + window;
-    while (candidates != 0) {
-      const size_t start = at + static_cast<size_t>(std::countr_zero(candidates));
-      candidates &= candidates - 1;
-      if (start >= record_end) record_end = RecordEndAfter(start, record_end, record_length, size);
-      if (start + text_size > record_end) continue;
-      if (!MatchesAt(lanes, from, size, start, search, whole_text)) continue;
-      const size_t last_start = record_end - text_size;
-      writer.Write(to + start, record_end - start);
-      ++count;
-      size_t resume = start + width;
-      // The write reached only bytes before `resume`, so its two probe
-      // bytes, as read, tell whether the text can start there: where they
-      // say it cannot, no step is tried. Asked of the bytes, not of the
-      // window's candidates, which end where the window does: a match near
-      // its end would leave the answer to chance, and the branch on it to
-      // a guess.
-      const bool next_may_match = resume <= last_start && ByteMatches(from[resume], first.folded, first.mask) &&
-                                  ByteMatches(from[resume + text_size - 1], second.folded, second.mask);
-      // The next position is tried first, and so on while it matches:
-      // in dense records the next match starts where the replacement ends.
-      // A window of steps at a time while one fits the record...
-      while (next_may_match && back_to_back.steps() != 0 && resume + back_to_back.span() <= record_end &&
-             resume + kLanes <= size) {
-        const LaneBits bits = lanes.EqualTo(from + resume, back_to_back.folded(), back_to_back.masks());
-        // Where every step matches, the next window's place does not wait
-        // for the compare: the processor runs on ahead, as it guesses the
-        // branch right.
-        const size_t steps = (bits & all_steps) == all_steps ? back_to_back.steps() : back_to_back.MatchedSteps(bits);
-        if (steps == 0) break;
-        lanes.WriteFirst(to + resume, from + resume, back_to_back.bytes(), steps * width);
-        count += static_cast<int64_t>(steps);
-        resume += steps * width;
-        if (steps != back_to_back.steps()) break;
+      if (left != 0) {
+        group_bits[groups] = bits;
+        with_candidates |= uint64_t{bits != 0} << groups;
       }
-      // ...then one step at a time.
-      while (next_may_match && resume <= last_start && MatchesAt(lanes, from, size, resume, search, whole_text)) {
-        writer.Write(to + resume, record_end - resume);
+      rest_copied = true;
+      scanned = starts;
+    }
+    // Where the search resumes: no candidate before it is tried.
+    size_t next = at;
+    while (with_candidates != 0) {
+      const auto group = static_cast<size_t>(std::countr_zero(with_candidates));
+      with_candidates &= with_candidates - 1;
+      const size_t base = at + group * kScanGroup;
+      GroupBits candidates = group_bits[group] & BitsFrom(next > base ? next - base : 0);
+      while (candidates != 0) {
+        const size_t start = base + static_cast<size_t>(std::countr_zero(candidates));
+        candidates &= candidates - 1;
+        if (start >= record_end) record_end = RecordEndAfter(start, record_end, record_length, size);
+        if (start + text_size > record_end) continue;
+        if (!MatchesAt(lanes, from, size, start, search, whole_text)) continue;
+        const size_t last_start = record_end - text_size;
+        writer.Write(to + start, record_end - start);
         ++count;
-        resume += width;
+        size_t resume = start + width;
+        // The write reached only bytes before `resume`, so its two probe
+        // bytes, as read, tell whether the text can start there: where they
+        // say it cannot, no step is tried.
+        const bool next_may_match = resume <= last_start && ByteMatches(from[resume], first.folded, first.mask) &&
+                                    ByteMatches(from[resume + text_size - 1], second.folded, second.mask);
+        // The next position is tried first, and so on while it matches:
+        // in dense records the next match starts where the replacement ends.
+        // A window of steps at a time while one fits the record...
+        while (next_may_match && back_to_back.steps() != 0 && resume + back_to_back.span() <= record_end &&
+               resume + kLanes <= size) {
+          const LaneBits bits = lanes.EqualTo(from + resume, back_to_back.folded(), back_to_back.masks());
+          // Where every step matches, the next window's place does not wait
+          // for the compare: the processor runs on ahead, as it guesses the
+          // branch right.
+          const size_t steps =
+              (bits & all_steps) == all_steps ? back_to_back.steps() : back_to_back.MatchedSteps(bits);
+          if (steps == 0) break;
+          lanes.WriteFirst(to + resume, from + resume, back_to_back.bytes(), steps * width);
+          count += static_cast<int64_t>(steps);
+          resume += steps * width;
+          if (steps != back_to_back.steps()) break;
+        }
+        // ...then one step at a time.
+        while (next_may_match && resume <= last_start && MatchesAt(lanes, from, size, resume, search, whole_text)) {
+          writer.Write(to + resume, record_end - resume);
+          ++count;
+          resume += width;
+        }
+        // A replacement cut at its record's end leaves the next record to
+        // be searched from its start.
+        next = std::min(resume, record_end);
+        candidates &= BitsFrom(next - base);
       }
-      // The window's other candidates were found before the write, which
-      // reached only bytes before `resume`; a new window from there finds
-      // them again and costs no more. A replacement cut at its record's end
-      // leaves the next record to be searched from its start.
-      next = std::min(resume, record_end);
-      break;
     }
-    at = next;
+    at = std::max(scanned, next);
   }
   // A match that ends where no text can start leaves the rest uncopied.
-  copy_rest(at);
+  if (!rest_copied) copy_rest(at);
   return count;
 }
 

@@ -196,13 +196,19 @@ class RandomBlocks {
     size_t size = record_length * records;
     if (OneIn(4)) size = 1 + Below(2 * 32 + 8);
     if (OneIn(4)) size -= Below(std::min(size, record_length));
-    std::string block(size, ' ');
-    for (char& c : block) {
-      const char near = static_cast<char>(text[Below(text.size())] ^ (OneIn(2) ? 0x20 : 0));
-      c = OneIn(3) ? kAlphabet[Below(kAlphabet.size())] : near;
-    }
+    std::string block = Filled(text, size);
     const size_t planted = Below(2 + block.size() / std::max<size_t>(1, text.size()));
-    for (size_t i = 0; i < planted; ++i) Plant(block, text, record_length);
+    for (size_t i = 0; i < planted; ++i) Plant(block, text, OneIn(3) ? 16 : record_length);
+    return block;
+  }
+
+  // A block as long as the walk's, or a few times the 8 KiB the scan takes
+  // before it tries its candidates, with the text planted near those edges
+  // as often as near records'.
+  std::string LongBlock(const std::string& text, size_t record_length, size_t size) {
+    std::string block = Filled(text, size);
+    const size_t planted = Below(size / 32);
+    for (size_t i = 0; i < planted; ++i) Plant(block, text, OneIn(2) ? 8192 : record_length);
     return block;
   }
 
@@ -214,11 +220,20 @@ class RandomBlocks {
   }
 
  private:
+  // Bytes near the text's, or any of the alphabet.
+  std::string Filled(const std::string& text, size_t size) {
+    std::string block(size, ' ');
+    for (char& c : block) {
+      const char near = static_cast<char>(text[Below(text.size())] ^ (OneIn(2) ? 0x20 : 0));
+      c = OneIn(3) ? kAlphabet[Below(kAlphabet.size())] : near;
+    }
+    return block;
+  }
+
   // Near a record's edge or a window's more often than anywhere else: ending
   // on it, starting on it, or across it.
-  void Plant(std::string& block, const std::string& text, size_t record_length) {
+  void Plant(std::string& block, const std::string& text, size_t spacing) {
     if (text.size() > block.size()) return;
-    const size_t spacing = OneIn(3) ? 16 : record_length;
     const size_t edge = Below(block.size() / spacing + 1) * spacing;
     size_t at = Below(block.size() - text.size() + 1);
     if (OneIn(2)) {
@@ -243,6 +258,23 @@ TEST_P(ReplaceInBlockLanes, EditsRandomBlocksAsTheStepsSay) {
     const size_t records = 1 + random.Below(record_length > 100 ? 3 : 8);
     const std::string block = random.Block(search, record_length, records);
     const std::string replacement = random.Replacement(search.size(), record_length);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsStepByStep(GetParam(), block, record_length, search, replacement))
+        << "round " << round;
+  }
+}
+
+// Blocks of many kilobytes, where a match or a run of them back to back may
+// end past the place the scan has reached: records of the file's lengths,
+// short ones, and ones longer than all the scan takes at once.
+TEST_P(ReplaceInBlockLanes, EditsLongBlocksAsTheStepsSay) {
+  RandomBlocks random(20261226);
+  for (int round = 0; round < 300; ++round) {
+    const std::string search = random.Text(random.TextLength());
+    const size_t record_lengths[] = {430, 210, 1 + random.Below(70), 8000 + random.Below(30000)};
+    const size_t record_length = record_lengths[random.Below(std::size(record_lengths))];
+    const size_t size = random.OneIn(3) ? 152 * 430 : 8000 + random.Below(30000);
+    const std::string block = random.LongBlock(search, record_length, size);
+    const std::string replacement = random.Replacement(search.size(), std::min<size_t>(record_length, 300));
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsStepByStep(GetParam(), block, record_length, search, replacement))
         << "round " << round;
   }
