@@ -6,8 +6,17 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#if defined(__clang__)
+// The C library's header returns C's _Bool, which C++ under clang does not
+// know by that name.
+using _Bool = bool;
+#endif
+#include <sys/platform/x86.h>
+#else
+#include <cpuid.h>
+#endif
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -661,6 +670,15 @@ int64_t ReplaceByVector(std::string_view as_read, std::span<char> edited, size_t
 #if defined(__x86_64__) && defined(__SSE2__)
 namespace {
 
+#if __has_include(<sys/platform/x86.h>)
+// The C library asks the processor at the start of every program, for its
+// own choice of routines, and keeps the answer: taken from there, it costs
+// no question of our own. In a virtual machine each question traps, and
+// the three the processor would be asked cost about 25 microseconds, more
+// than the search of a 64 KiB block. "Active" means the system also saves
+// the vector registers' upper halves on a switch.
+bool ProcessorRunsAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+#else
 // Asked of the processor at the first search, not at the start as the
 // compiler's own check would: that links in a start-up routine that asks in
 // every run, which in a virtual machine, where each question traps, adds
@@ -679,6 +697,7 @@ namespace {
   if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
   return (ebx & bit_AVX2) != 0;
 }
+#endif
 
 }  // namespace
 #endif
