@@ -7,6 +7,7 @@
 #include "command_line/fake_script_output.h"
 #include "failure/fake_error_lines.h"
 #include "files/fake_disk.h"
+#include "search/record_walk.h"
 #include "terminal/fake_standard_streams.h"
 
 namespace tovek {
@@ -203,17 +204,20 @@ TEST_F(CommandLineRunTest, FileWithoutAMatchIsOnlyRead) {
 
 // Of a file with a match only the block that holds it is written.
 TEST_F(CommandLineRunTest, OnlyTheBlocksThatChangeAreWritten) {
-  std::vector<std::string> records(400, "none");
-  records[199] = "record 200 abc";
+  // Records 2 to per_block + 1 are the first block, the next per_block the
+  // second, and the text stands in the middle of the second only.
+  constexpr int64_t per_block = static_cast<int64_t>(kWalkBlockBytes / 430);
+  std::vector<std::string> records(2 * per_block + 100, "none");
+  const size_t matched = per_block + 50;
+  records[matched] = "matched abc";
   disk.AddFile("/w/C.SCH", Records(records, 430));
   EXPECT_EQ(Run({"abc", "xyz", "/w/C.SCH"}), 0);
-  // 152 records a block: records 154 to 305 are the second.
   std::vector<FakeDisk::Transfer> writes;
   for (const FakeDisk::Transfer& t : disk.transfers()) {
     if (t.op == Op::kWrite) writes.push_back(t);
   }
-  EXPECT_EQ(writes, (std::vector<FakeDisk::Transfer>{{Op::kWrite, 153 * 430, 152 * 430}}));
-  records[199] = "record 200 xyz";
+  EXPECT_EQ(writes, (std::vector<FakeDisk::Transfer>{{Op::kWrite, (1 + per_block) * 430, per_block * 430}}));
+  records[matched] = "matched xyz";
   EXPECT_EQ(disk.Bytes("/w/C.SCH"), Records(records, 430));
 }
 

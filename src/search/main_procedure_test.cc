@@ -6,6 +6,7 @@
 #include "console/terminal_console.h"
 #include "files/fake_disk.h"
 #include "run/run_ending.h"
+#include "search/record_walk.h"
 #include "terminal/fake_standard_streams.h"
 #include "terminal/fake_terminal_io.h"
 
@@ -76,10 +77,11 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
 // or not the text occurs there. Three blocks of 210-byte records; the text
 // stands only in the middle one, or nowhere.
 TEST_F(MainProcedureTest, EveryBlockIsWrittenBackMatchedOrNot) {
-  std::vector<std::string> texts(700, "plain");
+  const size_t per_block = kWalkBlockBytes / 210;
+  std::vector<std::string> texts(2 * per_block + per_block / 2, "plain");
   texts[0] = "head abc";
   for (const bool matched : {true, false}) {
-    texts[400] = matched ? "four hundred abc" : "four hundred";
+    texts[per_block + 50] = matched ? "in the middle abc" : "in the middle";
     disk = FakeDisk();
     disk.AddDirectory("/w");
     disk.SetCurrentDirectory("/w");
