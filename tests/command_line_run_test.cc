@@ -211,7 +211,9 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
     WriteFiles(case_dir, c.before);
     // A directory by the backup's name, for the backup that fails.
     for (const char* name : {"A.SCH.d", "B.SCH.d"}) ::mkdir(case_dir.Join(name).c_str(), 0777);
-    if (c.linked) ::link(case_dir.Join("A.SCH").c_str(), case_dir.Join("LINK.SCH").c_str());
+    if (c.linked) {
+      ASSERT_EQ(::link(case_dir.Join("A.SCH").c_str(), case_dir.Join("LINK.SCH").c_str()), 0) << c.name;
+    }
     const RunResult run = RunTovekWithArguments(RunOptions{"", case_dir.path(), c.environment, false}, c.arguments);
     EXPECT_EQ(run.output, c.output) << c.name;
     EXPECT_EQ(run.error_output, c.error_output) << c.name;
