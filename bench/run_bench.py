@@ -98,6 +98,14 @@ MAX_EDIT_VS_DRY = 1.0
 MIN_SIGN_TEST_P = 0.05
 # The same orders in every run of the benchmark.
 LIMITS_SEED = 21
+# Rounds of the limits for each run of a command elsewhere. The limits
+# compare commands of a few milliseconds, and on a shared host the ratio of
+# two of them within one round spreads widely: of 400 pairs of cat and
+# tovek -n on ext4, the middle four fifths lay between 0.88 and 1.40. The
+# median of 21 such ratios then moves by about 0.07 either way from one run
+# of the benchmark to the next, as much as the margin of a limit; the median
+# of 63 by about 0.04. Each round costs a fraction of a second.
+LIMIT_ROUNDS_PER_RUN = 3
 MAX_SPARSE_VS_DD = 0.75  # on the disk only: a tmpfs write is a copy in memory
 MAX_START_VS_NOTHING = 1.5
 START_RUNS = 400
@@ -187,6 +195,7 @@ class Bench:
     def __init__(self, build, runs, scratch):
         self.build = os.path.abspath(build)
         self.runs = runs
+        self.limit_rounds = LIMIT_ROUNDS_PER_RUN * runs
         self.scratch = scratch
         self.tovek = os.path.join(self.build, "tovek")
         self.generator = os.path.join(self.build, "bench", "schedule_generator")
@@ -481,7 +490,7 @@ class Bench:
         commands = self.limit_commands(directory)
         output_path = os.path.join(directory, "run.out")
         order = random.Random(LIMITS_SEED)
-        for rnd in range(self.runs + 1):
+        for rnd in range(self.limit_rounds + 1):
             for command in order.sample(commands, len(commands)):
                 # What is not checked goes to /dev/null: cat's 14 MB written to a
                 # file would be timed as well, and its write-back would slow the
@@ -542,7 +551,7 @@ class Bench:
 
     def run_limits(self):
         """The limits on a tmpfs and on the build tree's disk, each in a run of its own."""
-        self.say(f"Limits: {LIMIT_COUNT:,} records of {LIMIT_LENGTH} bytes, {self.runs} rounds of every command, "
+        self.say(f"Limits: {LIMIT_COUNT:,} records of {LIMIT_LENGTH} bytes, {self.limit_rounds} rounds of every command, "
                  f"interleaved; verdicts on the median of each round's ratio. Load average before: "
                  f"{' '.join(f'{x:.1f}' for x in os.getloadavg())}")
         for where, directory, on_disk in self.limit_places():
