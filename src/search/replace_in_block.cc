@@ -674,8 +674,8 @@ namespace {
 // The C library asks the processor at the start of every program, for its
 // own choice of routines, and keeps the answer: taken from there, it costs
 // no question of our own. In a virtual machine each question traps, and
-// the three the processor would be asked cost about 25 microseconds, more
-// than the search of a 64 KiB block. "Active" means the system also saves
+// the three the processor would be asked cost about 25 microseconds, as
+// much as the search of a megabyte. "Active" means the system also saves
 // the vector registers' upper halves on a switch.
 bool ProcessorRunsAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
 #else
