@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "search/record_walk.h"
 #include "search/search_pattern.h"
 #include "search/step_by_step_replace.h"
 
@@ -202,13 +203,13 @@ class RandomBlocks {
     return block;
   }
 
-  // A block as long as the walk's, or a few times the 8 KiB the scan takes
+  // A block as long as the walk's, or many times the 4 KiB the scan takes
   // before it tries its candidates, with the text planted near those edges
   // as often as near records'.
   std::string LongBlock(const std::string& text, size_t record_length, size_t size) {
     std::string block = Filled(text, size);
     const size_t planted = Below(size / 32);
-    for (size_t i = 0; i < planted; ++i) Plant(block, text, OneIn(2) ? 8192 : record_length);
+    for (size_t i = 0; i < planted; ++i) Plant(block, text, OneIn(2) ? 4096 : record_length);
     return block;
   }
 
@@ -272,7 +273,7 @@ TEST_P(ReplaceInBlockLanes, EditsLongBlocksAsTheStepsSay) {
     const std::string search = random.Text(random.TextLength());
     const size_t record_lengths[] = {430, 210, 1 + random.Below(70), 8000 + random.Below(30000)};
     const size_t record_length = record_lengths[random.Below(std::size(record_lengths))];
-    const size_t size = random.OneIn(3) ? 152 * 430 : 8000 + random.Below(30000);
+    const size_t size = random.OneIn(3) ? kWalkBlockBytes / 430 * 430 : 8000 + random.Below(30000);
     const std::string block = random.LongBlock(search, record_length, size);
     const std::string replacement = random.Replacement(search.size(), std::min<size_t>(record_length, 300));
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsStepByStep(GetParam(), block, record_length, search, replacement))
