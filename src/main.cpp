@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "command_line/command_line_run.h"
-#include "command_line/outcome_lines.h"
-#include "command_line/script_output.h"
+#include "report/outcome_lines.h"
+#include "report/script_output.h"
 #include "console/open_console.h"
 #include "failure/error_lines.h"
 #include "failure/held_error_lines.h"
@@ -18,8 +18,8 @@
 #include "files/record_file.h"
 #include "posix/signal_safe_calls.h"
 #include "posix/stop_signal.h"
-#include "run/run_ending.h"
-#include "search/main_procedure.h"
+#include "dialogue/run_ending.h"
+#include "dialogue/main_procedure.h"
 #include "terminal/standard_descriptors.h"
 #include "terminal/standard_streams.h"
 #include "text/locale_charset.h"

@@ -18,7 +18,7 @@
 #include "failure/error_lines.h"
 #include "failure/message_key.h"
 #include "failure/message_table.h"
-#include "search/dialogue_texts.h"
+#include "dialogue/dialogue_texts.h"
 
 namespace tovek {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "console/redirected_console.h"
 #include "files/fake_disk.h"
-#include "run/run_ending.h"
-#include "search/main_procedure.h"
+#include "dialogue/run_ending.h"
+#include "dialogue/main_procedure.h"
 #include "search/record_walk.h"
 #include "search/replace_in_record.h"
 #include "terminal/fake_standard_streams.h"

@@ -8,18 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "backup/backup_control.h"
 #include "command_line/colour_choice.h"
 #include "search/match_rule.h"
 
 namespace tovek {
-
-// Which name the backup of FILE gets, as cp and mv choose it.
-enum class BackupControl {
-  kNone,      // no backup
-  kNumbered,  // FILE.~N~, one more than the highest there
-  kExisting,  // numbered where FILE has numbered backups already, else simple
-  kSimple,    // FILE followed by the suffix, replaced each time
-};
 
 struct EditRequest {
   bool dry_run = false;

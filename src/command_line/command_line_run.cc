@@ -5,9 +5,9 @@
 
 #include "command_line/file_edit.h"
 #include "command_line/file_list.h"
-#include "command_line/outcome_lines.h"
-#include "command_line/quoted_name.h"
-#include "command_line/run_report.h"
+#include "report/outcome_lines.h"
+#include "report/quoted_name.h"
+#include "report/run_report.h"
 #include "command_line/usage_text.h"
 #include "files/record_file.h"
 #include "posix/stop_signal.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "command_line/arguments.h"
-#include "command_line/script_output.h"
+#include "report/script_output.h"
 #include "failure/error_lines.h"
 #include "files/disk_interface.h"
 #include "terminal/standard_streams.h"

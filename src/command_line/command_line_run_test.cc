@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "command_line/fake_script_output.h"
+#include "report/fake_script_output.h"
 #include "failure/fake_error_lines.h"
 #include "files/fake_disk.h"
 #include "search/record_walk.h"

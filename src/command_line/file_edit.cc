@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <new>
 
-#include "command_line/backup_copy.h"
+#include "backup/backup_copy.h"
 #include "command_line/lock_holder.h"
-#include "command_line/plain_reason.h"
+#include "files/plain_reason.h"
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
 #include "files/error_mapping.h"

@@ -14,42 +14,10 @@
 #include "command_line/arguments.h"
 #include "files/disk_interface.h"
 #include "files/record_file.h"
+#include "report/file_outcome.h"
 #include "search/ruled_replace.h"
 
 namespace tovek {
-
-struct FileOutcome {
-  enum class Kind {
-    kEdited,         // searched, and edited where it matched (or, dry, counted)
-    kNotFound,       // nothing changed
-    kLengthInvalid,  // nothing changed
-    kRefused,        // not a regular file, or it may not be read or written: nothing changed
-    kFailed,         // a numbered failure; the file is in whole records
-    kSkipped,        // named before in this run, or a backup this run made: left alone
-    kStopped,        // a stop signal ended the run in this file
-  };
-  Kind kind = Kind::kEdited;
-  int64_t count = 0;
-  // kLengthInvalid, and kFailed with 6 "Overflow": the file's length.
-  int64_t length = 0;
-  // kRefused and kFailed: the run-time error number, and why in plain words
-  // (may be empty).
-  int error_number = 0;
-  std::string reason;
-  // kFailed and kStopped: nothing of the file was written.
-  bool untouched = false;
-  // kFailed: the backup was being made when it failed, under this name.
-  bool in_backup = false;
-  std::string backup_path;
-  // kFailed: the record whose old bytes could not be put back after a short
-  // write; the one record that may be left half edited.
-  std::optional<int64_t> half_edited_record;
-  // kSkipped: the name under which the same file came before, or empty
-  // when it is a backup this run made.
-  std::string same_as;
-  // kStopped: the signal.
-  int signal = 0;
-};
 
 // What the run has done so far, by file (device and inode), so that no file
 // is edited twice and no backup made by the run is edited.

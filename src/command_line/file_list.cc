@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "command_line/quoted_name.h"
+#include "report/quoted_name.h"
 
 namespace tovek {
 

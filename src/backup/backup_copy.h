@@ -1,0 +1,48 @@
+// The backup of a schedule file, made before its first record is written:
+// a copy of the very file that was opened and locked, with its bytes, owner,
+// group, mode, extended attributes (its ACL among them) and times, durable
+// before the edit.
+#pragma once
+
+#include <time.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "backup/backup_control.h"
+
+namespace tovek {
+
+struct BackupTimes {
+  timespec access{};
+  timespec modification{};
+};
+
+// The times of the open file `fd` as they stand before the edit reads it,
+// which moves its access time. Returns 0, or the number of the run-time error.
+int TakeTimes(int fd, BackupTimes& times);
+
+struct BackupOutcome {
+  // 0: made; else the number of the run-time error that stopped it, and
+  // nothing is left behind under the temporary name.
+  int error_number = 0;
+  // Why it failed, in plain words; may be empty.
+  std::string reason;
+  // The backup's name, as chosen (also when it failed).
+  std::string path;
+  // Which file the backup is, once made.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+// Copies the open file `source`, given as `file`, to the name `control` and
+// `suffix` choose beside it, with `times`. The copy is written under a
+// temporary name, synced and renamed, so a simple backup already there is
+// replaced whole or not at all, and a numbered one is never replaced; then
+// the directory is synced. Leftovers of runs killed while they made a backup
+// of the same file are removed first.
+BackupOutcome MakeBackup(int source, const std::string& file, BackupControl control, std::string_view suffix,
+                         const BackupTimes& times);
+
+}  // namespace tovek
