@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "text/cp437.h"
+#include "text/utf8_decoder.h"
 
 namespace {
 
@@ -16,23 +18,11 @@ void Check(bool holds) {
   if (!holds) std::abort();
 }
 
-// Decodes well-formed UTF-8, aborting on anything else.
+// Decodes UTF-8, aborting on anything that is not its shortest form.
 std::u32string DecodeUtf8(const std::string& text) {
-  std::u32string code_points;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    Check(extra >= 0 && i + static_cast<size_t>(extra) < text.size());
-    char32_t code_point = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      Check((next & 0xC0) == 0x80);
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    code_points += code_point;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return code_points;
+  const std::optional<std::u32string> code_points = tovek::DecodeUtf8(text);
+  Check(code_points.has_value());
+  return *code_points;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "keys/key_mapping.h"
 #include "text/cp437.h"
+#include "text/utf8_decoder.h"
 
 namespace tovek {
 
@@ -257,13 +258,6 @@ TerminalKey CtrlKeyFor(int code) {
   return Unknown();
 }
 
-int Utf8ContinuationCount(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return -1;
-}
-
 }  // namespace
 
 TerminalKey KeyForCharacterCode(int code, int modifier, bool utf8) {
@@ -425,20 +419,22 @@ bool KeyDecoder::TakeLateAnswer(std::string_view sequence) {
   return true;
 }
 
+// What is no UTF-8 (a stray byte, a character cut short by a pause, an
+// overlong form) is one key that only beeps; a byte that cannot continue
+// the character is read again as the start of the next key.
 TerminalKey KeyDecoder::DecodeUtf8(uint8_t lead) {
-  const int count = Utf8ContinuationCount(lead);
-  if (count < 0) return TerminalKey::Unmappable();
-  char32_t code_point = lead & (0x3F >> count);
-  for (int i = 0; i < count; ++i) {
+  Utf8Decoder utf8;
+  uint8_t byte = lead;
+  Utf8Step step = utf8.Feed(byte);
+  while (step.kind == Utf8Step::Kind::kMore) {
     const ReadResult r = Read(options_.escape_timeout_ms);
     if (r.kind != ReadResult::Kind::kByte) return TerminalKey::Unmappable();
-    if ((r.byte & 0xC0) != 0x80) {
-      PushBack(r.byte);
-      return TerminalKey::Unmappable();
-    }
-    code_point = (code_point << 6) | (r.byte & 0x3F);
+    byte = r.byte;
+    step = utf8.Feed(byte);
   }
-  return KeyForCodePoint(code_point, /*utf8=*/true);
+  if (step.kind == Utf8Step::Kind::kCodePoint) return KeyForCodePoint(step.code_point, /*utf8=*/true);
+  if (step.feed_again) PushBack(byte);
+  return TerminalKey::Unmappable();
 }
 
 Key EditorKeyFor(TerminalKey key) {

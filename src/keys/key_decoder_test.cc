@@ -197,6 +197,16 @@ const DecodeCase kPlainBytes[] = {
     {"StrayContinuationByte", {"\xa9x"}, {K::Unmappable(), K::Byte('x')}},
     {"TruncatedUtf8", {"\xe2\x98q"}, {K::Unmappable(), K::Byte('q')}},
     {"Utf8SplitByAPause", {"\xe2\x98", "\xba"}, {K::Unmappable(), K::Unmappable()}},
+    // An overlong form is no character: E0 81 81 is not "A", nor E0 80 80
+    // the key 00h stands for. Each byte that cannot continue is a key.
+    {"OverlongUtf8IsNoCharacter", {"\xe0\x81\x81" "\xe0\x80\x80" "\xc0\x80" "x"},
+     {K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(),
+      K::Unmappable(), K::Unmappable(), K::Byte('x')}},
+    {"Utf8SurrogateIsNoCharacter", {"\xed\xa0\x80x"},
+     {K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Byte('x')}},
+    {"Utf8PastTheLastCodePoint", {"\xf4\x90\x80\x80\xf5x"},
+     {K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Byte('x')}},
+    {"EscCutsUtf8Short", {"\xe2\x98\x1b[A"}, {K::Unmappable(), K::Scan(scan::kUp)}},
 };
 INSTANTIATE_TEST_SUITE_P(PlainBytes, SequenceTest, testing::ValuesIn(kPlainBytes),
                          CaseName);

@@ -101,16 +101,7 @@ void FakeScreen::Feed(unsigned char byte) {
     case State::kGround:
       break;
   }
-  if (continuation_ > 0) {
-    code_point_ = (code_point_ << 6) | (byte & 0x3F);
-    if (--continuation_ == 0) Put(code_point_);
-    return;
-  }
-  if (byte >= 0xC0) {
-    continuation_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-    code_point_ = byte & (0x3F >> continuation_);
-    return;
-  }
+  if (TakeUtf8(byte)) return;
   switch (byte) {
     case 0x1B: state_ = State::kEscape; return;
     case '\r': column_ = 1; pending_wrap_ = false; return;
@@ -126,8 +117,31 @@ void FakeScreen::Feed(unsigned char byte) {
     unexpected_.push_back("control " + std::to_string(byte));
     return;
   }
-  // Bytes 80h..BFh outside UTF-8 show as themselves in this model.
   Put(byte);
+}
+
+// Bytes that are no UTF-8 show as themselves in this model, as on a
+// terminal set to a character set of one byte a character: outside UTF-8
+// the console sends bytes 80h..FFh as they are.
+bool FakeScreen::TakeUtf8(unsigned char byte) {
+  if (byte < 0x80 && utf8_bytes_.empty()) return false;
+  const Utf8Step step = utf8_.Feed(byte);
+  switch (step.kind) {
+    case Utf8Step::Kind::kMore:
+      utf8_bytes_.push_back(static_cast<char>(byte));
+      return true;
+    case Utf8Step::Kind::kCodePoint:
+      utf8_bytes_.clear();
+      Put(step.code_point);
+      return true;
+    case Utf8Step::Kind::kRefused:
+      break;
+  }
+  if (!step.feed_again) utf8_bytes_.push_back(static_cast<char>(byte));
+  for (const char c : utf8_bytes_) Put(static_cast<unsigned char>(c));
+  utf8_bytes_.clear();
+  // The byte that could not continue the character begins what follows.
+  return !step.feed_again || TakeUtf8(byte);
 }
 
 void FakeScreen::Put(char32_t code_point) {

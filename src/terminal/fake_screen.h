@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8_decoder.h"
+
 namespace tovek {
 
 class FakeScreen {
@@ -49,6 +51,8 @@ class FakeScreen {
   void ScrollUp();
   void Sequence(const std::string& parameters, char final_byte);
   void Feed(unsigned char byte);
+  // True when the byte was part of UTF-8 text and has been shown or held.
+  bool TakeUtf8(unsigned char byte);
   void ControlString(const std::string& body);
 
   int rows_;
@@ -72,8 +76,8 @@ class FakeScreen {
   // Parser state.
   enum class State { kGround, kEscape, kCsi, kString, kStringEscape } state_ = State::kGround;
   std::string parameters_;
-  char32_t code_point_ = 0;
-  int continuation_ = 0;
+  Utf8Decoder utf8_;
+  std::string utf8_bytes_;  // those of the character begun
 };
 
 }  // namespace tovek

@@ -6,11 +6,15 @@ namespace tovek {
 
 termios RawSettings(const termios& found, bool line_feed_is_enter) {
   termios raw = found;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
+  // No echo, no line editing, no signal keys, no translation either way,
+  // eight clean bits.
+  ::cfmakeraw(&raw);
+  // Nor does the system write Ctrl-S and Ctrl-Q to the terminal as its
+  // input queue fills and drains: they would come amid the screen's output,
+  // bytes the program never sent.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXOFF);
+  // Each byte as it comes, for the key decoder's timeouts. The C library
+  // sets these too, but its manual does not promise it.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (line_feed_is_enter) raw.c_iflag |= INLCR;
