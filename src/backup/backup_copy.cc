@@ -21,24 +21,21 @@ namespace tovek {
 
 namespace {
 
-// What stopped the copy: the errno, and a reason of its own where the errno
-// alone would mislead.
-struct CopyError {
-  int error = 0;
-  std::string reason;
-};
+// What stopped the copy: a failure whose number is yet to be chosen, with
+// the errno, and a reason of its own where the errno alone would mislead.
+Failure CopyError(int error, std::string reason = {}) { return Failure{0, error, {}, std::move(reason)}; }
 
-// Every byte of `from`, from its start, onto `to`; 0 or an errno.
-int CopyBytes(int from, int to) {
+// Every byte of `from`, from its start, onto `to`.
+Failure CopyBytes(int from, int to) {
   std::vector<char> buffer(1 << 16);
   for (off_t offset = 0;;) {
     const ssize_t got = Retrying([&] { return ::pread(from, buffer.data(), buffer.size(), offset); });
-    if (got < 0) return errno;
-    if (got == 0) return 0;
+    if (got < 0) return CopyError(errno);
+    if (got == 0) return {};
     offset += got;
     for (ssize_t done = 0; done < got;) {
       const ssize_t put = Retrying([&] { return ::write(to, buffer.data() + done, static_cast<size_t>(got - done)); });
-      if (put < 0) return errno;
+      if (put < 0) return CopyError(errno);
       done += put;
     }
   }
@@ -69,12 +66,12 @@ bool IsAclName(std::string_view name) { return name.starts_with("system.posix_ac
 // undone by it. An ACL that cannot be copied fails the backup, since the
 // copy would be open to users the file refuses; other attributes that this
 // user may not set (a security label) are left to the system's defaults.
-CopyError CopyExtendedAttributes(int from, int to) {
+Failure CopyExtendedAttributes(int from, int to) {
   const ssize_t length = ::flistxattr(from, nullptr, 0);
-  if (length < 0) return {errno == ENOTSUP ? 0 : errno, {}};
+  if (length < 0) return CopyError(errno == ENOTSUP ? 0 : errno);
   std::vector<char> names(static_cast<size_t>(length));
   const ssize_t listed = ::flistxattr(from, names.data(), names.size());
-  if (listed < 0) return {errno, {}};
+  if (listed < 0) return CopyError(errno);
   for (size_t at = 0; at < static_cast<size_t>(listed);) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
@@ -83,21 +80,21 @@ CopyError CopyExtendedAttributes(int from, int to) {
     const ssize_t got = size < 0 ? size : ::fgetxattr(from, name.c_str(), value.data(), value.size());
     const bool copied = got >= 0 && ::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) == 0;
     if (copied) continue;
-    if (IsAclName(name)) return {errno, "its ACL could not be copied"};
-    if (errno != EPERM && errno != ENOTSUP && errno != EACCES) return {errno, {}};
+    if (IsAclName(name)) return CopyError(errno, "its ACL could not be copied");
+    if (errno != EPERM && errno != ENOTSUP && errno != EACCES) return CopyError(errno);
   }
   return {};
 }
 
 // The copy under the temporary name, complete and durable.
-CopyError WriteCopy(int source, const struct stat& status, const BackupTimes& times, int copy) {
-  if (const int e = CopyBytes(source, copy)) return {e, {}};
+Failure WriteCopy(int source, const struct stat& status, const BackupTimes& times, int copy) {
+  if (Failure e = CopyBytes(source, copy); e.error != 0) return e;
   const bool group_kept = KeepOwnerAndGroup(copy, status);
-  if (::fchmod(copy, ModeFor(status, group_kept)) != 0) return {errno, {}};
-  if (CopyError e = CopyExtendedAttributes(source, copy); e.error != 0) return e;
+  if (::fchmod(copy, ModeFor(status, group_kept)) != 0) return CopyError(errno);
+  if (Failure e = CopyExtendedAttributes(source, copy); e.error != 0) return e;
   const timespec both[2] = {times.access, times.modification};
-  if (::futimens(copy, both) != 0) return {errno, {}};
-  if (Retrying([&] { return ::fsync(copy); }) < 0) return {errno, {}};
+  if (::futimens(copy, both) != 0) return CopyError(errno);
+  if (Retrying([&] { return ::fsync(copy); }) < 0) return CopyError(errno);
   return {};
 }
 
@@ -124,16 +121,19 @@ int GiveName(const std::string& temporary, const std::string& file, BackupName& 
 
 BackupOutcome Failed(int number, int error, std::string reason, const std::string& directory, std::string path) {
   if (reason.empty()) reason = PlainReason(error, directory);
-  return {number, std::move(reason), std::move(path), 0, 0};
+  BackupOutcome outcome;
+  outcome.failure = Failure{number, error, path, std::move(reason)};
+  outcome.path = std::move(path);
+  return outcome;
 }
 
 }  // namespace
 
-int TakeTimes(int fd, BackupTimes& times) {
+Failure TakeTimes(int fd, const std::string& path, BackupTimes& times) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0) return TransferErrorNumber(errno);
+  if (::fstat(fd, &status) != 0) return Failure{TransferErrorNumber(errno), errno, path, {}};
   times = {status.st_atim, status.st_mtim};
-  return 0;
+  return {};
 }
 
 BackupOutcome MakeBackup(int source, const std::string& file, BackupControl control, std::string_view suffix,
@@ -148,16 +148,16 @@ BackupOutcome MakeBackup(int source, const std::string& file, BackupControl cont
   if (copy < 0) return Failed(CreateErrorNumber(errno), errno, {}, directory, name.path);
   // Held until the copy has its name: the next run leaves a locked one alone.
   ::flock(copy, LOCK_EX);
-  CopyError e = WriteCopy(source, status, times, copy);
+  Failure e = WriteCopy(source, status, times, copy);
   struct stat made {};
-  if (e.error == 0 && ::fstat(copy, &made) != 0) e = {errno, {}};
+  if (e.error == 0 && ::fstat(copy, &made) != 0) e = CopyError(errno);
   // The name is made as a new file's would be, and refused as one would be.
   int number = e.error == 0 ? 0 : TransferErrorNumber(e.error);
   if (e.error == 0 && (e.error = GiveName(temporary, file, name)) != 0) {
     number = CreateErrorNumber(e.error) != 0 ? CreateErrorNumber(e.error) : error::kPathFileAccessError;
   }
   if (::close(copy) != 0 && e.error == 0) {
-    e = {errno, {}};
+    e = CopyError(errno);
     number = TransferErrorNumber(e.error);
   }
   if (e.error != 0) {
@@ -167,7 +167,11 @@ BackupOutcome MakeBackup(int source, const std::string& file, BackupControl cont
   if (const int synced = SyncDirectory(directory)) {
     return Failed(TransferErrorNumber(synced), synced, {}, {}, name.path);
   }
-  return {0, {}, name.path, static_cast<uint64_t>(made.st_dev), static_cast<uint64_t>(made.st_ino)};
+  BackupOutcome outcome;
+  outcome.path = name.path;
+  outcome.device = static_cast<uint64_t>(made.st_dev);
+  outcome.inode = static_cast<uint64_t>(made.st_ino);
+  return outcome;
 }
 
 }  // namespace tovek

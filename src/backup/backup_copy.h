@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "backup/backup_control.h"
+#include "failure/failure.h"
 
 namespace tovek {
 
@@ -19,16 +20,14 @@ struct BackupTimes {
   timespec modification{};
 };
 
-// The times of the open file `fd` as they stand before the edit reads it,
-// which moves its access time. Returns 0, or the number of the run-time error.
-int TakeTimes(int fd, BackupTimes& times);
+// The times of the open file `fd`, opened as `path`, as they stand before the
+// edit reads it, which moves its access time. Returns what failed, if anything.
+Failure TakeTimes(int fd, const std::string& path, BackupTimes& times);
 
 struct BackupOutcome {
-  // 0: made; else the number of the run-time error that stopped it, and
-  // nothing is left behind under the temporary name.
-  int error_number = 0;
-  // Why it failed, in plain words; may be empty.
-  std::string reason;
+  // What stopped it, if anything did: then nothing is left behind under the
+  // temporary name.
+  Failure failure;
   // The backup's name, as chosen (also when it failed).
   std::string path;
   // Which file the backup is, once made.

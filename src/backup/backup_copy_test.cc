@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,7 +66,7 @@ TEST_F(BackupCopyTest, CopiesBytesModeAndTheTimesGiven) {
   ASSERT_EQ(::chmod(Path("F.SCH").c_str(), 0604), 0);
   const BackupTimes times{{1000000000, 5}, {1100000000, 6}};
   const BackupOutcome made = MakeBackup(Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", times);
-  EXPECT_EQ(made.error_number, 0) << made.reason;
+  EXPECT_EQ(made.failure.number, 0) << made.failure.reason;
   EXPECT_EQ(made.path, Path("F.SCH.bak"));
   // Looked at before the read below moves the access time.
   struct stat status {};
@@ -85,7 +86,7 @@ TEST_F(BackupCopyTest, CopiesTheOpenFileNotTheName) {
   const int source = Source("F.SCH");
   ASSERT_EQ(::rename(Path("F.SCH").c_str(), Path("MOVED").c_str()), 0);
   Write("F.SCH", "another file");
-  EXPECT_EQ(MakeBackup(source, Path("F.SCH"), BackupControl::kSimple, ".bak", {}).error_number, 0);
+  EXPECT_EQ(MakeBackup(source, Path("F.SCH"), BackupControl::kSimple, ".bak", {}).failure.number, 0);
   EXPECT_EQ(Read("F.SCH.bak"), "the file opened");
 }
 
@@ -94,10 +95,13 @@ TEST_F(BackupCopyTest, TakesTheTimesAsTheyStand) {
   const timespec set[2] = {{1200000000, 7}, {1300000000, 8}};
   ASSERT_EQ(::utimensat(AT_FDCWD, Path("F.SCH").c_str(), set, 0), 0);
   BackupTimes times;
-  EXPECT_EQ(TakeTimes(Source("F.SCH"), times), 0);
+  EXPECT_FALSE(TakeTimes(Source("F.SCH"), Path("F.SCH"), times).failed());
   EXPECT_EQ(times.access.tv_sec, 1200000000);
   EXPECT_EQ(times.modification.tv_nsec, 8);
-  EXPECT_EQ(TakeTimes(-1, times), error::kPathFileAccessError);
+  const Failure refused = TakeTimes(-1, Path("F.SCH"), times);
+  EXPECT_EQ(refused.number, error::kPathFileAccessError);
+  EXPECT_EQ(refused.error, EBADF);
+  EXPECT_EQ(refused.path, Path("F.SCH"));
 }
 
 // Numbered backups count on from the highest there; existing ones are never
@@ -122,7 +126,7 @@ TEST_F(BackupCopyTest, NamesFollowTheControl) {
     Write("F.SCH", "new");
     for (const std::string& name : c.there) Write(name, "old " + name);
     const BackupOutcome made = MakeBackup(Source("F.SCH"), Path("F.SCH"), c.control, ".bak", {});
-    EXPECT_EQ(made.error_number, 0) << c.name;
+    EXPECT_EQ(made.failure.number, 0) << c.name;
     EXPECT_EQ(made.path, Path(c.made)) << c.name;
     EXPECT_EQ(Read(c.made), "new") << c.name;
     for (const std::string& name : c.there) {
@@ -147,7 +151,7 @@ TEST_F(BackupCopyTest, LeftoversOfAKilledRunAreRemoved) {
   ASSERT_EQ(::symlink("F.SCH", Path(".F.SCH.tovek-unfinished-backup-link00").c_str()), 0);
   const int held = ::open(Path(".F.SCH.tovek-unfinished-backup-LOCKED").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_EQ(MakeBackup(Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", {}).error_number, 0);
+  EXPECT_EQ(MakeBackup(Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", {}).failure.number, 0);
   ::close(held);
   EXPECT_EQ(Names(), (std::vector<std::string>{".F.SCH.tovek-unfinished-backup-LOCKED",
                                                ".F.SCH.tovek-unfinished-backup-a1B2c3.keep",
@@ -175,8 +179,8 @@ TEST_F(BackupCopyTest, FailureLeavesNothingBehind) {
   };
   for (const Case& c : table) {
     const BackupOutcome made = MakeBackup(Source("F.SCH"), c.file, BackupControl::kSimple, c.suffix, {});
-    EXPECT_EQ(made.error_number, c.number) << c.name;
-    EXPECT_EQ(made.reason, c.reason) << c.name;
+    EXPECT_EQ(made.failure.number, c.number) << c.name;
+    EXPECT_EQ(made.failure.reason, c.reason) << c.name;
     EXPECT_EQ(Names(), (std::vector<std::string>{"F.SCH", "F.SCH.dir"})) << c.name;
   }
 }

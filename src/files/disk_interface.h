@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "failure/failure.h"
 
 namespace tovek {
 
@@ -23,7 +26,10 @@ struct FileStatus {
   uint64_t inode = 0;
 };
 
-// Every call returns a value >= 0 on success and -errno on failure.
+// Every call returns a value >= 0 on success and -errno on failure: the
+// plain convention of the system's calls, which the fake disk fails with any
+// errno. The caller makes the failure value from it at once (DiskFailure),
+// so no errno travels further as a bare number.
 class DiskInterface {
  public:
   virtual ~DiskInterface() = default;
@@ -59,5 +65,11 @@ class DiskInterface {
   // be read.
   virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
 };
+
+// The failure of a disk call that returned `result` (-errno) on `path`, as
+// the run-time error `number`.
+inline Failure DiskFailure(int number, int64_t result, std::string path, std::string reason = {}) {
+  return Failure{number, static_cast<int>(-result), std::move(path), std::move(reason)};
+}
 
 }  // namespace tovek
