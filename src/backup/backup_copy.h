@@ -12,6 +12,7 @@
 
 #include "backup/backup_control.h"
 #include "failure/failure.h"
+#include "files/disk_interface.h"
 
 namespace tovek {
 
@@ -22,7 +23,7 @@ struct BackupTimes {
 
 // The times of the open file `fd`, opened as `path`, as they stand before the
 // edit reads it, which moves its access time. Returns what failed, if anything.
-Failure TakeTimes(int fd, const std::string& path, BackupTimes& times);
+Failure TakeTimes(DiskInterface& disk, int fd, const std::string& path, BackupTimes& times);
 
 struct BackupOutcome {
   // What stopped it, if anything did: then nothing is left behind under the
@@ -40,8 +41,8 @@ struct BackupOutcome {
 // temporary name, synced and renamed, so a simple backup already there is
 // replaced whole or not at all, and a numbered one is never replaced; then
 // the directory is synced. Leftovers of runs killed while they made a backup
-// of the same file are removed first.
-BackupOutcome MakeBackup(int source, const std::string& file, BackupControl control, std::string_view suffix,
-                         const BackupTimes& times);
+// of the same file are removed first. Every call goes to `disk`.
+BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& file, BackupControl control,
+                         std::string_view suffix, const BackupTimes& times);
 
 }  // namespace tovek

@@ -14,6 +14,8 @@
 
 #include "backup/unfinished_backup.h"
 #include "failure/message_key.h"
+#include "files/fake_failing_disk.h"
+#include "files/real_disk.h"
 
 namespace tovek {
 namespace {
@@ -54,6 +56,7 @@ class BackupCopyTest : public testing::Test {
     return source_;
   }
 
+  RealDisk disk_;
   std::string dir_;
   int source_ = -1;
 };
@@ -65,7 +68,7 @@ TEST_F(BackupCopyTest, CopiesBytesModeAndTheTimesGiven) {
   Write("F.SCH", bytes);
   ASSERT_EQ(::chmod(Path("F.SCH").c_str(), 0604), 0);
   const BackupTimes times{{1000000000, 5}, {1100000000, 6}};
-  const BackupOutcome made = MakeBackup(Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", times);
+  const BackupOutcome made = MakeBackup(disk_, Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", times);
   EXPECT_EQ(made.failure.number, 0) << made.failure.reason;
   EXPECT_EQ(made.path, Path("F.SCH.bak"));
   // Looked at before the read below moves the access time.
@@ -86,7 +89,7 @@ TEST_F(BackupCopyTest, CopiesTheOpenFileNotTheName) {
   const int source = Source("F.SCH");
   ASSERT_EQ(::rename(Path("F.SCH").c_str(), Path("MOVED").c_str()), 0);
   Write("F.SCH", "another file");
-  EXPECT_EQ(MakeBackup(source, Path("F.SCH"), BackupControl::kSimple, ".bak", {}).failure.number, 0);
+  EXPECT_EQ(MakeBackup(disk_, source, Path("F.SCH"), BackupControl::kSimple, ".bak", {}).failure.number, 0);
   EXPECT_EQ(Read("F.SCH.bak"), "the file opened");
 }
 
@@ -95,10 +98,10 @@ TEST_F(BackupCopyTest, TakesTheTimesAsTheyStand) {
   const timespec set[2] = {{1200000000, 7}, {1300000000, 8}};
   ASSERT_EQ(::utimensat(AT_FDCWD, Path("F.SCH").c_str(), set, 0), 0);
   BackupTimes times;
-  EXPECT_FALSE(TakeTimes(Source("F.SCH"), Path("F.SCH"), times).failed());
+  EXPECT_FALSE(TakeTimes(disk_, Source("F.SCH"), Path("F.SCH"), times).failed());
   EXPECT_EQ(times.access.tv_sec, 1200000000);
   EXPECT_EQ(times.modification.tv_nsec, 8);
-  const Failure refused = TakeTimes(-1, Path("F.SCH"), times);
+  const Failure refused = TakeTimes(disk_, -1, Path("F.SCH"), times);
   EXPECT_EQ(refused.number, error::kPathFileAccessError);
   EXPECT_EQ(refused.error, EBADF);
   EXPECT_EQ(refused.path, Path("F.SCH"));
@@ -125,7 +128,7 @@ TEST_F(BackupCopyTest, NamesFollowTheControl) {
     for (const std::string& name : Names()) fs::remove(Path(name));
     Write("F.SCH", "new");
     for (const std::string& name : c.there) Write(name, "old " + name);
-    const BackupOutcome made = MakeBackup(Source("F.SCH"), Path("F.SCH"), c.control, ".bak", {});
+    const BackupOutcome made = MakeBackup(disk_, Source("F.SCH"), Path("F.SCH"), c.control, ".bak", {});
     EXPECT_EQ(made.failure.number, 0) << c.name;
     EXPECT_EQ(made.path, Path(c.made)) << c.name;
     EXPECT_EQ(Read(c.made), "new") << c.name;
@@ -151,7 +154,7 @@ TEST_F(BackupCopyTest, LeftoversOfAKilledRunAreRemoved) {
   ASSERT_EQ(::symlink("F.SCH", Path(".F.SCH.tovek-unfinished-backup-link00").c_str()), 0);
   const int held = ::open(Path(".F.SCH.tovek-unfinished-backup-LOCKED").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_EQ(MakeBackup(Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", {}).failure.number, 0);
+  EXPECT_EQ(MakeBackup(disk_, Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", {}).failure.number, 0);
   ::close(held);
   EXPECT_EQ(Names(), (std::vector<std::string>{".F.SCH.tovek-unfinished-backup-LOCKED",
                                                ".F.SCH.tovek-unfinished-backup-a1B2c3.keep",
@@ -178,11 +181,49 @@ TEST_F(BackupCopyTest, FailureLeavesNothingBehind) {
       {"NameTooLong", Path("F.SCH"), std::string(300, 'n'), error::kBadFileName, "the name is too long"},
   };
   for (const Case& c : table) {
-    const BackupOutcome made = MakeBackup(Source("F.SCH"), c.file, BackupControl::kSimple, c.suffix, {});
+    const BackupOutcome made = MakeBackup(disk_, Source("F.SCH"), c.file, BackupControl::kSimple, c.suffix, {});
     EXPECT_EQ(made.failure.number, c.number) << c.name;
     EXPECT_EQ(made.failure.reason, c.reason) << c.name;
     EXPECT_EQ(Names(), (std::vector<std::string>{"F.SCH", "F.SCH.dir"})) << c.name;
   }
+}
+
+// Each call of a backup on the real file system, failed in turn: the backup
+// is made, or fails with a number and leaves no temporary behind; a backup
+// that fails before its rename leaves no backup either, and the file is
+// never touched.
+TEST_F(BackupCopyTest, EveryFailedCallLeavesNoTemporary) {
+  Write("F.SCH", "the bytes");
+  Write(".F.SCH.tovek-unfinished-backup-old001", "a leftover");
+  FailingDisk counting(disk_);
+  ASSERT_FALSE(MakeBackup(counting, Source("F.SCH"), Path("F.SCH"), BackupControl::kNumbered, ".bak", {})
+                   .failure.failed());
+  const int calls = counting.calls();
+  EXPECT_GE(calls, 15) << "the listing, the leftover, the copy and its name all go through the disk";
+  int failed = 0;
+  for (int call = 1; call <= calls; ++call) {
+    for (const std::string& name : Names()) fs::remove(Path(name));
+    Write("F.SCH", "the bytes");
+    Write(".F.SCH.tovek-unfinished-backup-old001", "a leftover");
+    FailingDisk disk(disk_);
+    disk.FailCall(call, EIO);
+    const BackupOutcome made = MakeBackup(disk, Source("F.SCH"), Path("F.SCH"), BackupControl::kNumbered, ".bak", {});
+    EXPECT_EQ(Read("F.SCH"), "the bytes") << call;
+    const std::vector<std::string> names = Names();
+    for (const std::string& name : names) {
+      const bool temporary = name.starts_with(".F.SCH.tovek-unfinished-backup-") && !name.ends_with("old001");
+      EXPECT_FALSE(temporary) << "call " << call << " left " << name;
+    }
+    if (!made.failure.failed()) {
+      EXPECT_EQ(Read("F.SCH.~1~"), "the bytes") << call;
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(made.failure.error, EIO) << call;
+    EXPECT_FALSE(made.failure.path.empty()) << call;
+    EXPECT_EQ(made.failure.reason, "input/output error") << call;
+  }
+  EXPECT_GE(failed, 8) << "the copy's own calls each stop it";
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ class FileEdit {
   // The search alone, on the file opened read-only and without a lock.
   std::optional<int64_t> Search() {
     if (Backs()) {
-      if (Failure taken = TakeTimes(files_.DescriptorOf(kScheduleFile), path_, times_); taken.failed()) {
+      if (Failure taken = TakeTimes(disk_, files_.DescriptorOf(kScheduleFile), path_, times_); taken.failed()) {
         RaiseRunTimeError(std::move(taken));
       }
     }
@@ -184,7 +184,7 @@ class FileEdit {
 
   void MakeTheBackup() {
     in_backup_ = true;
-    const BackupOutcome made = MakeBackup(files_.DescriptorOf(kScheduleFile), path_, request_.backup,
+    const BackupOutcome made = MakeBackup(disk_, files_.DescriptorOf(kScheduleFile), path_, request_.backup,
                                           request_.backup_suffix, times_);
     backup_path_ = made.path;
     if (made.failure.failed()) RaiseRunTimeError(made.failure);
@@ -215,7 +215,7 @@ class FileEdit {
   }
 
   std::string LockedReason() const {
-    const std::optional<pid_t> holder = LockHolder(identity_.first, identity_.second);
+    const std::optional<pid_t> holder = LockHolder(disk_, identity_.first, identity_.second);
     return "locked by another program" + (holder ? " (pid " + std::to_string(*holder) + ")" : std::string());
   }
 

@@ -3,6 +3,8 @@
 // that can fail any call with any errno.
 #pragma once
 
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,14 @@ struct FileStatus {
   // Which file it is: two paths or descriptors with the same pair name one file.
   uint64_t device = 0;
   uint64_t inode = 0;
+  // What a copy keeps of it: owner, group, permission bits (07777), and the
+  // times; and how many names it has.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint32_t mode = 0;
+  uint64_t links = 1;
+  timespec access_time{};
+  timespec modification_time{};
 };
 
 // Every call returns a value >= 0 on success and -errno on failure: the
@@ -64,6 +74,36 @@ class DiskInterface {
   // The names in a directory, "." and ".." left out; nullopt when it cannot
   // be read.
   virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+
+  // For the backup, a copy made beside the file that keeps what the file
+  // has, then takes its name.
+  //
+  // Creates a new file from `path`, a pattern ending in "XXXXXX" that is
+  // changed in place to the name made, and returns its descriptor (mkostemp).
+  virtual int CreateTemporary(std::string* path) = 0;
+  // The owner and group of the open file; -1 leaves one as it is.
+  virtual int ChangeOwner(int fd, int64_t owner, int64_t group) = 0;
+  // The permission bits (07777) of the open file.
+  virtual int ChangeMode(int fd, uint32_t mode) = 0;
+  virtual int SetTimes(int fd, const timespec& access, const timespec& modification) = 0;
+  // The names of the open file's extended attributes; -ENOTSUP where the
+  // file system has none.
+  virtual int ListAttributes(int fd, std::vector<std::string>* names) = 0;
+  virtual int GetAttribute(int fd, const std::string& name, std::string* value) = 0;
+  // Creates or replaces the attribute.
+  virtual int SetAttribute(int fd, const std::string& name, const std::string& value) = 0;
+  // Gives `from` the name `to`, in one step. `replace`: a file named `to` is
+  // replaced; else the rename fails with -EEXIST rather than touch it.
+  virtual int Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  // Removes the name (a file still open stays readable through its descriptor).
+  virtual int Unlink(const std::string& path) = 0;
+  // The status of the path itself: a final symbolic link is not followed.
+  virtual int LinkStatus(const std::string& path, FileStatus* status) = 0;
+  // The user the program acts as (the effective user id); never fails.
+  virtual uint32_t UserId() = 0;
+  // 1 when the file system that holds `path` has no inode left for a new
+  // file, 0 when it has or cannot tell.
+  virtual int OutOfInodes(const std::string& path) = 0;
 };
 
 // The failure of a disk call that returned `result` (-errno) on `path`, as
