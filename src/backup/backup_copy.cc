@@ -64,24 +64,36 @@ uint32_t ModeFor(const FileStatus& status, bool group_kept) {
   return (mode & ~static_cast<uint32_t>(S_ISGID | S_ISUID | 0070)) | ((mode & 0007) << 3);
 }
 
-bool IsAclName(std::string_view name) { return name.starts_with("system.posix_acl_"); }
+// The ACLs are permissions whatever the system's list says, and where it
+// has none: a POSIX ACL, and an NFSv4 one under either of its names.
+bool IsAclName(std::string_view name) {
+  return name.starts_with("system.posix_acl_") || name == "system.nfs4_acl" || name == "system.nfs4acl";
+}
+
+AttributeKind KindOf(DiskInterface& disk, const std::string& name) {
+  return IsAclName(name) ? AttributeKind::kPermission : disk.AttributeKindOf(name);
+}
 
 // The extended attributes, after the mode, so that an ACL's mask is not
-// undone by it. An ACL that cannot be copied fails the backup, since the
-// copy would be open to users the file refuses; other attributes that this
-// user may not set (a security label) are left to the system's defaults.
+// undone by it, each as the system classifies it. A permission (an ACL)
+// that cannot be copied fails the backup, since the copy would be open to
+// users the file refuses; other attributes that this user may not set (a
+// security label) are left to the system's defaults; those the system
+// keeps to the one file (a signature made for it) are left out.
 Failure CopyExtendedAttributes(DiskInterface& disk, int from, const std::string& file, const Copy& to) {
   std::vector<std::string> names;
   if (const int listed = disk.ListAttributes(from, &names); listed < 0) {
     return listed == -ENOTSUP ? Failure{} : CopyError(listed, file);
   }
   for (const std::string& name : names) {
+    const AttributeKind kind = KindOf(disk, name);
+    if (kind == AttributeKind::kSkipped) continue;
     std::string value;
     int result = disk.GetAttribute(from, name, &value);
     const std::string& path = result < 0 ? file : to.path;
     if (result == 0) result = disk.SetAttribute(to.fd, name, value);
     if (result == 0) continue;
-    if (IsAclName(name)) return CopyError(result, path, "its ACL could not be copied");
+    if (kind == AttributeKind::kPermission) return CopyError(result, path, "its ACL could not be copied");
     if (result != -EPERM && result != -ENOTSUP && result != -EACCES) return CopyError(result, path);
   }
   return {};

@@ -14,6 +14,7 @@
 
 #include "backup/unfinished_backup.h"
 #include "failure/message_key.h"
+#include "files/fake_disk.h"
 #include "files/fake_failing_disk.h"
 #include "files/real_disk.h"
 
@@ -224,6 +225,42 @@ TEST_F(BackupCopyTest, EveryFailedCallLeavesNoTemporary) {
     EXPECT_EQ(made.failure.reason, "input/output error") << call;
   }
   EXPECT_GE(failed, 8) << "the copy's own calls each stop it";
+}
+
+// Each attribute as the system classifies it: an ACL, POSIX or NFSv4, that
+// cannot be set fails the backup; another this user may not set is left
+// out; the kernel's signature of the one file is never copied at all.
+TEST_F(BackupCopyTest, AttributesAreCopiedByTheirKind) {
+  struct Case {
+    const char* name;
+    std::string attribute;
+    int refused;  // the errno the copy's set gets; 0: none
+    std::string reason;  // empty: made
+    bool copied;
+  };
+  const std::vector<Case> table = {
+      {"PosixAcl", "system.posix_acl_access", EPERM, "its ACL could not be copied", false},
+      {"Nfs4Acl", "system.nfs4_acl", EPERM, "its ACL could not be copied", false},
+      {"Nfs4AclCopied", "system.nfs4_acl", 0, "", true},
+      {"PlainRefused", "security.selinux", EPERM, "", false},
+      {"PlainCopied", "user.note", 0, "", true},
+      {"Signature", "security.evm", 0, "", false},
+  };
+  for (const Case& c : table) {
+    FakeDisk fake;
+    fake.AddDirectory("/w");
+    fake.AddFile("/w/F.SCH", "bytes");
+    fake.NodeAt("/w/F.SCH").attributes = {{c.attribute, "value"}};
+    if (c.refused != 0) fake.FailCall(FakeDisk::Op::kSetAttribute, 1, c.refused);
+    const int source = fake.Open("/w/F.SCH", Access::kReadOnly, true);
+    const BackupOutcome made = MakeBackup(fake, source, "/w/F.SCH", BackupControl::kSimple, ".bak", {});
+    fake.Close(source);
+    EXPECT_EQ(made.failure.reason, c.reason) << c.name;
+    EXPECT_EQ(fake.Exists("/w/F.SCH.bak"), c.reason.empty()) << c.name;
+    if (!fake.Exists("/w/F.SCH.bak")) continue;
+    EXPECT_EQ(fake.NodeAt("/w/F.SCH.bak").attributes.count(c.attribute), c.copied ? 1u : 0u) << c.name;
+    EXPECT_EQ(fake.CallCount(FakeDisk::Op::kGetAttribute), c.attribute == "security.evm" ? 0 : 1) << c.name;
+  }
 }
 
 }  // namespace

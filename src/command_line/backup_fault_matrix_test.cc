@@ -68,6 +68,8 @@ RunResult RunOnce(FakeDisk& disk, Op op = Op::kOpen, int occurrence = 0, int err
   file.mode = 0640;
   file.modification_time = {1100000000, 6};
   file.attributes = kAttributes;
+  // Made for the one file by the kernel: never copied, never even read.
+  file.attributes["security.evm"] = "a signature";
   disk.AddFile(kLeftover, "half a copy");
   if (occurrence > 0) disk.FailCall(op, occurrence, error);
   FakeScriptOutput output;

@@ -36,6 +36,14 @@ struct FileStatus {
   timespec modification_time{};
 };
 
+// How a copy that keeps a file's permissions treats one of its extended
+// attributes, as the system classifies the attribute's name.
+enum class AttributeKind {
+  kPlain,       // copied where this user may set it, else left to the system's defaults
+  kPermission,  // copied, or the copy fails: without it the copy is open to more users (an ACL)
+  kSkipped,     // never copied: it belongs to the one file (a signature, a file system's own data)
+};
+
 // Every call returns a value >= 0 on success and -errno on failure: the
 // plain convention of the system's calls, which the fake disk fails with any
 // errno. The caller makes the failure value from it at once (DiskFailure),
@@ -92,6 +100,9 @@ class DiskInterface {
   virtual int GetAttribute(int fd, const std::string& name, std::string* value) = 0;
   // Creates or replaces the attribute.
   virtual int SetAttribute(int fd, const std::string& name, const std::string& value) = 0;
+  // What the system's list of attributes (/etc/xattr.conf) says of the
+  // name; kPlain for one it does not list. Never fails.
+  virtual AttributeKind AttributeKindOf(const std::string& name) = 0;
   // Gives `from` the name `to`, in one step. `replace`: a file named `to` is
   // replaced; else the rename fails with -EEXIST rather than touch it.
   virtual int Rename(const std::string& from, const std::string& to, bool replace) = 0;

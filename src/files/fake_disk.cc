@@ -319,6 +319,12 @@ int FakeDisk::SetAttribute(int fd, const std::string& name, const std::string& v
   return 0;
 }
 
+AttributeKind FakeDisk::AttributeKindOf(const std::string& name) {
+  if (name.starts_with("system.posix_acl_") || name == "system.nfs4_acl") return AttributeKind::kPermission;
+  if (name == "security.evm") return AttributeKind::kSkipped;
+  return AttributeKind::kPlain;
+}
+
 int FakeDisk::Rename(const std::string& from, const std::string& to, bool replace) {
   if (const int error = Enter(Op::kRename)) return -error;
   const std::string source = Absolute(from);

@@ -122,6 +122,9 @@ class FakeDisk : public DiskInterface {
   int ListAttributes(int fd, std::vector<std::string>* names) override;
   int GetAttribute(int fd, const std::string& name, std::string* value) override;
   int SetAttribute(int fd, const std::string& name, const std::string& value) override;
+  // As the system's list has it by default: the ACLs are permissions, the
+  // kernel's signature is skipped.
+  AttributeKind AttributeKindOf(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to, bool replace) override;
   int Unlink(const std::string& path) override;
   int LinkStatus(const std::string& path, FileStatus* status) override;

@@ -1,5 +1,6 @@
 #include "files/real_disk.h"
 
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -193,6 +194,14 @@ int RealDisk::GetAttribute(int fd, const std::string& name, std::string* value) 
 
 int RealDisk::SetAttribute(int fd, const std::string& name, const std::string& value) {
   return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : -errno;
+}
+
+AttributeKind RealDisk::AttributeKindOf(const std::string& name) {
+  switch (attr_copy_action(name.c_str(), nullptr)) {
+    case ATTR_ACTION_SKIP: return AttributeKind::kSkipped;
+    case ATTR_ACTION_PERMISSIONS: return AttributeKind::kPermission;
+    default: return AttributeKind::kPlain;
+  }
 }
 
 int RealDisk::Rename(const std::string& from, const std::string& to, bool replace) {
