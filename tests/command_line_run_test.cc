@@ -794,7 +794,8 @@ TEST(CommandLineSignal, BackupIsSyncedBeforeItsNameAndTheFilesFirstWrite) {
   bool following = false;
   const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "A.SCH"}, following);
   ASSERT_TRUE(following);
-  const std::vector<long> calls = CallsUpTo(child, SYS_pwrite64);
+  // The copy's one write (it is a few records), then the file's first.
+  const std::vector<long> calls = CallsUpTo(child, SYS_pwrite64, 2);
   EXPECT_EQ(ExitCodeOf(child), 0);
   // Only the calls whose order matters, as they came.
   std::vector<std::string> order;
@@ -803,8 +804,8 @@ TEST(CommandLineSignal, BackupIsSyncedBeforeItsNameAndTheFilesFirstWrite) {
     if (call == SYS_rename || call == SYS_renameat || call == SYS_renameat2) order.push_back("rename");
     if (call == SYS_pwrite64) order.push_back("pwrite");
   }
-  // The copy, the directory, then the file itself.
-  EXPECT_EQ(order, (std::vector<std::string>{"fsync", "rename", "fsync", "pwrite"}));
+  // The copy written and synced, the directory, then the file itself.
+  EXPECT_EQ(order, (std::vector<std::string>{"pwrite", "fsync", "rename", "fsync", "pwrite"}));
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
 }
 

@@ -98,8 +98,9 @@ bool FreezeAtCalls(pid_t pid, const std::vector<CallMark>& marks) {
   return ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0 && WaitUntilStopped(pid);
 }
 
-std::vector<long> CallsUpTo(pid_t pid, long last) {
+std::vector<long> CallsUpTo(pid_t pid, long last, int occurrence) {
   std::vector<long> calls;
+  int seen = 0;
   int status = 0;
   while (::waitpid(pid, &status, __WALL) == pid) {
     if (WIFEXITED(status) || WIFSIGNALED(status)) return calls;
@@ -108,7 +109,7 @@ std::vector<long> CallsUpTo(pid_t pid, long last) {
       SyscallStop stop{};
       ::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof stop), &stop);
       if (stop.op == kSyscallEntry) calls.push_back(static_cast<long>(stop.number));
-      if (stop.op == kSyscallEntry && stop.number == static_cast<uint64_t>(last)) break;
+      if (stop.op == kSyscallEntry && stop.number == static_cast<uint64_t>(last) && ++seen == occurrence) break;
     } else if (status >> 16 == 0) {
       // A signal on its way to the program: it gets it.
       pass_on = WSTOPSIG(status);

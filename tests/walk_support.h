@@ -45,10 +45,11 @@ inline CallMark AfterCall(long number) { return CallMark{number, -1, CallEdge::k
 bool FreezeAtCalls(pid_t pid, const std::vector<CallMark>& marks);
 
 // After FollowCalls: lets the program run on, noting the number of every
-// call it enters, until it enters one numbered `last`; there it is let go of
-// to run on untraced (a traced program's leak check would end it). The
-// numbers in order, `last` included, or up to its end when it never came.
-std::vector<long> CallsUpTo(pid_t pid, long last);
+// call it enters, until it enters the `occurrence`-th one numbered `last`;
+// there it is let go of to run on untraced (a traced program's leak check
+// would end it). The numbers in order, `last` included, or up to its end
+// when it never came.
+std::vector<long> CallsUpTo(pid_t pid, long last, int occurrence = 1);
 
 // After FollowCalls: stops the program with SIGSTOP just after its first
 // write to the file has returned, so the walk has rewritten record 2 (its

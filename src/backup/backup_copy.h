@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "backup/backup_control.h"
+#include "failure/failure.h"
+#include "files/disk_interface.h"
 
 namespace tovek {
 
@@ -19,16 +21,14 @@ struct BackupTimes {
   timespec modification{};
 };
 
-// The times of the open file `fd` as they stand before the edit reads it,
-// which moves its access time. Returns 0, or the number of the run-time error.
-int TakeTimes(int fd, BackupTimes& times);
+// The times of the open file `fd`, opened as `path`, as they stand before the
+// edit reads it, which moves its access time. Returns what failed, if anything.
+Failure TakeTimes(DiskInterface& disk, int fd, const std::string& path, BackupTimes& times);
 
 struct BackupOutcome {
-  // 0: made; else the number of the run-time error that stopped it, and
-  // nothing is left behind under the temporary name.
-  int error_number = 0;
-  // Why it failed, in plain words; may be empty.
-  std::string reason;
+  // What stopped it, if anything did: then nothing is left behind under the
+  // temporary name.
+  Failure failure;
   // The backup's name, as chosen (also when it failed).
   std::string path;
   // Which file the backup is, once made.
@@ -41,8 +41,8 @@ struct BackupOutcome {
 // temporary name, synced and renamed, so a simple backup already there is
 // replaced whole or not at all, and a numbered one is never replaced; then
 // the directory is synced. Leftovers of runs killed while they made a backup
-// of the same file are removed first.
-BackupOutcome MakeBackup(int source, const std::string& file, BackupControl control, std::string_view suffix,
-                         const BackupTimes& times);
+// of the same file are removed first. Every call goes to `disk`.
+BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& file, BackupControl control,
+                         std::string_view suffix, const BackupTimes& times);
 
 }  // namespace tovek

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "backup/unfinished_backup.h"
 #include "failure/message_key.h"
+#include "files/fake_disk.h"
+#include "files/fake_failing_disk.h"
+#include "files/real_disk.h"
 
 namespace tovek {
 namespace {
@@ -53,6 +57,7 @@ class BackupCopyTest : public testing::Test {
     return source_;
   }
 
+  RealDisk disk_;
   std::string dir_;
   int source_ = -1;
 };
@@ -64,8 +69,8 @@ TEST_F(BackupCopyTest, CopiesBytesModeAndTheTimesGiven) {
   Write("F.SCH", bytes);
   ASSERT_EQ(::chmod(Path("F.SCH").c_str(), 0604), 0);
   const BackupTimes times{{1000000000, 5}, {1100000000, 6}};
-  const BackupOutcome made = MakeBackup(Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", times);
-  EXPECT_EQ(made.error_number, 0) << made.reason;
+  const BackupOutcome made = MakeBackup(disk_, Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", times);
+  EXPECT_EQ(made.failure.number, 0) << made.failure.reason;
   EXPECT_EQ(made.path, Path("F.SCH.bak"));
   // Looked at before the read below moves the access time.
   struct stat status {};
@@ -85,7 +90,7 @@ TEST_F(BackupCopyTest, CopiesTheOpenFileNotTheName) {
   const int source = Source("F.SCH");
   ASSERT_EQ(::rename(Path("F.SCH").c_str(), Path("MOVED").c_str()), 0);
   Write("F.SCH", "another file");
-  EXPECT_EQ(MakeBackup(source, Path("F.SCH"), BackupControl::kSimple, ".bak", {}).error_number, 0);
+  EXPECT_EQ(MakeBackup(disk_, source, Path("F.SCH"), BackupControl::kSimple, ".bak", {}).failure.number, 0);
   EXPECT_EQ(Read("F.SCH.bak"), "the file opened");
 }
 
@@ -94,10 +99,13 @@ TEST_F(BackupCopyTest, TakesTheTimesAsTheyStand) {
   const timespec set[2] = {{1200000000, 7}, {1300000000, 8}};
   ASSERT_EQ(::utimensat(AT_FDCWD, Path("F.SCH").c_str(), set, 0), 0);
   BackupTimes times;
-  EXPECT_EQ(TakeTimes(Source("F.SCH"), times), 0);
+  EXPECT_FALSE(TakeTimes(disk_, Source("F.SCH"), Path("F.SCH"), times).failed());
   EXPECT_EQ(times.access.tv_sec, 1200000000);
   EXPECT_EQ(times.modification.tv_nsec, 8);
-  EXPECT_EQ(TakeTimes(-1, times), error::kPathFileAccessError);
+  const Failure refused = TakeTimes(disk_, -1, Path("F.SCH"), times);
+  EXPECT_EQ(refused.number, error::kPathFileAccessError);
+  EXPECT_EQ(refused.error, EBADF);
+  EXPECT_EQ(refused.path, Path("F.SCH"));
 }
 
 // Numbered backups count on from the highest there; existing ones are never
@@ -121,8 +129,8 @@ TEST_F(BackupCopyTest, NamesFollowTheControl) {
     for (const std::string& name : Names()) fs::remove(Path(name));
     Write("F.SCH", "new");
     for (const std::string& name : c.there) Write(name, "old " + name);
-    const BackupOutcome made = MakeBackup(Source("F.SCH"), Path("F.SCH"), c.control, ".bak", {});
-    EXPECT_EQ(made.error_number, 0) << c.name;
+    const BackupOutcome made = MakeBackup(disk_, Source("F.SCH"), Path("F.SCH"), c.control, ".bak", {});
+    EXPECT_EQ(made.failure.number, 0) << c.name;
     EXPECT_EQ(made.path, Path(c.made)) << c.name;
     EXPECT_EQ(Read(c.made), "new") << c.name;
     for (const std::string& name : c.there) {
@@ -147,7 +155,7 @@ TEST_F(BackupCopyTest, LeftoversOfAKilledRunAreRemoved) {
   ASSERT_EQ(::symlink("F.SCH", Path(".F.SCH.tovek-unfinished-backup-link00").c_str()), 0);
   const int held = ::open(Path(".F.SCH.tovek-unfinished-backup-LOCKED").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_EQ(MakeBackup(Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", {}).error_number, 0);
+  EXPECT_EQ(MakeBackup(disk_, Source("F.SCH"), Path("F.SCH"), BackupControl::kSimple, ".bak", {}).failure.number, 0);
   ::close(held);
   EXPECT_EQ(Names(), (std::vector<std::string>{".F.SCH.tovek-unfinished-backup-LOCKED",
                                                ".F.SCH.tovek-unfinished-backup-a1B2c3.keep",
@@ -174,10 +182,84 @@ TEST_F(BackupCopyTest, FailureLeavesNothingBehind) {
       {"NameTooLong", Path("F.SCH"), std::string(300, 'n'), error::kBadFileName, "the name is too long"},
   };
   for (const Case& c : table) {
-    const BackupOutcome made = MakeBackup(Source("F.SCH"), c.file, BackupControl::kSimple, c.suffix, {});
-    EXPECT_EQ(made.error_number, c.number) << c.name;
-    EXPECT_EQ(made.reason, c.reason) << c.name;
+    const BackupOutcome made = MakeBackup(disk_, Source("F.SCH"), c.file, BackupControl::kSimple, c.suffix, {});
+    EXPECT_EQ(made.failure.number, c.number) << c.name;
+    EXPECT_EQ(made.failure.reason, c.reason) << c.name;
     EXPECT_EQ(Names(), (std::vector<std::string>{"F.SCH", "F.SCH.dir"})) << c.name;
+  }
+}
+
+// Each call of a backup on the real file system, failed in turn: the backup
+// is made, or fails with a number and leaves no temporary behind; a backup
+// that fails before its rename leaves no backup either, and the file is
+// never touched.
+TEST_F(BackupCopyTest, EveryFailedCallLeavesNoTemporary) {
+  Write("F.SCH", "the bytes");
+  Write(".F.SCH.tovek-unfinished-backup-old001", "a leftover");
+  FailingDisk counting(disk_);
+  ASSERT_FALSE(MakeBackup(counting, Source("F.SCH"), Path("F.SCH"), BackupControl::kNumbered, ".bak", {})
+                   .failure.failed());
+  const int calls = counting.calls();
+  EXPECT_GE(calls, 15) << "the listing, the leftover, the copy and its name all go through the disk";
+  int failed = 0;
+  for (int call = 1; call <= calls; ++call) {
+    for (const std::string& name : Names()) fs::remove(Path(name));
+    Write("F.SCH", "the bytes");
+    Write(".F.SCH.tovek-unfinished-backup-old001", "a leftover");
+    FailingDisk disk(disk_);
+    disk.FailCall(call, EIO);
+    const BackupOutcome made = MakeBackup(disk, Source("F.SCH"), Path("F.SCH"), BackupControl::kNumbered, ".bak", {});
+    EXPECT_EQ(Read("F.SCH"), "the bytes") << call;
+    const std::vector<std::string> names = Names();
+    for (const std::string& name : names) {
+      const bool temporary = name.starts_with(".F.SCH.tovek-unfinished-backup-") && !name.ends_with("old001");
+      EXPECT_FALSE(temporary) << "call " << call << " left " << name;
+    }
+    if (!made.failure.failed()) {
+      EXPECT_EQ(Read("F.SCH.~1~"), "the bytes") << call;
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(made.failure.error, EIO) << call;
+    EXPECT_FALSE(made.failure.path.empty()) << call;
+    EXPECT_EQ(made.failure.reason, "input/output error") << call;
+  }
+  EXPECT_GE(failed, 8) << "the copy's own calls each stop it";
+}
+
+// Each attribute as the system classifies it: an ACL, POSIX or NFSv4, that
+// cannot be set fails the backup; another this user may not set is left
+// out; the kernel's signature of the one file is never copied at all.
+TEST_F(BackupCopyTest, AttributesAreCopiedByTheirKind) {
+  struct Case {
+    const char* name;
+    std::string attribute;
+    int refused;  // the errno the copy's set gets; 0: none
+    std::string reason;  // empty: made
+    bool copied;
+  };
+  const std::vector<Case> table = {
+      {"PosixAcl", "system.posix_acl_access", EPERM, "its ACL could not be copied", false},
+      {"Nfs4Acl", "system.nfs4_acl", EPERM, "its ACL could not be copied", false},
+      {"Nfs4AclCopied", "system.nfs4_acl", 0, "", true},
+      {"PlainRefused", "security.selinux", EPERM, "", false},
+      {"PlainCopied", "user.note", 0, "", true},
+      {"Signature", "security.evm", 0, "", false},
+  };
+  for (const Case& c : table) {
+    FakeDisk fake;
+    fake.AddDirectory("/w");
+    fake.AddFile("/w/F.SCH", "bytes");
+    fake.NodeAt("/w/F.SCH").attributes = {{c.attribute, "value"}};
+    if (c.refused != 0) fake.FailCall(FakeDisk::Op::kSetAttribute, 1, c.refused);
+    const int source = fake.Open("/w/F.SCH", Access::kReadOnly, true);
+    const BackupOutcome made = MakeBackup(fake, source, "/w/F.SCH", BackupControl::kSimple, ".bak", {});
+    fake.Close(source);
+    EXPECT_EQ(made.failure.reason, c.reason) << c.name;
+    EXPECT_EQ(fake.Exists("/w/F.SCH.bak"), c.reason.empty()) << c.name;
+    if (!fake.Exists("/w/F.SCH.bak")) continue;
+    EXPECT_EQ(fake.NodeAt("/w/F.SCH.bak").attributes.count(c.attribute), c.copied ? 1u : 0u) << c.name;
+    EXPECT_EQ(fake.CallCount(FakeDisk::Op::kGetAttribute), c.attribute == "security.evm" ? 0 : 1) << c.name;
   }
 }
 

@@ -1,7 +1,5 @@
 #include "backup/backup_name.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -27,13 +25,12 @@ long NumberOf(std::string_view name, std::string_view base) {
 
 // The highest N of the numbered backups of `file`; 0 when it has none (or
 // the directory cannot be read: the rename then finds any that is there).
-long HighestNumber(const std::string& file) {
-  DIR* dir = ::opendir(DirectoryOf(file).c_str());
-  if (dir == nullptr) return 0;
+long HighestNumber(DiskInterface& disk, const std::string& file) {
+  const std::optional<std::vector<std::string>> names = disk.ListDirectory(DirectoryOf(file));
+  if (!names) return 0;
   const std::string base = LastPartOf(file);
   long highest = 0;
-  while (const dirent* entry = ::readdir(dir)) highest = std::max(highest, NumberOf(entry->d_name, base));
-  ::closedir(dir);
+  for (const std::string& name : *names) highest = std::max(highest, NumberOf(name, base));
   return highest;
 }
 
@@ -55,8 +52,9 @@ std::string NumberedBackupPath(const std::string& file, long number) {
   return file + ".~" + std::to_string(number) + "~";
 }
 
-BackupName BackupNameFor(const std::string& file, BackupControl control, std::string_view suffix) {
-  const long highest = control == BackupControl::kSimple ? 0 : HighestNumber(file);
+BackupName BackupNameFor(DiskInterface& disk, const std::string& file, BackupControl control,
+                         std::string_view suffix) {
+  const long highest = control == BackupControl::kSimple ? 0 : HighestNumber(disk, file);
   const bool numbered = control == BackupControl::kNumbered || (control == BackupControl::kExisting && highest > 0);
   if (!numbered) return {file + std::string(suffix), false, 0};
   return {NumberedBackupPath(file, highest + 1), true, highest + 1};

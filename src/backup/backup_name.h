@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "backup/backup_control.h"
+#include "files/disk_interface.h"
 
 namespace tovek {
 
@@ -16,8 +17,9 @@ struct BackupName {
   long number = 0;
 };
 
-// `control` is not kNone.
-BackupName BackupNameFor(const std::string& file, BackupControl control, std::string_view suffix);
+// `control` is not kNone. The numbered backups there are listed on `disk`.
+BackupName BackupNameFor(DiskInterface& disk, const std::string& file, BackupControl control,
+                         std::string_view suffix);
 
 // FILE.~N~.
 std::string NumberedBackupPath(const std::string& file, long number);

@@ -1,11 +1,5 @@
 #include "backup/unfinished_backup.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <string_view>
 
@@ -35,20 +29,29 @@ bool FitsThePattern(std::string_view name, std::string_view prefix) {
   return true;
 }
 
-// Opened without following a link, checked, and removed while its lock is
-// held, so that a run still writing it keeps it.
-void RemoveIfLeftOver(int directory, const char* name) {
-  const int fd = ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+bool SameFile(const FileStatus& a, const FileStatus& b) { return a.device == b.device && a.inode == b.inode; }
+
+// A plain leftover: a regular file of this user with one name.
+bool Plain(DiskInterface& disk, const FileStatus& status) {
+  return status.kind == FileKind::kRegular && status.owner == disk.UserId() && status.links == 1;
+}
+
+// Looked at without following a link, opened, checked to be what the name
+// named, and removed while its lock is held, so that a run still writing it
+// keeps it. The name is looked at again under the lock: it may have been
+// renamed into a backup meanwhile.
+void RemoveIfLeftOver(DiskInterface& disk, const std::string& path) {
+  FileStatus named;
+  if (disk.LinkStatus(path, &named) < 0 || !Plain(disk, named)) return;
+  const int fd = disk.Open(path, Access::kReadOnly, /*nonblocking=*/true);
   if (fd < 0) return;
-  struct stat status {};
-  struct stat named {};
-  const bool plain = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
-                     status.st_nlink == 1;
-  if (plain && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      named.st_dev == status.st_dev && named.st_ino == status.st_ino) {
-    ::unlinkat(directory, name, 0);
+  FileStatus status;
+  FileStatus again;
+  if (disk.Status(fd, &status) == 0 && SameFile(status, named) && Plain(disk, status) && disk.Lock(fd) == 0 &&
+      disk.LinkStatus(path, &again) == 0 && SameFile(again, status)) {
+    disk.Unlink(path);
   }
-  ::close(fd);
+  disk.Close(fd);
 }
 
 }  // namespace
@@ -60,14 +63,14 @@ std::string UnfinishedBackupPattern(const std::string& file) {
   return pattern;
 }
 
-void RemoveUnfinishedBackups(const std::string& file) {
-  DIR* dir = ::opendir(DirectoryOf(file).c_str());
-  if (dir == nullptr) return;
+void RemoveUnfinishedBackups(DiskInterface& disk, const std::string& file) {
+  const std::string directory = DirectoryOf(file);
+  const std::optional<std::vector<std::string>> names = disk.ListDirectory(directory);
+  if (!names) return;
   const std::string prefix = PrefixFor(file);
-  while (const dirent* entry = ::readdir(dir)) {
-    if (FitsThePattern(entry->d_name, prefix)) RemoveIfLeftOver(::dirfd(dir), entry->d_name);
+  for (const std::string& name : *names) {
+    if (FitsThePattern(name, prefix)) RemoveIfLeftOver(disk, (directory == "/" ? "" : directory) + "/" + name);
   }
-  ::closedir(dir);
 }
 
 }  // namespace tovek

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "files/disk_interface.h"
+
 namespace tovek {
 
 // ".FILE.tovek-unfinished-backup-XXXXXX" beside FILE, for mkostemp: hidden,
@@ -13,6 +15,6 @@ std::string UnfinishedBackupPattern(const std::string& file);
 // Removes each file beside FILE that is plainly such a leftover: its name
 // fits the pattern, it is a regular file of this user with one link, and no
 // run holds its lock (the run that writes one locks it until it is renamed).
-void RemoveUnfinishedBackups(const std::string& file);
+void RemoveUnfinishedBackups(DiskInterface& disk, const std::string& file);
 
 }  // namespace tovek

@@ -80,8 +80,11 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
        "tovek: /w/A.SCH: Permission denied (error 70): locked by another program\n", 1},
       {"RecordLockHeldElsewhere", Op::kRecordLock, 1, EACCES, kA,
        "tovek: /w/A.SCH: Permission denied (error 70): locked by another program\n", 1},
-      {"Open", Op::kOpen, 1, EMFILE, kA, "tovek: /w/A.SCH: Too many files (error 67)\n", 1},
-      {"OpenForTheEdit", Op::kOpen, 3, EMFILE, kA, "tovek: /w/A.SCH: Too many files (error 67)\n", 1},
+      // Why the open was refused is the errno of that open, not of another
+      // one made afterwards, which may well succeed.
+      {"Open", Op::kOpen, 1, EMFILE, kA, "tovek: /w/A.SCH: Too many files (error 67): no file descriptor left\n", 1},
+      {"OpenForTheEdit", Op::kOpen, 3, EMFILE, kA,
+       "tovek: /w/A.SCH: Too many files (error 67): no file descriptor left\n", 1},
       {"WhatTheNameIs", Op::kPathStatus, 1, EACCES, kA,
        "tovek: /w/A.SCH: Path/File access error (error 75): no permission\n", 1},
   };

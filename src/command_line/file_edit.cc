@@ -38,11 +38,10 @@ std::string KindReason(FileKind kind) {
   return "is not a regular file";
 }
 
-FileOutcome Refused(int number, std::string reason) {
+FileOutcome Refused(Failure failure) {
   FileOutcome outcome;
   outcome.kind = FileOutcome::Kind::kRefused;
-  outcome.error_number = number;
-  outcome.reason = std::move(reason);
+  outcome.failure = std::move(failure);
   return outcome;
 }
 
@@ -68,7 +67,7 @@ class FileEdit {
         return FromRunTimeError(e);
       } catch (const std::bad_alloc&) {
         files_.CloseAllQuietly();
-        return Failed(error::kOutOfStringSpace, {});
+        return Failed(Failure{error::kOutOfStringSpace, 0, path_, {}});
       }
     } catch (const StopBySignal& stop) {
       // Between whole records: the ones written are made durable.
@@ -87,15 +86,15 @@ class FileEdit {
     FileStatus named;
     if (const int got = disk_.PathStatus(path_, &named); got < 0) {
       if (-got == ENOENT) return NotFound();
-      return Refused(OpenErrorNumber(-got), PlainReason(-got));
+      return Refused(DiskFailure(OpenErrorNumber(-got), got, path_, PlainReason(-got)));
     }
-    if (named.kind != FileKind::kRegular) return Refused(error::kPathFileAccessError, KindReason(named.kind));
+    if (named.kind != FileKind::kRegular) return Refused(NotRegular(named.kind));
     OpenOrSayWhy(RecordFiles::PathAccess::kSearchOnly);
     const FileStatus opened = OpenStatus();
     // What the name named a moment ago may have been swapped since.
     if (opened.kind != FileKind::kRegular) {
       files_.CloseAll();
-      return Refused(error::kPathFileAccessError, KindReason(opened.kind));
+      return Refused(NotRegular(opened.kind));
     }
     identity_ = {opened.device, opened.inode};
     if (std::optional<FileOutcome> skipped = SkipIfTaken()) {
@@ -113,15 +112,19 @@ class FileEdit {
   FileStatus OpenStatus() {
     FileStatus status;
     if (const int got = disk_.Status(files_.DescriptorOf(kScheduleFile), &status); got < 0) {
-      RaiseRunTimeError(TransferErrorNumber(-got));
+      RaiseRunTimeError(DiskFailure(TransferErrorNumber(-got), got, path_));
     }
     return status;
   }
 
+  Failure NotRegular(FileKind kind) const { return Failure{error::kPathFileAccessError, 0, path_, KindReason(kind)}; }
+
   // The search alone, on the file opened read-only and without a lock.
   std::optional<int64_t> Search() {
     if (Backs()) {
-      if (const int number = TakeTimes(files_.DescriptorOf(kScheduleFile), times_)) RaiseRunTimeError(number);
+      if (Failure taken = TakeTimes(disk_, files_.DescriptorOf(kScheduleFile), path_, times_); taken.failed()) {
+        RaiseRunTimeError(std::move(taken));
+      }
     }
     length_ = files_.FileLength(kScheduleFile);
     WalkWrites search_only;
@@ -153,10 +156,12 @@ class FileEdit {
       return std::nullopt;
     }
     const int e = -fd;
-    if (e == EROFS) return Refused(error::kPermissionDenied, PlainReason(e));
-    if (e == EACCES || e == EPERM) return Refused(error::kPathFileAccessError, "read-only (no write permission)");
+    if (e == EROFS) return Refused(DiskFailure(error::kPermissionDenied, fd, path_, PlainReason(e)));
+    if (e == EACCES || e == EPERM) {
+      return Refused(DiskFailure(error::kPathFileAccessError, fd, path_, "read-only (no write permission)"));
+    }
     if (e == ENOENT) return NotFound();
-    return Refused(OpenErrorNumber(e), PlainReason(e));
+    return Refused(DiskFailure(OpenErrorNumber(e), fd, path_, PlainReason(e)));
   }
 
   // The edit itself: opened for writing and locked; each block that changes
@@ -179,13 +184,10 @@ class FileEdit {
 
   void MakeTheBackup() {
     in_backup_ = true;
-    const BackupOutcome made = MakeBackup(files_.DescriptorOf(kScheduleFile), path_, request_.backup,
+    const BackupOutcome made = MakeBackup(disk_, files_.DescriptorOf(kScheduleFile), path_, request_.backup,
                                           request_.backup_suffix, times_);
     backup_path_ = made.path;
-    if (made.error_number != 0) {
-      reason_ = made.reason;
-      RaiseRunTimeError(made.error_number);
-    }
+    if (made.failure.failed()) RaiseRunTimeError(made.failure);
     run_.AddBackup({made.device, made.inode});
     in_backup_ = false;
   }
@@ -197,46 +199,39 @@ class FileEdit {
                        writes, matching);
   }
 
-  // The open, and when it is refused, why: the numbers alone say little.
+  // The open; a refusal keeps the reason its failure carries, and one by
+  // the lock says who holds it: the numbers alone say little.
   void OpenOrSayWhy(RecordFiles::PathAccess access) {
     try {
       files_.OpenPath(path_, kScheduleFile, access);
-    } catch (const RunTimeError& e) {
-      reason_ = WhyNotOpened(e.number(), access);
+    } catch (RunTimeError& e) {
+      // Writable a moment ago, so refused by the lock.
+      if (access == RecordFiles::PathAccess::kEdit && e.number() == error::kPermissionDenied) {
+        e.failure.reason = LockedReason();
+      }
       refused_ = true;
       throw;
     }
   }
 
-  std::string WhyNotOpened(int number, RecordFiles::PathAccess access) {
-    // Writable a moment ago, so refused by the lock.
-    if (access == RecordFiles::PathAccess::kEdit && number == error::kPermissionDenied) {
-      const std::optional<pid_t> holder = LockHolder(identity_.first, identity_.second);
-      return "locked by another program" + (holder ? " (pid " + std::to_string(*holder) + ")" : std::string());
-    }
-    const int fd = disk_.Open(path_, Access::kReadOnly, /*nonblocking=*/true);
-    if (fd >= 0) {
-      disk_.Close(fd);
-      return {};
-    }
-    if (-fd == EACCES || -fd == EPERM) return "no read permission";
-    return PlainReason(-fd);
+  std::string LockedReason() const {
+    const std::optional<pid_t> holder = LockHolder(disk_, identity_.first, identity_.second);
+    return "locked by another program" + (holder ? " (pid " + std::to_string(*holder) + ")" : std::string());
   }
 
   FileOutcome FromRunTimeError(const RunTimeError& e) {
     if (e.number() == error::kFileNotFound) return NotFound();
     if (e.number() == error::kOverflow) return TooManyRecords();
-    if (refused_) return Refused(e.number(), reason_);
-    FileOutcome outcome = Failed(e.number(), reason_);
+    if (refused_) return Refused(e.failure);
+    FileOutcome outcome = Failed(e.failure);
     outcome.half_edited_record = e.half_edited_record;
     return outcome;
   }
 
-  FileOutcome Failed(int number, std::string reason) const {
+  FileOutcome Failed(Failure failure) const {
     FileOutcome outcome;
     outcome.kind = FileOutcome::Kind::kFailed;
-    outcome.error_number = number;
-    outcome.reason = std::move(reason);
+    outcome.failure = std::move(failure);
     outcome.untouched = !writing_;
     outcome.in_backup = in_backup_;
     outcome.backup_path = backup_path_;
@@ -258,7 +253,7 @@ class FileEdit {
 
   // Too many records: the length says how many.
   FileOutcome TooManyRecords() const {
-    FileOutcome outcome = Failed(error::kOverflow, {});
+    FileOutcome outcome = Failed(Failure{error::kOverflow, 0, path_, {}});
     outcome.length = length_;
     outcome.untouched = true;
     return outcome;
@@ -280,7 +275,6 @@ class FileEdit {
   bool writing_ = false;
   int64_t length_ = 0;
   std::string backup_path_;
-  std::string reason_;
 };
 
 }  // namespace

@@ -5,19 +5,36 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 namespace tovek {
 
-std::optional<pid_t> LockHolder(uint64_t device, uint64_t inode) {
+namespace {
+
+// The whole of a file with no positions, as /proc gives it; empty when it
+// cannot be read.
+std::string ReadAll(DiskInterface& disk, const std::string& path) {
+  const int fd = disk.Open(path, Access::kReadOnly, /*nonblocking=*/false);
+  if (fd < 0) return {};
+  std::string bytes;
+  char buffer[4096];
+  for (int64_t got; (got = disk.ReadAt(fd, buffer, sizeof buffer, -1)) > 0;) {
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  disk.Close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<pid_t> LockHolder(DiskInterface& disk, uint64_t device, uint64_t inode) {
   // "1: FLOCK  ADVISORY  WRITE 4321 08:01:1234567 0 EOF"; a waiter's line
   // has "->" after the number.
   char file[64];
   std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(device), ::minor(device),
                 static_cast<unsigned long long>(inode));
-  std::ifstream locks("/proc/locks");
+  std::istringstream locks(ReadAll(disk, "/proc/locks"));
   for (std::string line; std::getline(locks, line);) {
     std::istringstream words(line);
     std::string number, kind, advisory, mode, pid, where;

@@ -84,7 +84,7 @@ Ending RunAndClose(Console& console, RecordFiles& files, uint16_t ending_site,
     files.CloseAll();
     return Ending{};
   } catch (const RunTimeError& e) {
-    const Ending ending = Report(console, e.key, e.site.value_or(ending_site));
+    const Ending ending = Report(console, e.key(), e.site.value_or(ending_site));
     if (e.half_edited_record) errors.WriteLine(HalfEditedLine(*e.half_edited_record));
     return ending;
   } catch (const std::bad_alloc&) {

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "failure/failure.h"
 #include "failure/message_key.h"
 
 namespace tovek {
 
 struct RunTimeError {
-  MessageKey key = 0;
+  // The number, and the errno, path and reason of the call that failed.
+  Failure failure;
   // The call in the main procedure that failed; filled in on the way up.
   std::optional<uint16_t> site;
   // Set when the put-back after a short write could not be done: the
@@ -19,10 +21,12 @@ struct RunTimeError {
   // the write when it is told the length of the records its text holds.
   std::optional<int64_t> half_edited_record;
 
-  int number() const { return key - NumberedErrorKey(0); }
+  int number() const { return failure.number; }
+  MessageKey key() const { return NumberedErrorKey(failure.number); }
 };
 
 RunTimeError NumberedRunTimeError(int number);
 [[noreturn]] void RaiseRunTimeError(int number);
+[[noreturn]] void RaiseRunTimeError(Failure failure);
 
 }  // namespace tovek

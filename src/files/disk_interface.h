@@ -3,11 +3,16 @@
 // that can fail any call with any errno.
 #pragma once
 
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "failure/failure.h"
 
 namespace tovek {
 
@@ -21,9 +26,28 @@ struct FileStatus {
   // Which file it is: two paths or descriptors with the same pair name one file.
   uint64_t device = 0;
   uint64_t inode = 0;
+  // What a copy keeps of it: owner, group, permission bits (07777), and the
+  // times; and how many names it has.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint32_t mode = 0;
+  uint64_t links = 1;
+  timespec access_time{};
+  timespec modification_time{};
 };
 
-// Every call returns a value >= 0 on success and -errno on failure.
+// How a copy that keeps a file's permissions treats one of its extended
+// attributes, as the system classifies the attribute's name.
+enum class AttributeKind {
+  kPlain,       // copied where this user may set it, else left to the system's defaults
+  kPermission,  // copied, or the copy fails: without it the copy is open to more users (an ACL)
+  kSkipped,     // never copied: it belongs to the one file (a signature, a file system's own data)
+};
+
+// Every call returns a value >= 0 on success and -errno on failure: the
+// plain convention of the system's calls, which the fake disk fails with any
+// errno. The caller makes the failure value from it at once (DiskFailure),
+// so no errno travels further as a bare number.
 class DiskInterface {
  public:
   virtual ~DiskInterface() = default;
@@ -58,6 +82,45 @@ class DiskInterface {
   // The names in a directory, "." and ".." left out; nullopt when it cannot
   // be read.
   virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+
+  // For the backup, a copy made beside the file that keeps what the file
+  // has, then takes its name.
+  //
+  // Creates a new file from `path`, a pattern ending in "XXXXXX" that is
+  // changed in place to the name made, and returns its descriptor (mkostemp).
+  virtual int CreateTemporary(std::string* path) = 0;
+  // The owner and group of the open file; -1 leaves one as it is.
+  virtual int ChangeOwner(int fd, int64_t owner, int64_t group) = 0;
+  // The permission bits (07777) of the open file.
+  virtual int ChangeMode(int fd, uint32_t mode) = 0;
+  virtual int SetTimes(int fd, const timespec& access, const timespec& modification) = 0;
+  // The names of the open file's extended attributes; -ENOTSUP where the
+  // file system has none.
+  virtual int ListAttributes(int fd, std::vector<std::string>* names) = 0;
+  virtual int GetAttribute(int fd, const std::string& name, std::string* value) = 0;
+  // Creates or replaces the attribute.
+  virtual int SetAttribute(int fd, const std::string& name, const std::string& value) = 0;
+  // What the system's list of attributes (/etc/xattr.conf) says of the
+  // name; kPlain for one it does not list. Never fails.
+  virtual AttributeKind AttributeKindOf(const std::string& name) = 0;
+  // Gives `from` the name `to`, in one step. `replace`: a file named `to` is
+  // replaced; else the rename fails with -EEXIST rather than touch it.
+  virtual int Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  // Removes the name (a file still open stays readable through its descriptor).
+  virtual int Unlink(const std::string& path) = 0;
+  // The status of the path itself: a final symbolic link is not followed.
+  virtual int LinkStatus(const std::string& path, FileStatus* status) = 0;
+  // The user the program acts as (the effective user id); never fails.
+  virtual uint32_t UserId() = 0;
+  // 1 when the file system that holds `path` has no inode left for a new
+  // file, 0 when it has or cannot tell.
+  virtual int OutOfInodes(const std::string& path) = 0;
 };
+
+// The failure of a disk call that returned `result` (-errno) on `path`, as
+// the run-time error `number`.
+inline Failure DiskFailure(int number, int64_t result, std::string path, std::string reason = {}) {
+  return Failure{number, static_cast<int>(-result), std::move(path), std::move(reason)};
+}
 
 }  // namespace tovek

@@ -17,22 +17,41 @@ std::string ParentOf(const std::string& path) {
 
 bool Positioned(FileKind kind) { return kind == FileKind::kRegular || kind == FileKind::kBlockDevice; }
 
-// One disk, and a file a path: no hard links here.
-FileStatus StatusOf(const std::string& path, FileKind kind, size_t size) {
-  return FileStatus{kind, static_cast<int64_t>(size), 1, std::hash<std::string>{}(path)};
+// One disk, and a node a path: no hard links here.
+FileStatus StatusOf(const FakeDisk::Node& node) {
+  FileStatus status{node.kind, static_cast<int64_t>(node.bytes.size()), 1, node.inode};
+  status.owner = node.owner;
+  status.group = node.group;
+  status.mode = node.mode;
+  status.access_time = node.access_time;
+  status.modification_time = node.modification_time;
+  return status;
+}
+
+// A new node, named for the path it is made at.
+FakeDisk::Node NewNode(const std::string& path, FileKind kind, std::string bytes = {}, bool readable = true,
+                       bool writable = true) {
+  FakeDisk::Node node;
+  node.kind = kind;
+  node.bytes = std::move(bytes);
+  node.readable = readable;
+  node.writable = writable;
+  node.inode = std::hash<std::string>{}(path);
+  if (kind == FileKind::kDirectory) node.mode = 0755;
+  return node;
 }
 
 }  // namespace
 
-FakeDisk::FakeDisk() { nodes_["/"] = Node{FileKind::kDirectory, "", true, true}; }
+FakeDisk::FakeDisk() { nodes_["/"] = NewNode("/", FileKind::kDirectory); }
 
-void FakeDisk::AddDirectory(const std::string& path) { nodes_[path] = Node{FileKind::kDirectory, "", true, true}; }
+void FakeDisk::AddDirectory(const std::string& path) { nodes_[path] = NewNode(path, FileKind::kDirectory); }
 
 void FakeDisk::AddFile(const std::string& path, std::string bytes, bool writable, bool readable) {
-  nodes_[path] = Node{FileKind::kRegular, std::move(bytes), readable, writable};
+  nodes_[path] = NewNode(path, FileKind::kRegular, std::move(bytes), readable, writable);
 }
 
-void FakeDisk::AddDevice(const std::string& path, FileKind kind) { nodes_[path] = Node{kind, "", true, true}; }
+void FakeDisk::AddDevice(const std::string& path, FileKind kind) { nodes_[path] = NewNode(path, kind); }
 
 void FakeDisk::Remove(const std::string& path) { nodes_.erase(path); }
 
@@ -97,7 +116,7 @@ int FakeDisk::Create(const std::string& path) {
   if (const int error = Enter(Op::kCreate)) return -error;
   if (const int error = ParentError(absolute)) return -error;
   if (nodes_.count(absolute)) return -EEXIST;
-  nodes_[absolute] = Node{};
+  nodes_[absolute] = NewNode(absolute, FileKind::kRegular);
   created_paths_.insert(absolute);
   const int fd = next_fd_++;
   descriptors_[fd] = Descriptor{absolute, Access::kWriteOnly};
@@ -122,8 +141,7 @@ int FakeDisk::Status(int fd, FileStatus* status) {
   if (const int error = Enter(Op::kStatus, first ? Purpose::kFirstStatus : Purpose::kLaterStatus)) return -error;
   const auto found = descriptors_.find(fd);
   if (found == descriptors_.end()) return -EBADF;
-  const Node& node = nodes_.at(found->second.path);
-  *status = StatusOf(found->second.path, node.kind, node.bytes.size());
+  *status = StatusOf(nodes_.at(found->second.path));
   return 0;
 }
 
@@ -202,7 +220,7 @@ int FakeDisk::PathStatus(const std::string& path, FileStatus* status) {
   if (const int error = ParentError(absolute); error && absolute != "/") return -error;
   const auto found = nodes_.find(absolute);
   if (found == nodes_.end()) return -ENOENT;
-  *status = StatusOf(absolute, found->second.kind, found->second.bytes.size());
+  *status = StatusOf(found->second);
   return 0;
 }
 
@@ -217,6 +235,142 @@ std::optional<std::vector<std::string>> FakeDisk::ListDirectory(const std::strin
     names.push_back(name.substr(name.rfind('/') + 1));
   }
   return names;
+}
+
+FakeDisk::Node* FakeDisk::NodeOf(int fd) {
+  const auto found = descriptors_.find(fd);
+  if (found == descriptors_.end()) return nullptr;
+  const auto node = nodes_.find(found->second.path);
+  return node == nodes_.end() ? nullptr : &node->second;
+}
+
+int FakeDisk::CreateTemporary(std::string* path) {
+  if (const int error = Enter(Op::kCreateTemporary)) return -error;
+  if (path->size() < 6 || !path->ends_with("XXXXXX")) return -EINVAL;
+  const std::string absolute = Absolute(*path);
+  if (const int error = ParentError(absolute)) return -error;
+  // Names in the order they are made: "tmp001", "tmp002", ...
+  std::string made;
+  do {
+    const std::string number = std::to_string(++temporaries_made_);
+    made = absolute.substr(0, absolute.size() - 6) + "tmp" + std::string(3 - std::min<size_t>(3, number.size()), '0') +
+           number;
+  } while (nodes_.count(made) != 0);
+  path->replace(path->size() - 6, 6, made.substr(made.size() - 6));
+  Node node = NewNode(made, FileKind::kRegular);
+  node.mode = 0600;
+  nodes_[made] = node;
+  const int fd = next_fd_++;
+  descriptors_[fd] = Descriptor{made, Access::kReadWrite};
+  return fd;
+}
+
+int FakeDisk::ChangeOwner(int fd, int64_t owner, int64_t group) {
+  if (const int error = Enter(Op::kChangeOwner)) return -error;
+  Node* node = NodeOf(fd);
+  if (node == nullptr) return -EBADF;
+  // Only root gives a file away, and this user is not root.
+  if (owner != -1 && static_cast<uint32_t>(owner) != node->owner) return -EPERM;
+  if (group != -1) node->group = static_cast<uint32_t>(group);
+  return 0;
+}
+
+int FakeDisk::ChangeMode(int fd, uint32_t mode) {
+  if (const int error = Enter(Op::kChangeMode)) return -error;
+  Node* node = NodeOf(fd);
+  if (node == nullptr) return -EBADF;
+  node->mode = mode & 07777;
+  return 0;
+}
+
+int FakeDisk::SetTimes(int fd, const timespec& access, const timespec& modification) {
+  if (const int error = Enter(Op::kSetTimes)) return -error;
+  Node* node = NodeOf(fd);
+  if (node == nullptr) return -EBADF;
+  node->access_time = access;
+  node->modification_time = modification;
+  return 0;
+}
+
+int FakeDisk::ListAttributes(int fd, std::vector<std::string>* names) {
+  if (const int error = Enter(Op::kListAttributes)) return -error;
+  const Node* node = NodeOf(fd);
+  if (node == nullptr) return -EBADF;
+  names->clear();
+  for (const auto& [name, value] : node->attributes) names->push_back(name);
+  return 0;
+}
+
+int FakeDisk::GetAttribute(int fd, const std::string& name, std::string* value) {
+  if (const int error = Enter(Op::kGetAttribute)) return -error;
+  const Node* node = NodeOf(fd);
+  if (node == nullptr) return -EBADF;
+  const auto found = node->attributes.find(name);
+  if (found == node->attributes.end()) return -ENODATA;
+  *value = found->second;
+  return 0;
+}
+
+int FakeDisk::SetAttribute(int fd, const std::string& name, const std::string& value) {
+  if (const int error = Enter(Op::kSetAttribute)) return -error;
+  Node* node = NodeOf(fd);
+  if (node == nullptr) return -EBADF;
+  node->attributes[name] = value;
+  return 0;
+}
+
+AttributeKind FakeDisk::AttributeKindOf(const std::string& name) {
+  if (name.starts_with("system.posix_acl_") || name == "system.nfs4_acl") return AttributeKind::kPermission;
+  if (name == "security.evm") return AttributeKind::kSkipped;
+  return AttributeKind::kPlain;
+}
+
+int FakeDisk::Rename(const std::string& from, const std::string& to, bool replace) {
+  if (const int error = Enter(Op::kRename)) return -error;
+  const std::string source = Absolute(from);
+  const std::string target = Absolute(to);
+  if (const int error = ParentError(source)) return -error;
+  if (const int error = ParentError(target)) return -error;
+  const auto found = nodes_.find(source);
+  if (found == nodes_.end()) return -ENOENT;
+  if (const auto there = nodes_.find(target); there != nodes_.end()) {
+    if (!replace) return -EEXIST;
+    if (there->second.kind == FileKind::kDirectory) return -EISDIR;
+  }
+  nodes_[target] = found->second;
+  nodes_.erase(source);
+  // What is open stays open on the file under its new name.
+  for (auto& [fd, descriptor] : descriptors_) {
+    if (descriptor.path == source) descriptor.path = target;
+  }
+  return 0;
+}
+
+int FakeDisk::Unlink(const std::string& path) {
+  if (const int error = Enter(Op::kUnlink)) return -error;
+  const std::string absolute = Absolute(path);
+  if (const int error = ParentError(absolute)) return -error;
+  const auto found = nodes_.find(absolute);
+  if (found == nodes_.end()) return -ENOENT;
+  if (found->second.kind == FileKind::kDirectory) return -EISDIR;
+  // A descriptor still open on it may only be closed here.
+  nodes_.erase(found);
+  return 0;
+}
+
+int FakeDisk::LinkStatus(const std::string& path, FileStatus* status) {
+  if (const int error = Enter(Op::kLinkStatus)) return -error;
+  const std::string absolute = Absolute(path);
+  if (const int error = ParentError(absolute); error && absolute != "/") return -error;
+  const auto found = nodes_.find(absolute);
+  if (found == nodes_.end()) return -ENOENT;
+  *status = StatusOf(found->second);
+  return 0;
+}
+
+int FakeDisk::OutOfInodes(const std::string& /*path*/) {
+  if (Enter(Op::kOutOfInodes)) return 0;
+  return out_of_inodes_ ? 1 : 0;
 }
 
 }  // namespace tovek

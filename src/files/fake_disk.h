@@ -14,7 +14,9 @@ namespace tovek {
 class FakeDisk : public DiskInterface {
  public:
   enum class Op {
-    kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory
+    kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory,
+    kCreateTemporary, kChangeOwner, kChangeMode, kSetTimes, kListAttributes, kGetAttribute, kSetAttribute, kRename,
+    kUnlink, kLinkStatus, kOutOfInodes
   };
 
   // Who makes the calls from now on, as a test marks it while the run goes
@@ -41,7 +43,18 @@ class FakeDisk : public DiskInterface {
     std::string bytes;
     bool readable = true;
     bool writable = true;
+    // Which file it is; it keeps it when renamed.
+    uint64_t inode = 0;
+    uint32_t owner = kUser;
+    uint32_t group = kUser;
+    uint32_t mode = 0644;
+    timespec access_time{};
+    timespec modification_time{};
+    std::map<std::string, std::string> attributes;
   };
+
+  // The user this disk's files belong to, and who the program acts as.
+  static constexpr uint32_t kUser = 1000;
 
   FakeDisk();
 
@@ -51,6 +64,10 @@ class FakeDisk : public DiskInterface {
   void AddFile(const std::string& path, std::string bytes, bool writable = true, bool readable = true);
   void AddDevice(const std::string& path, FileKind kind);
   void Remove(const std::string& path);
+  // The node a path names, for a test to set or look at what a copy keeps.
+  Node& NodeAt(const std::string& path) { return nodes_.at(path); }
+  // The file system has no inode left for a new file.
+  void SetOutOfInodes() { out_of_inodes_ = true; }
   void SetCurrentDirectory(std::string path) { cwd_ = std::move(path); }
   void SetCurrentDirectoryUnreadable() { cwd_readable_ = false; }
   // The whole-file lock, or the record lock, is held by some other process.
@@ -98,6 +115,21 @@ class FakeDisk : public DiskInterface {
   std::optional<std::string> CurrentDirectory() override;
   int PathStatus(const std::string& path, FileStatus* status) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  int CreateTemporary(std::string* path) override;
+  int ChangeOwner(int fd, int64_t owner, int64_t group) override;
+  int ChangeMode(int fd, uint32_t mode) override;
+  int SetTimes(int fd, const timespec& access, const timespec& modification) override;
+  int ListAttributes(int fd, std::vector<std::string>* names) override;
+  int GetAttribute(int fd, const std::string& name, std::string* value) override;
+  int SetAttribute(int fd, const std::string& name, const std::string& value) override;
+  // As the system's list has it by default: the ACLs are permissions, the
+  // kernel's signature is skipped.
+  AttributeKind AttributeKindOf(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to, bool replace) override;
+  int Unlink(const std::string& path) override;
+  int LinkStatus(const std::string& path, FileStatus* status) override;
+  uint32_t UserId() override { return kUser; }
+  int OutOfInodes(const std::string& path) override;
 
  private:
   struct Descriptor {
@@ -114,6 +146,8 @@ class FakeDisk : public DiskInterface {
   // Logs the call; the injected errno (> 0) when this call is to fail.
   int Enter(Op op, Purpose purpose = Purpose::kPlain);
   int ParentError(const std::string& path) const;
+  // The node open under `fd`, or nullptr.
+  Node* NodeOf(int fd);
 
   std::map<std::string, Node> nodes_;
   std::map<int, Descriptor> descriptors_;
@@ -133,6 +167,8 @@ class FakeDisk : public DiskInterface {
   std::vector<std::string> opened_paths_;
   std::string cwd_ = "/";
   bool cwd_readable_ = true;
+  bool out_of_inodes_ = false;
+  int temporaries_made_ = 0;
   int next_fd_ = 3;
 };
 

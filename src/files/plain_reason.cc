@@ -1,7 +1,5 @@
 #include "files/plain_reason.h"
 
-#include <sys/statvfs.h>
-
 #include <cerrno>
 #include <cctype>
 #include <cstring>
@@ -10,19 +8,14 @@ namespace tovek {
 
 namespace {
 
-bool OutOfInodes(const std::string& directory) {
-  struct statvfs space {};
-  return !directory.empty() && ::statvfs(directory.c_str(), &space) == 0 && space.f_files > 0 && space.f_favail == 0;
-}
-
-}  // namespace
-
-std::string PlainReason(int error, const std::string& directory) {
+// `making_a_file`: the call was to make a new file; `out_of_inodes`: its file
+// system has no inode left.
+std::string Reason(int error, bool out_of_inodes, bool making_a_file) {
   switch (error) {
-    case ENOSPC: return OutOfInodes(directory) ? "no inode left on the device" : "no room left on the device";
+    case ENOSPC: return out_of_inodes ? "no inode left on the device" : "no room left on the device";
     case EDQUOT: return "over the disk quota";
     case EACCES:
-    case EPERM: return directory.empty() ? "no permission" : "no permission to make a file in the directory";
+    case EPERM: return making_a_file ? "no permission to make a file in the directory" : "no permission";
     case EROFS: return "read-only file system";
     case ENOENT:
     case ENOTDIR: return "no such directory";
@@ -38,6 +31,14 @@ std::string PlainReason(int error, const std::string& directory) {
       return text;
     }
   }
+}
+
+}  // namespace
+
+std::string PlainReason(int error) { return Reason(error, false, false); }
+
+std::string NewFileReason(int error, DiskInterface& disk, const std::string& directory) {
+  return Reason(error, error == ENOSPC && disk.OutOfInodes(directory) == 1, true);
 }
 
 }  // namespace tovek

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "files/disk_interface.h"
+
 namespace tovek {
 
-// `error` is an errno; `directory` is where a new file was to be made, so
-// that a full device can tell a lack of room from a lack of inodes (empty
-// when no file was being made).
-std::string PlainReason(int error, const std::string& directory = {});
+// `error` is an errno.
+std::string PlainReason(int error);
+
+// The same, when a new file was to be made in `directory`: a full device
+// tells a lack of room from a lack of inodes, as `disk` says which.
+std::string NewFileReason(int error, DiskInterface& disk, const std::string& directory);
 
 }  // namespace tovek

@@ -1,9 +1,14 @@
 #include "files/real_disk.h"
 
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +46,39 @@ auto NegatedErrno(Call call) {
   return result >= 0 ? result : static_cast<decltype(result)>(-errno);
 }
 
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus status{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), st.st_dev, st.st_ino};
+  status.owner = st.st_uid;
+  status.group = st.st_gid;
+  status.mode = st.st_mode & 07777;
+  status.links = st.st_nlink;
+  status.access_time = st.st_atim;
+  status.modification_time = st.st_mtim;
+  return status;
+}
+
+// A call that fills a buffer of the size it is given, asked first how much
+// it needs; again with more when the value grew meanwhile (ERANGE).
+template <typename Call>
+ssize_t Sized(std::string* bytes, Call call) {
+  for (;;) {
+    const ssize_t size = call(nullptr, 0);
+    if (size < 0) return -errno;
+    // Asked with no room, the call tells the size again rather than fill.
+    if (size == 0) {
+      bytes->clear();
+      return 0;
+    }
+    bytes->resize(static_cast<size_t>(size));
+    const ssize_t got = call(bytes->data(), bytes->size());
+    if (got >= 0) {
+      bytes->resize(static_cast<size_t>(got));
+      return got;
+    }
+    if (errno != ERANGE) return -errno;
+  }
+}
+
 }  // namespace
 
 int RealDisk::Open(const std::string& path, Access access, bool nonblocking) {
@@ -61,7 +99,7 @@ int RealDisk::Close(int fd) {
 int RealDisk::Status(int fd, FileStatus* status) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return -errno;
-  *status = FileStatus{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), st.st_dev, st.st_ino};
+  *status = StatusOf(st);
   return 0;
 }
 
@@ -103,7 +141,7 @@ std::optional<std::string> RealDisk::CurrentDirectory() {
 int RealDisk::PathStatus(const std::string& path, FileStatus* status) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -errno;
-  *status = FileStatus{KindOf(st.st_mode), static_cast<int64_t>(st.st_size), st.st_dev, st.st_ino};
+  *status = StatusOf(st);
   return 0;
 }
 
@@ -117,6 +155,74 @@ std::optional<std::vector<std::string>> RealDisk::ListDirectory(const std::strin
   }
   ::closedir(dir);
   return names;
+}
+
+int RealDisk::CreateTemporary(std::string* path) {
+  return NegatedErrno([&] { return ::mkostemp(path->data(), O_CLOEXEC); });
+}
+
+int RealDisk::ChangeOwner(int fd, int64_t owner, int64_t group) {
+  return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ? 0 : -errno;
+}
+
+int RealDisk::ChangeMode(int fd, uint32_t mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : -errno; }
+
+int RealDisk::SetTimes(int fd, const timespec& access, const timespec& modification) {
+  const timespec both[2] = {access, modification};
+  return ::futimens(fd, both) == 0 ? 0 : -errno;
+}
+
+int RealDisk::ListAttributes(int fd, std::vector<std::string>* names) {
+  std::string list;
+  const ssize_t got = Sized(&list, [&](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); });
+  if (got < 0) return static_cast<int>(got);
+  names->clear();
+  // Each name ends in a NUL.
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = list.find('\0', at);
+    names->push_back(list.substr(at, end - at));
+    at = end == std::string::npos ? list.size() : end + 1;
+  }
+  return 0;
+}
+
+int RealDisk::GetAttribute(int fd, const std::string& name, std::string* value) {
+  const ssize_t got =
+      Sized(value, [&](char* buffer, size_t size) { return ::fgetxattr(fd, name.c_str(), buffer, size); });
+  return got < 0 ? static_cast<int>(got) : 0;
+}
+
+int RealDisk::SetAttribute(int fd, const std::string& name, const std::string& value) {
+  return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : -errno;
+}
+
+AttributeKind RealDisk::AttributeKindOf(const std::string& name) {
+  switch (attr_copy_action(name.c_str(), nullptr)) {
+    case ATTR_ACTION_SKIP: return AttributeKind::kSkipped;
+    case ATTR_ACTION_PERMISSIONS: return AttributeKind::kPermission;
+    default: return AttributeKind::kPlain;
+  }
+}
+
+int RealDisk::Rename(const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : -errno;
+}
+
+int RealDisk::Unlink(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : -errno; }
+
+int RealDisk::LinkStatus(const std::string& path, FileStatus* status) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return -errno;
+  *status = StatusOf(st);
+  return 0;
+}
+
+uint32_t RealDisk::UserId() { return ::geteuid(); }
+
+int RealDisk::OutOfInodes(const std::string& path) {
+  struct statvfs space {};
+  return ::statvfs(path.c_str(), &space) == 0 && space.f_files > 0 && space.f_favail == 0 ? 1 : 0;
 }
 
 }  // namespace tovek

@@ -19,6 +19,19 @@ class RealDisk : public DiskInterface {
   std::optional<std::string> CurrentDirectory() override;
   int PathStatus(const std::string& path, FileStatus* status) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+  int CreateTemporary(std::string* path) override;
+  int ChangeOwner(int fd, int64_t owner, int64_t group) override;
+  int ChangeMode(int fd, uint32_t mode) override;
+  int SetTimes(int fd, const timespec& access, const timespec& modification) override;
+  int ListAttributes(int fd, std::vector<std::string>* names) override;
+  int GetAttribute(int fd, const std::string& name, std::string* value) override;
+  int SetAttribute(int fd, const std::string& name, const std::string& value) override;
+  AttributeKind AttributeKindOf(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to, bool replace) override;
+  int Unlink(const std::string& path) override;
+  int LinkStatus(const std::string& path, FileStatus* status) override;
+  uint32_t UserId() override;
+  int OutOfInodes(const std::string& path) override;
 };
 
 }  // namespace tovek

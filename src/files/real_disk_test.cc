@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,43 @@ TEST_F(RealDiskTest, UnpositionedTransfersOnAFifo) {
   EXPECT_EQ(std::string(buffer, 3), "abc");
   EXPECT_EQ(disk_.ReadAt(fd, buffer, 3, 0), -ESPIPE) << "a FIFO has no positions";
   disk_.Close(fd);
+}
+
+// The calls of a backup's copy: a temporary made from its pattern, its
+// attributes written and read back, its name taken without replacing one.
+TEST_F(RealDiskTest, TemporaryAttributesAndRename) {
+  std::string temporary = Path(".T-XXXXXX");
+  const int fd = disk_.CreateTemporary(&temporary);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(temporary, Path(".T-XXXXXX"));
+  EXPECT_TRUE(std::filesystem::exists(temporary));
+  const std::string value(300, 'v');
+  if (disk_.SetAttribute(fd, "user.tovek", value) == -ENOTSUP) {
+    disk_.Close(fd);
+    GTEST_SKIP() << "this file system keeps no user attributes";
+  }
+  std::vector<std::string> names;
+  ASSERT_EQ(disk_.ListAttributes(fd, &names), 0);
+  EXPECT_NE(std::find(names.begin(), names.end(), "user.tovek"), names.end());
+  std::string got;
+  EXPECT_EQ(disk_.GetAttribute(fd, "user.tovek", &got), 0);
+  EXPECT_EQ(got, value);
+  EXPECT_EQ(disk_.GetAttribute(fd, "user.none", &got), -ENODATA);
+  disk_.Close(fd);
+  Write("TAKEN", "keep");
+  EXPECT_EQ(disk_.Rename(temporary, Path("TAKEN"), /*replace=*/false), -EEXIST);
+  EXPECT_EQ(disk_.Rename(temporary, Path("FREE"), /*replace=*/false), 0);
+  EXPECT_EQ(disk_.Rename(Path("FREE"), Path("TAKEN"), /*replace=*/true), 0);
+  EXPECT_EQ(std::filesystem::file_size(Path("TAKEN")), 0u);
+}
+
+// The system's own list of attributes, as Debian ships it.
+TEST_F(RealDiskTest, AttributesAreClassifiedByTheSystemsList) {
+  if (!std::filesystem::exists("/etc/xattr.conf")) GTEST_SKIP() << "this system has no /etc/xattr.conf";
+  EXPECT_EQ(disk_.AttributeKindOf("system.posix_acl_access"), AttributeKind::kPermission);
+  EXPECT_EQ(disk_.AttributeKindOf("system.nfs4_acl"), AttributeKind::kPermission);
+  EXPECT_EQ(disk_.AttributeKindOf("security.evm"), AttributeKind::kSkipped);
+  EXPECT_EQ(disk_.AttributeKindOf("user.note"), AttributeKind::kPlain);
 }
 
 }  // namespace

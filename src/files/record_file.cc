@@ -1,12 +1,14 @@
 #include "files/record_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
 #include "files/error_mapping.h"
 #include "files/name_preparation.h"
+#include "files/plain_reason.h"
 
 namespace tovek {
 
@@ -20,6 +22,13 @@ bool HasPositions(FileKind kind) { return kind == FileKind::kRegular || kind == 
 
 // Writes that may move nothing, in a row, before a put-back is given up.
 constexpr int kPutBackTries = 3;
+
+// Why an open was refused for good. A refused permission ends the steps
+// down at the read-only open, so it is read access that was refused.
+std::string OpenReason(int error) {
+  if (error == EACCES || error == EPERM) return "no read permission";
+  return PlainReason(error);
+}
 
 }  // namespace
 
@@ -59,7 +68,7 @@ int RecordFiles::OpenWithFallback(const FullPath& full_path, Access first_access
       path = full_path.path_to_create;
       const int made = disk_.Create(path);
       if (made < 0) {
-        if (const int number = CreateErrorNumber(-made)) RaiseRunTimeError(number);
+        if (const int number = CreateErrorNumber(-made)) RaiseRunTimeError(DiskFailure(number, made, path));
       } else {
         disk_.Close(made);
       }
@@ -71,7 +80,7 @@ int RecordFiles::OpenWithFallback(const FullPath& full_path, Access first_access
       access = LessAccess(access);
       continue;
     }
-    RaiseRunTimeError(OpenErrorNumber(e, created));
+    RaiseRunTimeError(DiskFailure(OpenErrorNumber(e, created), fd, path, OpenReason(e)));
   }
 }
 
@@ -94,20 +103,21 @@ void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_ac
 
   bool write_protected = false;
   const int fd = OpenWithFallback(path, first_access, create_missing, write_protected);
-  if (lock) LockBothWays(fd);
+  if (lock) LockBothWays(fd, path.path);
   FileStatus status;
   if (const int got = disk_.Status(fd, &status); got < 0) {
     disk_.Close(fd);
-    RaiseRunTimeError(TransferErrorNumber(-got));
+    RaiseRunTimeError(DiskFailure(TransferErrorNumber(-got), got, path.path));
   }
   // Only a read-only open gets this far with a directory; it holds no records.
   if (status.kind == FileKind::kDirectory) {
     disk_.Close(fd);
-    RaiseRunTimeError(error::kPathFileAccessError);
+    RaiseRunTimeError(Failure{error::kPathFileAccessError, 0, path.path, {}});
   }
   OpenFileEntry entry;
   entry.number = number;
   entry.fd = fd;
+  entry.path = path.path;
   entry.character_device = !HasPositions(status.kind);
   entry.write_protected = write_protected;
   entry.known_length = status.size;
@@ -116,22 +126,22 @@ void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_ac
 
 // A lock refused for any reason but the file system having none closes the
 // file and refuses it.
-void RecordFiles::RefuseUnlessLocked(int fd, int lock_result) {
+void RecordFiles::RefuseUnlessLocked(int fd, int lock_result, const std::string& path) {
   if (lock_result >= 0) return;
   const int number = LockErrorNumber(-lock_result);
   if (number == 0) return;
   disk_.Close(fd);
-  RaiseRunTimeError(number);
+  RaiseRunTimeError(DiskFailure(number, lock_result, path));
 }
 
 // Both locks before anything is read: the whole-file lock keeps out the
 // programs that use flock (other copies of this one among them), the record
 // lock those that use fcntl or lockf. Either held elsewhere refuses the file.
-void RecordFiles::LockBothWays(int fd) {
+void RecordFiles::LockBothWays(int fd, const std::string& path) {
   const int whole_file = disk_.Lock(fd);
-  RefuseUnlessLocked(fd, whole_file);
+  RefuseUnlessLocked(fd, whole_file, path);
   const int record = disk_.RecordLock(fd);
-  RefuseUnlessLocked(fd, record);
+  RefuseUnlessLocked(fd, record, path);
   if (whole_file < 0 && record < 0) {
     errors_.WriteLine(kEditedWithoutLockLine);
   }
@@ -141,14 +151,18 @@ int64_t RecordFiles::FileLength(int number) {
   OpenFileEntry& entry = Require(number);
   if (entry.character_device) return entry.device_byte_count;
   FileStatus status;
-  if (const int got = disk_.Status(entry.fd, &status); got < 0) RaiseRunTimeError(LengthErrorNumber(-got));
+  if (const int got = disk_.Status(entry.fd, &status); got < 0) {
+    RaiseRunTimeError(DiskFailure(LengthErrorNumber(-got), got, entry.path));
+  }
   entry.known_length = status.size;
   return status.size;
 }
 
 void RecordFiles::FailTransfer(const OpenFileEntry& entry, int e, bool writing) {
-  if (entry.character_device) RaiseRunTimeError(error::kDeviceIoError);
-  RaiseRunTimeError(writing ? WriteErrorNumber(e, entry.write_protected) : TransferErrorNumber(e));
+  const int number = entry.character_device ? error::kDeviceIoError
+                     : writing               ? WriteErrorNumber(e, entry.write_protected)
+                                             : TransferErrorNumber(e);
+  RaiseRunTimeError(Failure{number, e, entry.path, {}});
 }
 
 void RecordFiles::ReadAt(int number, int64_t position, std::string& text) {
@@ -221,9 +235,11 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
         (replaced.size() >= taken &&
          PutBack(entry, replaced.substr(whole, taken - whole), offset + static_cast<int64_t>(whole)));
     const bool device = entry.character_device;
+    const std::string path = entry.path;
     CloseEntry(entry);
     Release(number);
-    RunTimeError failure = NumberedRunTimeError(device ? error::kDeviceIoError : error::kDiskFull);
+    RunTimeError failure;
+    failure.failure = Failure{device ? error::kDeviceIoError : error::kDiskFull, 0, path, {}};
     if (!restored && record_length != 0) {
       failure.half_edited_record = (offset + static_cast<int64_t>(whole)) / static_cast<int64_t>(record_length) + 1;
     }
@@ -247,7 +263,8 @@ void RecordFiles::CloseAll() {
     const OpenFileEntry entry = open_files_.front();
     open_files_.erase(open_files_.begin());
     if (const int e = CloseEntry(entry)) {
-      RaiseRunTimeError(entry.character_device ? error::kDeviceIoError : TransferErrorNumber(e));
+      const int failed = entry.character_device ? error::kDeviceIoError : TransferErrorNumber(e);
+      RaiseRunTimeError(Failure{failed, e, entry.path, {}});
     }
   }
 }

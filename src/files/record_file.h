@@ -1,6 +1,7 @@
 // Byte-addressed access to the schedule file under a file number: open,
 // length, positioned read and write, close. Every failure is raised as a
-// RunTimeError; none is returned.
+// RunTimeError, with the errno and the path of the call that failed; none is
+// returned.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,8 @@ class RecordFiles {
   struct OpenFileEntry {
     int number = 0;
     int fd = -1;
+    // The path it was opened by, for the failures of its calls.
+    std::string path;
     // A FIFO or a character device: no positions, lengths counted here.
     bool character_device = false;
     // Opened read-only because the file system is: writes are refused as
@@ -87,8 +90,8 @@ class RecordFiles {
   OpenFileEntry& Require(int number);
   void OpenPrepared(const FullPath& path, int number, Access first_access, bool create_missing, bool lock);
   int OpenWithFallback(const FullPath& full_path, Access first_access, bool create_missing, bool& write_protected);
-  void LockBothWays(int fd);
-  void RefuseUnlessLocked(int fd, int lock_result);
+  void LockBothWays(int fd, const std::string& path);
+  void RefuseUnlessLocked(int fd, int lock_result, const std::string& path);
   int64_t ReadWhole(const OpenFileEntry& entry, std::string& text, int64_t offset);
   bool PutBack(const OpenFileEntry& entry, std::string_view replaced, int64_t offset);
   void Release(int number);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "failure/failure.h"
+
 namespace tovek {
 
 struct FileOutcome {
@@ -22,10 +24,9 @@ struct FileOutcome {
   int64_t count = 0;
   // kLengthInvalid, and kFailed with 6 "Overflow": the file's length.
   int64_t length = 0;
-  // kRefused and kFailed: the run-time error number, and why in plain words
-  // (may be empty).
-  int error_number = 0;
-  std::string reason;
+  // kRefused and kFailed: the run-time error number, the errno and path of
+  // the call that failed, and why in plain words (may be empty).
+  Failure failure;
   // kFailed and kStopped: nothing of the file was written.
   bool untouched = false;
   // kFailed: the backup was being made when it failed, under this name.

@@ -25,8 +25,8 @@ std::string NumberedMessage(int number) {
 }
 
 // The numbered message and, where known, why.
-std::string WithReason(int number, const std::string& reason) {
-  return NumberedMessage(number) + (reason.empty() ? "" : ": " + reason);
+std::string WithReason(const Failure& failure) {
+  return NumberedMessage(failure.number) + (failure.reason.empty() ? "" : ": " + failure.reason);
 }
 
 std::string CountLine(std::string_view file, int64_t count, bool dry_run) {
@@ -37,18 +37,18 @@ std::string CountLine(std::string_view file, int64_t count, bool dry_run) {
 
 std::string FailureMessage(const FileOutcome& outcome) {
   if (outcome.in_backup) {
-    return NumberedMessage(outcome.error_number) + " while making the backup " + Shown(outcome.backup_path) +
-           (outcome.reason.empty() ? "" : ": " + outcome.reason) + std::string(kUnchanged);
+    return NumberedMessage(outcome.failure.number) + " while making the backup " + Shown(outcome.backup_path) +
+           (outcome.failure.reason.empty() ? "" : ": " + outcome.failure.reason) + std::string(kUnchanged);
   }
-  if (outcome.error_number == error::kOverflow && outcome.length > 0) {
-    return NumberedMessage(outcome.error_number) + ": size " + std::to_string(outcome.length) + " holds more than " +
+  if (outcome.failure.number == error::kOverflow && outcome.length > 0) {
+    return NumberedMessage(outcome.failure.number) + ": size " + std::to_string(outcome.length) + " holds more than " +
            std::to_string(kMaxRecordCount) + " records";
   }
   if (outcome.half_edited_record) {
-    return NumberedMessage(outcome.error_number) + "; record " + std::to_string(*outcome.half_edited_record) +
+    return NumberedMessage(outcome.failure.number) + "; record " + std::to_string(*outcome.half_edited_record) +
            std::string(kHalfEditedLineEnd);
   }
-  return WithReason(outcome.error_number, outcome.reason) + (outcome.untouched ? std::string(kUnchanged) : "");
+  return WithReason(outcome.failure) + (outcome.untouched ? std::string(kUnchanged) : "");
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_
     case FileOutcome::Kind::kLengthInvalid:
       return {{}, ErrorLine(file, "record length invalid: size " + std::to_string(outcome.length) +
                                       " is not a multiple of 210 or 430")};
-    case FileOutcome::Kind::kRefused: return {{}, ErrorLine(file, WithReason(outcome.error_number, outcome.reason))};
+    case FileOutcome::Kind::kRefused: return {{}, ErrorLine(file, WithReason(outcome.failure))};
     case FileOutcome::Kind::kFailed: return {{}, ErrorLine(file, FailureMessage(outcome))};
     case FileOutcome::Kind::kSkipped:
       if (outcome.same_as.empty()) return {{}, ErrorLine(file, "a backup made by this run; left alone")};
