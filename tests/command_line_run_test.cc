@@ -647,35 +647,41 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
 }
 
 // A stop in the middle of a file's walk ends it after a whole record; the
-// files after it are left alone.
+// files after it are left alone. Every signal whose default ends a process
+// is such a stop; SIGPIPE and SIGXFSZ sent from outside end nothing.
 TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
-  ScratchDir dir;
-  ScratchDir streams;
+  std::vector<NamedSignal> signals = EndingSignals();
+  signals.push_back({SIGINT, "SIGINT"});
   const std::string big = LargestFile();
-  dir.Write("BIG.SCH", big);
-  dir.Write("A.SCH", kWeek);
-  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
-  const bool following = FollowCalls(child);
-  ::kill(child, SIGCONT);
-  ::close(output);
-  ::close(errors);
-  const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
-  ::kill(child, SIGTERM);
-  ::kill(child, SIGCONT);
-  EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
-  ASSERT_TRUE(walking) << "the walk never began";
-  EXPECT_EQ(streams.Read("output"), "");
-  EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: stopped by SIGTERM after a whole record; no further file was edited\n");
-  const std::string after = dir.Read("BIG.SCH");
-  ASSERT_EQ(after.size(), big.size());
-  EXPECT_EQ(after.substr(0, kWalkRecordLength), big.substr(0, kWalkRecordLength));
-  const size_t replaced = ReplacedPrefix(after);
-  // Caught as its first block was written: the stop comes at that block's end.
-  EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength);
-  EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
-  EXPECT_EQ(dir.Read("A.SCH"), kWeek);
+  for (const auto& [signal, name] : signals) {
+    ScratchDir dir;
+    ScratchDir streams;
+    dir.Write("BIG.SCH", big);
+    dir.Write("A.SCH", kWeek);
+    const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
+    const bool following = FollowCalls(child);
+    ::kill(child, SIGCONT);
+    ::close(output);
+    ::close(errors);
+    const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
+    ::kill(child, signal);
+    ::kill(child, SIGCONT);
+    EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
+    ASSERT_TRUE(walking) << "the walk never began";
+    EXPECT_EQ(streams.Read("output"), "") << strsignal(signal);
+    EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: stopped by " + name +
+                                          " after a whole record; no further file was edited\n");
+    const std::string after = dir.Read("BIG.SCH");
+    ASSERT_EQ(after.size(), big.size());
+    EXPECT_EQ(after.substr(0, kWalkRecordLength), big.substr(0, kWalkRecordLength));
+    const size_t replaced = ReplacedPrefix(after);
+    // Caught as its first block was written: the stop comes at that block's end.
+    EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength) << strsignal(signal);
+    EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
+    EXPECT_EQ(dir.Read("A.SCH"), kWeek) << strsignal(signal);
+  }
 }
 
 // A disk with no room for the backup, and one mounted read-only: the file is
@@ -760,6 +766,24 @@ pid_t StartFollowed(const ScratchDir& dir, const ScratchDir& streams, const std:
   ::close(output);
   ::close(errors);
   return child;
+}
+
+TEST(CommandLineSignal, FailedWriteSignalsFromOutsideEndNothing) {
+  ScratchDir dir;
+  ScratchDir streams;
+  const std::string big = LargestFile();
+  dir.Write("BIG.SCH", big);
+  bool following = false;
+  const pid_t child = StartFollowed(dir, streams, {"abc", "xyz", "BIG.SCH"}, following);
+  const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
+  ::kill(child, SIGPIPE);
+  ::kill(child, SIGXFSZ);
+  ::kill(child, SIGCONT);
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  ASSERT_TRUE(walking) << "the walk never began";
+  EXPECT_EQ(streams.Read("output"), "BIG.SCH: 32766 strings were replaced.\n");
+  EXPECT_EQ(streams.Read("errors"), "");
+  EXPECT_EQ(ReplacedPrefix(dir.Read("BIG.SCH")), kWalkRecords - 1);
 }
 
 // SIGTERM while the backup is made (caught as the copy is synced, the run's
