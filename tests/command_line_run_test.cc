@@ -575,13 +575,13 @@ TEST_F(CommandLineRun, Utf8TextMeansTheSameInEveryLocale) {
 }
 
 // A run started here and left going, its standard output and standard error
-// on the given descriptors, its input empty.
+// on the given descriptors, its input `input` (empty when -1).
 // With `held`, the child stops itself before it becomes the program, so that
 // a test can follow its calls from the first one: with the names given as
 // arguments the walk begins as soon as the program has started.
 pid_t Start(const ScratchDir& dir, const std::vector<std::string>& arguments, int output, int error_output,
-            bool held = false) {
-  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            bool held = false, int given_input = -1) {
+  const int input = given_input >= 0 ? ::dup(given_input) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const pid_t child = ::fork();
   if (child == 0) {
     if (held) ::raise(SIGSTOP);
@@ -784,6 +784,42 @@ TEST(CommandLineSignal, FailedWriteSignalsFromOutsideEndNothing) {
   EXPECT_EQ(streams.Read("output"), "BIG.SCH: 32766 strings were replaced.\n");
   EXPECT_EQ(streams.Read("errors"), "");
   EXPECT_EQ(ReplacedPrefix(dir.Read("BIG.SCH")), kWalkRecords - 1);
+}
+
+// The list of files comes from a pipe whose writer has sent one name and
+// goes on (as `(printf 'A.SCH\0'; sleep 6) | tovek ...` does): a stop while
+// the rest is awaited ends the run at once, before any file is edited. The
+// signal comes as the first name has been read; the writer closes the pipe
+// only once the program runs on, so a program that read on would find the
+// list's end and go on to edit.
+TEST(CommandLineSignal, StopWhileTheListIsReadEndsAtOnce) {
+  for (const auto& [signal, name] : std::vector<NamedSignal>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"},
+                                                             {SIGUSR1, "SIGUSR1"}}) {
+    ScratchDir dir;
+    ScratchDir streams;
+    WriteFiles(dir, kBoth);
+    int list[2];
+    ASSERT_EQ(::pipe2(list, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(list[1], "A.SCH\0", 6), 6);
+    const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const pid_t child = Start(dir, {"abc", "xyz", "--files0-from=-"}, output, errors, /*held=*/true, list[0]);
+    ::close(list[0]);
+    const bool following = FollowCalls(child);
+    ::kill(child, SIGCONT);
+    ::close(output);
+    ::close(errors);
+    const bool waiting = following && FreezeAtCalls(child, {CallMark{SYS_read, STDIN_FILENO, CallEdge::kExit}});
+    ::kill(child, signal);
+    ::kill(child, SIGCONT);
+    ::close(list[1]);
+    EXPECT_EQ(ExitCodeOf(child), 128 + signal) << name;
+    ASSERT_TRUE(waiting) << "the program never waited for the list";
+    EXPECT_EQ(streams.Read("output"), "") << name;
+    EXPECT_EQ(streams.Read("errors"),
+              "tovek: -: stopped by " + name + " while the list of files was read; no file was edited\n");
+    EXPECT_EQ(FilesIn(dir), kBoth) << name;
+  }
 }
 
 // SIGTERM while the backup is made (caught as the copy is synced, the run's

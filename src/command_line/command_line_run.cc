@@ -56,6 +56,8 @@ struct Listing {
   std::vector<ListedFile> files;
   // Empty, or why the list could not be read.
   std::string mistake;
+  // The stop signal that ended the reading, or 0.
+  int stop_signal = 0;
 };
 
 Listing ListFiles(const EditRequest& request, DiskInterface& disk) {
@@ -64,7 +66,15 @@ Listing ListFiles(const EditRequest& request, DiskInterface& disk) {
     for (const std::string& file : request.files) listing.files.push_back({file, {}});
     return listing;
   }
-  const FileListRead read = ReadFileList(disk, *request.files0_from);
+  FileListRead read;
+  try {
+    read = ReadFileList(disk, *request.files0_from);
+  } catch (const StopBySignal& stop) {
+    listing.stop_signal = stop.signal;
+    listing.mistake = "tovek: " + QuotedName(*request.files0_from) + ": stopped by " + SignalName(stop.signal) +
+                      " while the list of files was read; no file was edited";
+    return listing;
+  }
   if (read.error != 0) {
     listing.mistake = "tovek: " + QuotedName(*request.files0_from) + ": cannot read the list of files: " +
                       std::strerror(read.error);
@@ -129,7 +139,7 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, const Command
   const Listing listing = ListFiles(parsed.edit, disk);
   if (!listing.mistake.empty()) {
     errors.WriteLine(listing.mistake);
-    return exit_code::kUsage;
+    return listing.stop_signal != 0 ? exit_code::kSignalBase + listing.stop_signal : exit_code::kUsage;
   }
   RunReport report(noted, errors, FormFor(parsed.edit, environment));
   const int exit_code = EditFiles(parsed.edit, listing.files, report, errors, disk);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "posix/stop_signal.h"
 #include "report/quoted_name.h"
 
 namespace tovek {
@@ -17,6 +18,9 @@ int ReadAll(DiskInterface& disk, int fd, std::string& bytes) {
   const bool positioned = status.kind == FileKind::kRegular || status.kind == FileKind::kBlockDevice;
   char buffer[1 << 16];
   for (;;) {
+    // A pipe or a terminal may keep the read waiting for as long as its
+    // writer likes: the wait is where a stop is seen, and ends the run.
+    if (!positioned && WaitForInput(fd, -1) == InputWait::kInterrupted) continue;
     const int64_t offset = positioned ? static_cast<int64_t>(bytes.size()) : -1;
     const int64_t got = disk.ReadAt(fd, buffer, sizeof buffer, offset);
     if (got < 0) return static_cast<int>(-got);

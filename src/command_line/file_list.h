@@ -28,7 +28,8 @@ struct FileListRead {
   int error = 0;
 };
 
-// The whole of LIST, from the file or, for "-", from standard input.
+// The whole of LIST, from the file or, for "-", from standard input. A stop
+// signal while a pipe or a terminal is awaited throws StopBySignal.
 FileListRead ReadFileList(DiskInterface& disk, const std::string& list_name);
 
 }  // namespace tovek
