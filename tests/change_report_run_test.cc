@@ -85,8 +85,8 @@ TEST(ChangeReport, VerboseShowsEachReplacementInItsRecord) {
        "C.SCH: 1 string would be replaced.\n",
        "", 0, {{"C.SCH", kControls}}},
       {"ANameWithANewlineIsQuoted", {"-n", "-v", "Bo", "Al", "A\nB.SCH"}, {{"A\nB.SCH", kEdges}},
-       "\"A\\nB.SCH\":4:1: Bo Ann                … → Al Ann                …\n"
-       "A?B.SCH: 1 string would be replaced.\n",
+       "'A'$'\\n''B.SCH':4:1: Bo Ann                … → Al Ann                …\n"
+       "'A'$'\\n''B.SCH': 1 string would be replaced.\n",
        "", 0, {{"A\nB.SCH", kEdges}}, {kUtf8}},
   });
 }

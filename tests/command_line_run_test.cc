@@ -204,7 +204,13 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
       {"SearchOver255Bytes", {std::string(256, 'a'), "xyz", "A.SCH"}, kBoth, "",
        "tovek: the search text is 256 bytes long; at most 255 are taken\n" + kHint, 2, kBoth},
       {"ControlBytesOfANameAreNotWritten", {"abc", "xyz", "NO\x1b[2J.SCH"}, kBoth, "",
-       "tovek: NO?[2J.SCH: File not found\n", 1, kBoth},
+       "tovek: 'NO'$'\\033''[2J.SCH': File not found\n", 1, kBoth},
+      // A missing folder is a missing path, as a file in the way of one is.
+      {"MissingFolderIsPathNotFound", {"abc", "xyz", "nodir/A.SCH", "A.SCH/B.SCH"}, kBoth,
+       "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
+       "tovek: nodir/A.SCH: Path not found (error 76): no such directory\n"
+       "tovek: A.SCH/B.SCH: Path not found (error 76): no such directory\n",
+       1, kBoth},
   };
   for (const Case& c : table) {
     ScratchDir case_dir;
@@ -571,6 +577,78 @@ TEST_F(CommandLineRun, Utf8TextMeansTheSameInEveryLocale) {
         RunTovekWithArguments(RunOptions{"", case_dir.path(), locale.environment, false}, {"müller", "Meier", "N.SCH"});
     EXPECT_EQ(edit.output, "N.SCH: 1 string was replaced.\n") << locale.name;
     EXPECT_EQ(case_dir.Read("N.SCH"), ScheduleFile({"HEAD", "Meier , Hans"})) << locale.name;
+  }
+}
+
+// Every control byte a name may hold (C0, DEL, and the C1 controls
+// U+0080..U+009F as UTF-8 writes them) is quoted the shell's way in each
+// line a person reads: the -v lines and the file line on standard output,
+// the lines of a missing file and of a name given twice on standard error.
+// No control byte but the line ends reaches either.
+TEST(CommandLineNames, EveryControlByteOfANameIsQuotedInEveryLine) {
+  const std::string file = ScheduleFile({"HEAD", "one abc"});
+  const std::map<int, std::string> escapes = {{'\a', "\\a"}, {'\b', "\\b"}, {'\t', "\\t"}, {'\n', "\\n"},
+                                              {'\v', "\\v"}, {'\f', "\\f"}, {'\r', "\\r"}};
+  const auto octal = [](int byte) {
+    return std::string{'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                       static_cast<char>('0' + (byte & 7))};
+  };
+  std::vector<std::pair<std::string, std::string>> controls;  // the bytes, and their $'...' form
+  for (int byte = 1; byte < 0x20; ++byte) {
+    controls.emplace_back(std::string(1, static_cast<char>(byte)),
+                          escapes.contains(byte) ? escapes.at(byte) : octal(byte));
+  }
+  controls.emplace_back("\x7f", "\\177");
+  for (int c1 = 0x80; c1 < 0xA0; ++c1) {
+    controls.emplace_back(std::string{'\xc2', static_cast<char>(c1)}, "\\302" + octal(c1));
+  }
+  // The lines of a plain name, in which the quoted one takes its place.
+  ScratchDir plain;
+  plain.Write("c.SCH", file);
+  const RunResult baseline =
+      RunTovekWithArguments(RunOptions{"", plain.path(), {kUtf8}, false}, {"-v", "abc", "xyz", "c.SCH"});
+  ASSERT_EQ(baseline.exit_code, 0);
+  for (const auto& [bytes, escaped] : controls) {
+    ScratchDir dir;
+    const std::string name = "c" + bytes + ".SCH";
+    dir.Write(name, file);
+    const std::string shown = "'c'$'" + escaped + "''.SCH'";
+    const RunResult run = RunTovekWithArguments(RunOptions{"", dir.path(), {kUtf8}, false},
+                                                {"-v", "abc", "xyz", name, "./" + name, "N" + bytes});
+    std::string output = baseline.output;
+    for (size_t at; (at = output.find("c.SCH")) != std::string::npos;) output.replace(at, 5, shown);
+    const std::string total = "Total: 1 file edited, 1 string replaced, 2 files left untouched.\n";
+    EXPECT_EQ(run.output, output + total) << escaped;
+    EXPECT_EQ(run.error_output, "tovek: './c'$'" + escaped + "''.SCH': the same file as " + shown +
+                                    ", named before; left alone\n"
+                                    "tovek: 'N'$'" + escaped + "': File not found\n")
+        << escaped;
+    EXPECT_EQ(run.exit_code, 1) << escaped;
+    EXPECT_EQ(dir.Read(name), ScheduleFile({"HEAD", "one xyz"})) << escaped;
+  }
+}
+
+// Outside a UTF-8 locale a byte from 80h on may be a control to the
+// terminal, so every one is quoted; in UTF-8 a whole character stays, a
+// stray byte of one does not.
+TEST(CommandLineNames, BytesFrom80hAreQuotedByTheLocale) {
+  struct NameCase {
+    std::string name;
+    std::string locale;
+    std::string shown;
+  };
+  const std::vector<NameCase> table = {
+      {"caf\xc3\xa9", kUtf8, "caf\xc3\xa9"},
+      {"caf\xc3\xa9", "LC_ALL=C", "'caf'$'\\303\\251'"},
+      {"caf\xe9", kUtf8, "'caf'$'\\351'"},
+      {"it's\x01", kUtf8, "'it'\\''s'$'\\001'"},
+      {"a b", "LC_ALL=C", "a b"},
+  };
+  for (const NameCase& c : table) {
+    ScratchDir dir;
+    const RunResult run = RunTovekWithArguments(RunOptions{"", dir.path(), {c.locale}, false}, {"abc", "xyz", c.name});
+    EXPECT_EQ(run.error_output, "tovek: " + c.shown + ": File not found\n") << c.shown;
+    EXPECT_EQ(run.exit_code, 1);
   }
 }
 

@@ -160,7 +160,8 @@ TEST_F(CommandLineRunTest, MissingFileIsNotCreated) {
   EXPECT_EQ(Run({"abc", "xyz", "/w/NONE.SCH", "/w/GONE/X.SCH"}), 1);
   EXPECT_FALSE(disk.Exists("/w/NONE.SCH"));
   EXPECT_EQ(disk.CallCount(Op::kCreate), 0);
-  EXPECT_EQ(ErrorOutput(), "tovek: /w/NONE.SCH: File not found\ntovek: /w/GONE/X.SCH: File not found\n");
+  EXPECT_EQ(ErrorOutput(),
+            "tovek: /w/NONE.SCH: File not found\ntovek: /w/GONE/X.SCH: Path not found (error 76): no such directory\n");
 }
 
 // A dry run opens for reading only, takes no lock and writes nothing.

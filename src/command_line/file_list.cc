@@ -31,7 +31,7 @@ int ReadAll(DiskInterface& disk, int fd, std::string& bytes) {
 
 }  // namespace
 
-std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view list_name) {
+std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view list_name, bool utf8) {
   std::vector<ListedFile> files;
   const bool from_standard_input = list_name == kStandardInput;
   size_t entry = 0;
@@ -42,7 +42,7 @@ std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view li
     list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
     ListedFile file{std::string(name), {}};
     if (name.empty()) {
-      file.problem = QuotedName(list_name) + ":" + std::to_string(entry) + ": invalid zero-length file name";
+      file.problem = ShownName(list_name, utf8) + ":" + std::to_string(entry) + ": invalid zero-length file name";
     } else if (from_standard_input && name == kStandardInput) {
       file.problem = "when reading file names from standard input, no file name of '-' allowed";
     }

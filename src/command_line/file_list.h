@@ -20,7 +20,8 @@ struct ListedFile {
 };
 
 // `list_name` is LIST as given, "-" for standard input.
-std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view list_name);
+// `utf8`: the locale's, for the names the lines show.
+std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view list_name, bool utf8);
 
 struct FileListRead {
   std::string bytes;

@@ -51,7 +51,7 @@ void RunReport::Replacement(std::string_view file, const ReplacementSite& site) 
   if (form_.porcelain) {
     pending_ += PorcelainReplacementLine(site, form_.null_ends);
   } else {
-    Line(VerboseLine(QuotedName(file), site, form_.style));
+    Line(VerboseLine(ShownName(file, form_.style.utf8), site, form_.style));
   }
   if (pending_.size() >= kPendingBytes) Flush();
 }
@@ -66,7 +66,7 @@ void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
   } else {
     ++totals_.untouched;
   }
-  const OutcomeLine line = LineFor(file, outcome, form_.dry_run);
+  const OutcomeLine line = LineFor(file, outcome, form_.dry_run, form_.style.utf8);
   // The file's replacements come before what is said of it.
   Flush();
   if (!line.error.empty()) errors_.WriteLine(line.error);

@@ -45,12 +45,12 @@ TEST(RunReport, WritesTheFormAskedFor) {
   using namespace std::string_literals;
   ReportForm people;
   EXPECT_EQ(Report(people).output,
-            "A.SCH: 1 string was replaced.\nB?C.SCH: 0 strings were replaced.\n"
+            "A.SCH: 1 string was replaced.\n'B'$'\\n''C.SCH': 0 strings were replaced.\n"
             "Total: 1 file edited, 1 string replaced, 2 files left untouched.\n");
   ReportForm verbose = people;
   verbose.verbose = true;
   EXPECT_EQ(Report(verbose).output,
-            "A.SCH:2:3: x Ann y -> x Eva y\nA.SCH: 1 string was replaced.\nB?C.SCH: 0 strings were replaced.\n"
+            "A.SCH:2:3: x Ann y -> x Eva y\nA.SCH: 1 string was replaced.\n'B'$'\\n''C.SCH': 0 strings were replaced.\n"
             "Total: 1 file edited, 1 string replaced, 2 files left untouched.\n");
   ReportForm porcelain = verbose;
   porcelain.porcelain = true;
