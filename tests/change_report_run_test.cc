@@ -103,6 +103,11 @@ TEST(ChangeReport, WholeWordsAndExactCase) {
       {"AWordInsideAnotherIsNoMatch", {"-w", "Ann", "Eva", "H.SCH"},
        {{"H.SCH", ScheduleFile({"HEAD", "Hannah Joanne Anna"}, kShort)}}, "H.SCH: 0 strings were replaced.\n", "",
        0, {{"H.SCH", ScheduleFile({"HEAD", "Hannah Joanne Anna"}, kShort)}}},
+      // Edges are judged on the record as read: the "y" written before the
+      // second match is not its neighbour.
+      {"WordEdgesOnTheRecordAsRead", {"-w", "--", "-x-", "-xy", "W.SCH"},
+       {{"W.SCH", ScheduleFile({"HEAD", "-x--x-"}, kShort)}}, "W.SCH: 2 strings were replaced.\n", "", 0,
+       {{"W.SCH", ScheduleFile({"HEAD", "-xy-xy"}, kShort)}}},
       {"MatchCaseComparesBytes", {"--match-case", "MILLER", "ROOM12", "M.SCH"}, {{"M.SCH", kCases}},
        "M.SCH: 1 string was replaced.\n", "", 0,
        {{"M.SCH", ScheduleFile({"HEAD", "ROOM12 Miller miller"}, kShort)}}},

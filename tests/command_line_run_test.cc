@@ -139,6 +139,23 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
       {"ExistingGoesNumberedWhereNumberedAre", {"--backup=existing", "abc", "xyz", "B.SCH"},
        With(kBoth, {{"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}}), "B.SCH: 1 string was replaced.\n", "", 0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}, {"B.SCH.~3~", kDay}})},
+      // Numbers of any length are counted on, as cp counts them: by value,
+      // not as text, and past what 64 bits hold.
+      {"NumberedBackupsOfTenDigitsAndMore", {"--backup=numbered", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~2~", "2"}, {"B.SCH.~1000000000~", "10 digits"}, {"B.SCH.~999999999~", "9 digits"}}),
+       "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited},
+                    {"B.SCH.~2~", "2"},
+                    {"B.SCH.~1000000000~", "10 digits"},
+                    {"B.SCH.~999999999~", "9 digits"},
+                    {"B.SCH.~1000000001~", kDay}})},
+      {"NumberedBackupPastSixtyFourBits", {"--backup=existing", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~99999999999999999999999~", "23 nines"}, {"B.SCH.~0123~", "not one"}}),
+       "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited},
+                    {"B.SCH.~99999999999999999999999~", "23 nines"},
+                    {"B.SCH.~0123~", "not one"},
+                    {"B.SCH.~100000000000000000000000~", kDay}})},
       {"ExistingGoesSimpleWhereNoneAre", {"--backup", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
        "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
       {"SimpleEvenWhereNumberedAre", {"--backup=simple", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~1~", "first"}}),
@@ -362,6 +379,27 @@ TEST_F(CommandLineRun, BackupIsACopyAndTheFileIsEditedInPlace) {
 
 // An existing backup is replaced by a new file, never written through: a
 // hard link to the old backup keeps the old bytes.
+// A FILE that is a symbolic link: its target is edited, the link stays a
+// link, and the backup is a plain copy beside the link, under the name given.
+TEST_F(CommandLineRun, SymbolicLinkEditsItsTargetWithTheBackupBesideTheLink) {
+  ASSERT_EQ(::mkdir(dir.Join("real").c_str(), 0755), 0);
+  dir.Write("real/T.SCH", kWeek);
+  ASSERT_EQ(::symlink("real/T.SCH", dir.Join("L.SCH").c_str()), 0);
+  const RunResult run = Run({"-b", "abc", "xyz", "L.SCH"});
+  EXPECT_EQ(run.output, "L.SCH: 3 strings were replaced.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("real/T.SCH"), kWeekEdited);
+  struct stat link {};
+  ASSERT_EQ(::lstat(dir.Join("L.SCH").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link is kept";
+  struct stat backup {};
+  ASSERT_EQ(::lstat(dir.Join("L.SCH.bak").c_str(), &backup), 0);
+  EXPECT_TRUE(S_ISREG(backup.st_mode));
+  EXPECT_EQ(dir.Read("L.SCH.bak"), kWeek);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Join("real")), {}), 1) << "nothing beside the target";
+}
+
 TEST_F(CommandLineRun, ExistingBackupIsReplacedNotOverwritten) {
   dir.Write("A.SCH", kWeek);
   dir.Write("A.SCH.bak", "older backup");
@@ -649,6 +687,39 @@ TEST(CommandLineNames, BytesFrom80hAreQuotedByTheLocale) {
     const RunResult run = RunTovekWithArguments(RunOptions{"", dir.path(), {c.locale}, false}, {"abc", "xyz", c.name});
     EXPECT_EQ(run.error_output, "tovek: " + c.shown + ": File not found\n") << c.shown;
     EXPECT_EQ(run.exit_code, 1);
+  }
+}
+
+// Started without standard output (`>&-`), as cat, sed and grep are: the
+// lines are lost, and the run says so with 4, its edits made all the same.
+// With nothing to say (-q) nothing is lost.
+TEST(CommandLineOutput, ClosedStandardOutputIsToldWithFour) {
+  struct ClosedCase {
+    std::vector<std::string> arguments;
+    std::string error_output;
+    int exit_code;
+  };
+  const std::vector<ClosedCase> table = {
+      {{"-b", "abc", "xyz", "A.SCH", "B.SCH"}, "tovek: could not write to standard output: bad file descriptor\n", 4},
+      {{"-q", "-b", "abc", "xyz", "A.SCH", "B.SCH"}, "", 0},
+  };
+  for (const ClosedCase& c : table) {
+    ScratchDir dir;
+    ScratchDir streams;
+    WriteFiles(dir, kBoth);
+    const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ExecTovek(input, errors, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {STDOUT_FILENO},
+                ExecExtras{c.arguments, errors});
+    }
+    ::close(input);
+    ::close(errors);
+    EXPECT_EQ(ExitCodeOf(child), c.exit_code) << c.arguments.front();
+    EXPECT_EQ(streams.Read("errors"), c.error_output) << c.arguments.front();
+    EXPECT_EQ(FilesIn(dir),
+              (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}));
   }
 }
 
