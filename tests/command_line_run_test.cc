@@ -335,6 +335,31 @@ TEST_F(CommandLineRun, ManualTellsEveryOptionOfTheHelp) {
 
 // A dry run opens the file for reading only and takes no lock: it changes
 // neither the bytes nor the times, and it runs while an editor holds the file.
+// Only blocks that change are written: a replacement that writes back the
+// very bytes it found (another case of the same letters, given as they
+// stand) writes nothing, and the file's times stay as they were.
+TEST_F(CommandLineRun, ReplacementOfTheSameBytesLeavesTheTimesAlone) {
+  const std::string file = ScheduleFile({"HEAD abc", "Mon abc", "Tue none"});
+  dir.Write("A.SCH", file);
+  // Set well back, so that any write would move them.
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.Join("A.SCH").c_str(), past, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(dir.Join("A.SCH").c_str(), &before), 0);
+  const RunResult run = Run({"-b", "ABC", "abc", "A.SCH"});
+  EXPECT_EQ(run.output, "A.SCH: 1 string was replaced.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(dir.Join("A.SCH").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  // Nothing written, so nothing backed up.
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", file}}));
+}
+
 TEST_F(CommandLineRun, DryRunLeavesBytesAndTimesAlone) {
   dir.Write("A.SCH", kWeek);
   Age(dir.Join("A.SCH"));
@@ -830,6 +855,35 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
     EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength) << strsignal(signal);
     EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
     EXPECT_EQ(dir.Read("A.SCH"), kWeek) << strsignal(signal);
+  }
+}
+
+// Two files of the same inode number on two file systems are two files: a
+// file's identity for "edited once per run" holds its device too.
+TEST(CommandLineDisk, SameInodeOnTwoFileSystemsIsTwoFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount two file systems of its own";
+  TmpfsMount first(64 * 1024);
+  TmpfsMount second(64 * 1024);
+  if (!first.mounted()) GTEST_SKIP() << first.why_not();
+  if (!second.mounted()) GTEST_SKIP() << second.why_not();
+  std::ofstream(first.Join("A.SCH"), std::ios::binary) << kWeek;
+  std::ofstream(second.Join("A.SCH"), std::ios::binary) << kWeek;
+  struct stat one {};
+  struct stat two {};
+  ASSERT_EQ(::stat(first.Join("A.SCH").c_str(), &one), 0);
+  ASSERT_EQ(::stat(second.Join("A.SCH").c_str(), &two), 0);
+  ASSERT_NE(one.st_dev, two.st_dev);
+  if (one.st_ino != two.st_ino) GTEST_SKIP() << "this kernel numbers the inodes of tmpfs mounts from one counter";
+  const RunResult run = RunTovekWithArguments(RunOptions{"", first.path(), {}, false},
+                                              {"abc", "xyz", first.Join("A.SCH"), second.Join("A.SCH")});
+  EXPECT_EQ(run.output, first.Join("A.SCH") + ": 3 strings were replaced.\n" + second.Join("A.SCH") +
+                            ": 3 strings were replaced.\n"
+                            "Total: 2 files edited, 6 strings replaced, 0 files left untouched.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  for (const TmpfsMount* disk : {&first, &second}) {
+    std::ifstream in(disk->Join("A.SCH"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kWeekEdited) << disk->path();
   }
 }
 

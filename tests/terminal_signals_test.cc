@@ -80,9 +80,11 @@ TEST_F(TerminalSignals, AJobStopGivesTheTerminalBackUntilContinued) {
 // that lasts while it waits for the terminal.
 long BlockedIn(int pid) {
   std::ifstream calls("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  calls >> number;
-  return number;
+  // "running" while it runs: no number, and no call it waits in.
+  std::string first;
+  calls >> first;
+  if (first.empty() || first.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stol(first);
 }
 
 class ListAtTheTerminal : public testing::Test {
