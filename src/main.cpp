@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <new>
@@ -54,6 +57,8 @@ int main(int argc, char** argv) {
   const bool command_line = argc > 1;
   if (!KeepMemoryReserve()) return ReportOutOfMemory(command_line);
   try {
+    // Looked at before the null device takes its number.
+    const bool output_closed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
     KeepStandardDescriptorsOpen();
     InstallStopSignals();
     RealStandardStreams streams;
@@ -65,7 +70,9 @@ int main(int argc, char** argv) {
                                                LocaleIsUtf8(LocaleVariablesFromEnvironment()),
                                                streams.OutputIsTerminal(), Variable("NO_COLOR").value_or(""),
                                                Variable("TERM").value_or("")};
-      StandardOutput output;
+      StandardOutput standard_output;
+      ClosedOutput closed_output;
+      ScriptOutput& output = output_closed ? static_cast<ScriptOutput&>(closed_output) : standard_output;
       return RunCommandLine(arguments, environment, output, StandardError(), disk);
     }
     const std::unique_ptr<Console> console = OpenConsole(streams);

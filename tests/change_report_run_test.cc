@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <string_view>
 
 #include "run_support.h"
 
@@ -85,8 +88,8 @@ TEST(ChangeReport, VerboseShowsEachReplacementInItsRecord) {
        "C.SCH: 1 string would be replaced.\n",
        "", 0, {{"C.SCH", kControls}}},
       {"ANameWithANewlineIsQuoted", {"-n", "-v", "Bo", "Al", "A\nB.SCH"}, {{"A\nB.SCH", kEdges}},
-       "\"A\\nB.SCH\":4:1: Bo Ann                … → Al Ann                …\n"
-       "A?B.SCH: 1 string would be replaced.\n",
+       "'A'$'\\n''B.SCH':4:1: Bo Ann                … → Al Ann                …\n"
+       "'A'$'\\n''B.SCH': 1 string would be replaced.\n",
        "", 0, {{"A\nB.SCH", kEdges}}, {kUtf8}},
   });
 }
@@ -100,6 +103,11 @@ TEST(ChangeReport, WholeWordsAndExactCase) {
       {"AWordInsideAnotherIsNoMatch", {"-w", "Ann", "Eva", "H.SCH"},
        {{"H.SCH", ScheduleFile({"HEAD", "Hannah Joanne Anna"}, kShort)}}, "H.SCH: 0 strings were replaced.\n", "",
        0, {{"H.SCH", ScheduleFile({"HEAD", "Hannah Joanne Anna"}, kShort)}}},
+      // Edges are judged on the record as read: the "y" written before the
+      // second match is not its neighbour.
+      {"WordEdgesOnTheRecordAsRead", {"-w", "--", "-x-", "-xy", "W.SCH"},
+       {{"W.SCH", ScheduleFile({"HEAD", "-x--x-"}, kShort)}}, "W.SCH: 2 strings were replaced.\n", "", 0,
+       {{"W.SCH", ScheduleFile({"HEAD", "-xy-xy"}, kShort)}}},
       {"MatchCaseComparesBytes", {"--match-case", "MILLER", "ROOM12", "M.SCH"}, {{"M.SCH", kCases}},
        "M.SCH: 1 string was replaced.\n", "", 0,
        {{"M.SCH", ScheduleFile({"HEAD", "ROOM12 Miller miller"}, kShort)}}},
@@ -140,6 +148,13 @@ TEST(ChangeReport, PorcelainLinesForPrograms) {
       {"EachReplacementBeforeItsFile", {"--porcelain", "-v", "-n", "ann", "Eva", "E.SCH"}, {{"E.SCH", kEdges}},
        "2\t1\t416E6E\t457661\n3\t208\t416E6E\t457661\n4\t4\t416E6E\t457661\n3\tedited\tE.SCH\n", "", 0,
        {{"E.SCH", kEdges}}},
+      // Porcelain keeps its file lines under -q, or the lines above would
+      // belong to no file.
+      {"QuietKeepsTheFileLines", {"--porcelain", "-q", "-v", "-n", "ann", "Eva", "E.SCH", "NONE.SCH"},
+       {{"E.SCH", kEdges}},
+       "2\t1\t416E6E\t457661\n3\t208\t416E6E\t457661\n4\t4\t416E6E\t457661\n3\tedited\tE.SCH\n"
+       "0\tnot-found\tNONE.SCH\n",
+       "tovek: NONE.SCH: File not found\n", 1, {{"E.SCH", kEdges}}},
       {"ANameAsItIsUnderZ", {"--porcelain", "-z", "-n", "Bo", "Al", "A\nB\tC.SCH"}, {{"A\nB\tC.SCH", kEdges}},
        "1\tedited\tA\nB\tC.SCH\0"s, "", 0, {{"A\nB\tC.SCH", kEdges}}},
       {"ANameQuotedWithoutZ", {"--porcelain", "-n", "Bo", "Al", "A\nB\tC.SCH"}, {{"A\nB\tC.SCH", kEdges}},
@@ -160,6 +175,66 @@ TEST(ChangeReport, PorcelainLinesForPrograms) {
        "Total: 1 file would be edited, 1 string would be replaced, 1 file would be left untouched.\0"s,
        "", 0, kEveryKind},
   });
+}
+
+// FILE of a porcelain file line read back by the manual's rules alone: a
+// name that begins with a double quote is quoted, and ends at the next
+// unescaped one; in it \a \b \t \n \v \f \r \\ \" and \ooo (three octal
+// digits) stand for their bytes; any other name is as it is.
+std::optional<std::string> ParsePorcelainName(std::string_view field) {
+  if (!field.starts_with('"')) return std::string(field);
+  const std::map<char, char> escapes = {{'a', '\a'}, {'b', '\b'}, {'t', '\t'},  {'n', '\n'}, {'v', '\v'},
+                                        {'f', '\f'}, {'r', '\r'}, {'\\', '\\'}, {'"', '"'}};
+  std::string name;
+  for (size_t at = 1; at < field.size(); ++at) {
+    const char c = field[at];
+    if (c == '"') return at + 1 == field.size() ? std::optional(name) : std::nullopt;
+    if (c != '\\') {
+      name.push_back(c);
+      continue;
+    }
+    if (++at == field.size()) return std::nullopt;
+    if (const auto found = escapes.find(field[at]); found != escapes.end()) {
+      name.push_back(found->second);
+      continue;
+    }
+    if (at + 3 > field.size()) return std::nullopt;
+    int byte = 0;
+    for (size_t digit = at; digit < at + 3; ++digit) {
+      if (field[digit] < '0' || field[digit] > '7') return std::nullopt;
+      byte = byte * 8 + (field[digit] - '0');
+    }
+    name.push_back(static_cast<char>(byte));
+    at += 2;
+  }
+  return std::nullopt;
+}
+
+// Every byte from 01h to FFh in a name, and names that begin with a double
+// quote, come back from the porcelain lines as they were given.
+TEST(ChangeReport, PorcelainNamesReadBackByTheManualsRules) {
+  std::vector<std::string> names = {"\"", "\"q\"", "\"\\"};
+  for (int byte = 1; byte < 0x100; ++byte) names.push_back(std::string("a") + static_cast<char>(byte) + "z");
+  std::vector<std::string> arguments = {"--porcelain", "-n", "abc", "xyz", "--"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  ScratchDir dir;
+  const RunResult run = RunTovekWithArguments(RunOptions{"", dir.path(), {}, false}, arguments);
+  EXPECT_EQ(run.exit_code, 1);
+  std::vector<std::string> back;
+  std::string_view rest = run.output;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    ASSERT_NE(end, std::string_view::npos) << "a line without its end";
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    const size_t first_tab = line.find('\t');
+    const size_t second_tab = line.find('\t', first_tab + 1);
+    ASSERT_NE(second_tab, std::string_view::npos) << line;
+    const std::optional<std::string> name = ParsePorcelainName(line.substr(second_tab + 1));
+    ASSERT_TRUE(name.has_value()) << line;
+    back.push_back(*name);
+  }
+  EXPECT_EQ(back, names);
 }
 
 TEST(ChangeReport, FileNamesFromANulSeparatedList) {

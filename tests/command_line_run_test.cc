@@ -139,6 +139,23 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
       {"ExistingGoesNumberedWhereNumberedAre", {"--backup=existing", "abc", "xyz", "B.SCH"},
        With(kBoth, {{"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}}), "B.SCH: 1 string was replaced.\n", "", 0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}, {"B.SCH.~3~", kDay}})},
+      // Numbers of any length are counted on, as cp counts them: by value,
+      // not as text, and past what 64 bits hold.
+      {"NumberedBackupsOfTenDigitsAndMore", {"--backup=numbered", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~2~", "2"}, {"B.SCH.~1000000000~", "10 digits"}, {"B.SCH.~999999999~", "9 digits"}}),
+       "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited},
+                    {"B.SCH.~2~", "2"},
+                    {"B.SCH.~1000000000~", "10 digits"},
+                    {"B.SCH.~999999999~", "9 digits"},
+                    {"B.SCH.~1000000001~", kDay}})},
+      {"NumberedBackupPastSixtyFourBits", {"--backup=existing", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~99999999999999999999999~", "23 nines"}, {"B.SCH.~0123~", "not one"}}),
+       "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited},
+                    {"B.SCH.~99999999999999999999999~", "23 nines"},
+                    {"B.SCH.~0123~", "not one"},
+                    {"B.SCH.~100000000000000000000000~", kDay}})},
       {"ExistingGoesSimpleWhereNoneAre", {"--backup", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
        "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
       {"SimpleEvenWhereNumberedAre", {"--backup=simple", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~1~", "first"}}),
@@ -204,7 +221,13 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
       {"SearchOver255Bytes", {std::string(256, 'a'), "xyz", "A.SCH"}, kBoth, "",
        "tovek: the search text is 256 bytes long; at most 255 are taken\n" + kHint, 2, kBoth},
       {"ControlBytesOfANameAreNotWritten", {"abc", "xyz", "NO\x1b[2J.SCH"}, kBoth, "",
-       "tovek: NO?[2J.SCH: File not found\n", 1, kBoth},
+       "tovek: 'NO'$'\\033''[2J.SCH': File not found\n", 1, kBoth},
+      // A missing folder is a missing path, as a file in the way of one is.
+      {"MissingFolderIsPathNotFound", {"abc", "xyz", "nodir/A.SCH", "A.SCH/B.SCH"}, kBoth,
+       "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
+       "tovek: nodir/A.SCH: Path not found (error 76): no such directory\n"
+       "tovek: A.SCH/B.SCH: Path not found (error 76): no such directory\n",
+       1, kBoth},
   };
   for (const Case& c : table) {
     ScratchDir case_dir;
@@ -312,6 +335,31 @@ TEST_F(CommandLineRun, ManualTellsEveryOptionOfTheHelp) {
 
 // A dry run opens the file for reading only and takes no lock: it changes
 // neither the bytes nor the times, and it runs while an editor holds the file.
+// Only blocks that change are written: a replacement that writes back the
+// very bytes it found (another case of the same letters, given as they
+// stand) writes nothing, and the file's times stay as they were.
+TEST_F(CommandLineRun, ReplacementOfTheSameBytesLeavesTheTimesAlone) {
+  const std::string file = ScheduleFile({"HEAD abc", "Mon abc", "Tue none"});
+  dir.Write("A.SCH", file);
+  // Set well back, so that any write would move them.
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.Join("A.SCH").c_str(), past, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(dir.Join("A.SCH").c_str(), &before), 0);
+  const RunResult run = Run({"-b", "ABC", "abc", "A.SCH"});
+  EXPECT_EQ(run.output, "A.SCH: 1 string was replaced.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(dir.Join("A.SCH").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  // Nothing written, so nothing backed up.
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", file}}));
+}
+
 TEST_F(CommandLineRun, DryRunLeavesBytesAndTimesAlone) {
   dir.Write("A.SCH", kWeek);
   Age(dir.Join("A.SCH"));
@@ -356,6 +404,27 @@ TEST_F(CommandLineRun, BackupIsACopyAndTheFileIsEditedInPlace) {
 
 // An existing backup is replaced by a new file, never written through: a
 // hard link to the old backup keeps the old bytes.
+// A FILE that is a symbolic link: its target is edited, the link stays a
+// link, and the backup is a plain copy beside the link, under the name given.
+TEST_F(CommandLineRun, SymbolicLinkEditsItsTargetWithTheBackupBesideTheLink) {
+  ASSERT_EQ(::mkdir(dir.Join("real").c_str(), 0755), 0);
+  dir.Write("real/T.SCH", kWeek);
+  ASSERT_EQ(::symlink("real/T.SCH", dir.Join("L.SCH").c_str()), 0);
+  const RunResult run = Run({"-b", "abc", "xyz", "L.SCH"});
+  EXPECT_EQ(run.output, "L.SCH: 3 strings were replaced.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(dir.Read("real/T.SCH"), kWeekEdited);
+  struct stat link {};
+  ASSERT_EQ(::lstat(dir.Join("L.SCH").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link is kept";
+  struct stat backup {};
+  ASSERT_EQ(::lstat(dir.Join("L.SCH.bak").c_str(), &backup), 0);
+  EXPECT_TRUE(S_ISREG(backup.st_mode));
+  EXPECT_EQ(dir.Read("L.SCH.bak"), kWeek);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Join("real")), {}), 1) << "nothing beside the target";
+}
+
 TEST_F(CommandLineRun, ExistingBackupIsReplacedNotOverwritten) {
   dir.Write("A.SCH", kWeek);
   dir.Write("A.SCH.bak", "older backup");
@@ -574,14 +643,119 @@ TEST_F(CommandLineRun, Utf8TextMeansTheSameInEveryLocale) {
   }
 }
 
+// Every control byte a name may hold (C0, DEL, and the C1 controls
+// U+0080..U+009F as UTF-8 writes them) is quoted the shell's way in each
+// line a person reads: the -v lines and the file line on standard output,
+// the lines of a missing file and of a name given twice on standard error.
+// No control byte but the line ends reaches either.
+TEST(CommandLineNames, EveryControlByteOfANameIsQuotedInEveryLine) {
+  const std::string file = ScheduleFile({"HEAD", "one abc"});
+  const std::map<int, std::string> escapes = {{'\a', "\\a"}, {'\b', "\\b"}, {'\t', "\\t"}, {'\n', "\\n"},
+                                              {'\v', "\\v"}, {'\f', "\\f"}, {'\r', "\\r"}};
+  const auto octal = [](int byte) {
+    return std::string{'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                       static_cast<char>('0' + (byte & 7))};
+  };
+  std::vector<std::pair<std::string, std::string>> controls;  // the bytes, and their $'...' form
+  for (int byte = 1; byte < 0x20; ++byte) {
+    controls.emplace_back(std::string(1, static_cast<char>(byte)),
+                          escapes.contains(byte) ? escapes.at(byte) : octal(byte));
+  }
+  controls.emplace_back("\x7f", "\\177");
+  for (int c1 = 0x80; c1 < 0xA0; ++c1) {
+    controls.emplace_back(std::string{'\xc2', static_cast<char>(c1)}, "\\302" + octal(c1));
+  }
+  // The lines of a plain name, in which the quoted one takes its place.
+  ScratchDir plain;
+  plain.Write("c.SCH", file);
+  const RunResult baseline =
+      RunTovekWithArguments(RunOptions{"", plain.path(), {kUtf8}, false}, {"-v", "abc", "xyz", "c.SCH"});
+  ASSERT_EQ(baseline.exit_code, 0);
+  for (const auto& [bytes, escaped] : controls) {
+    ScratchDir dir;
+    const std::string name = "c" + bytes + ".SCH";
+    dir.Write(name, file);
+    const std::string shown = "'c'$'" + escaped + "''.SCH'";
+    const RunResult run = RunTovekWithArguments(RunOptions{"", dir.path(), {kUtf8}, false},
+                                                {"-v", "abc", "xyz", name, "./" + name, "N" + bytes});
+    std::string output = baseline.output;
+    for (size_t at; (at = output.find("c.SCH")) != std::string::npos;) output.replace(at, 5, shown);
+    const std::string total = "Total: 1 file edited, 1 string replaced, 2 files left untouched.\n";
+    EXPECT_EQ(run.output, output + total) << escaped;
+    EXPECT_EQ(run.error_output, "tovek: './c'$'" + escaped + "''.SCH': the same file as " + shown +
+                                    ", named before; left alone\n"
+                                    "tovek: 'N'$'" + escaped + "': File not found\n")
+        << escaped;
+    EXPECT_EQ(run.exit_code, 1) << escaped;
+    EXPECT_EQ(dir.Read(name), ScheduleFile({"HEAD", "one xyz"})) << escaped;
+  }
+}
+
+// Outside a UTF-8 locale a byte from 80h on may be a control to the
+// terminal, so every one is quoted; in UTF-8 a whole character stays, a
+// stray byte of one does not.
+TEST(CommandLineNames, BytesFrom80hAreQuotedByTheLocale) {
+  struct NameCase {
+    std::string name;
+    std::string locale;
+    std::string shown;
+  };
+  const std::vector<NameCase> table = {
+      {"caf\xc3\xa9", kUtf8, "caf\xc3\xa9"},
+      {"caf\xc3\xa9", "LC_ALL=C", "'caf'$'\\303\\251'"},
+      {"caf\xe9", kUtf8, "'caf'$'\\351'"},
+      {"it's\x01", kUtf8, "'it'\\''s'$'\\001'"},
+      {"a b", "LC_ALL=C", "a b"},
+  };
+  for (const NameCase& c : table) {
+    ScratchDir dir;
+    const RunResult run = RunTovekWithArguments(RunOptions{"", dir.path(), {c.locale}, false}, {"abc", "xyz", c.name});
+    EXPECT_EQ(run.error_output, "tovek: " + c.shown + ": File not found\n") << c.shown;
+    EXPECT_EQ(run.exit_code, 1);
+  }
+}
+
+// Started without standard output (`>&-`), as cat, sed and grep are: the
+// lines are lost, and the run says so with 4, its edits made all the same.
+// With nothing to say (-q) nothing is lost.
+TEST(CommandLineOutput, ClosedStandardOutputIsToldWithFour) {
+  struct ClosedCase {
+    std::vector<std::string> arguments;
+    std::string error_output;
+    int exit_code;
+  };
+  const std::vector<ClosedCase> table = {
+      {{"-b", "abc", "xyz", "A.SCH", "B.SCH"}, "tovek: could not write to standard output: bad file descriptor\n", 4},
+      {{"-q", "-b", "abc", "xyz", "A.SCH", "B.SCH"}, "", 0},
+  };
+  for (const ClosedCase& c : table) {
+    ScratchDir dir;
+    ScratchDir streams;
+    WriteFiles(dir, kBoth);
+    const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ExecTovek(input, errors, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {STDOUT_FILENO},
+                ExecExtras{c.arguments, errors});
+    }
+    ::close(input);
+    ::close(errors);
+    EXPECT_EQ(ExitCodeOf(child), c.exit_code) << c.arguments.front();
+    EXPECT_EQ(streams.Read("errors"), c.error_output) << c.arguments.front();
+    EXPECT_EQ(FilesIn(dir),
+              (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}));
+  }
+}
+
 // A run started here and left going, its standard output and standard error
-// on the given descriptors, its input empty.
+// on the given descriptors, its input `input` (empty when -1).
 // With `held`, the child stops itself before it becomes the program, so that
 // a test can follow its calls from the first one: with the names given as
 // arguments the walk begins as soon as the program has started.
 pid_t Start(const ScratchDir& dir, const std::vector<std::string>& arguments, int output, int error_output,
-            bool held = false) {
-  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            bool held = false, int given_input = -1) {
+  const int input = given_input >= 0 ? ::dup(given_input) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const pid_t child = ::fork();
   if (child == 0) {
     if (held) ::raise(SIGSTOP);
@@ -647,35 +821,70 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
 }
 
 // A stop in the middle of a file's walk ends it after a whole record; the
-// files after it are left alone.
+// files after it are left alone. Every signal whose default ends a process
+// is such a stop; SIGPIPE and SIGXFSZ sent from outside end nothing.
 TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
-  ScratchDir dir;
-  ScratchDir streams;
+  std::vector<NamedSignal> signals = EndingSignals();
+  signals.push_back({SIGINT, "SIGINT"});
   const std::string big = LargestFile();
-  dir.Write("BIG.SCH", big);
-  dir.Write("A.SCH", kWeek);
-  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
-  const bool following = FollowCalls(child);
-  ::kill(child, SIGCONT);
-  ::close(output);
-  ::close(errors);
-  const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
-  ::kill(child, SIGTERM);
-  ::kill(child, SIGCONT);
-  EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
-  ASSERT_TRUE(walking) << "the walk never began";
-  EXPECT_EQ(streams.Read("output"), "");
-  EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: stopped by SIGTERM after a whole record; no further file was edited\n");
-  const std::string after = dir.Read("BIG.SCH");
-  ASSERT_EQ(after.size(), big.size());
-  EXPECT_EQ(after.substr(0, kWalkRecordLength), big.substr(0, kWalkRecordLength));
-  const size_t replaced = ReplacedPrefix(after);
-  // Caught as its first block was written: the stop comes at that block's end.
-  EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength);
-  EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
-  EXPECT_EQ(dir.Read("A.SCH"), kWeek);
+  for (const auto& [signal, name] : signals) {
+    ScratchDir dir;
+    ScratchDir streams;
+    dir.Write("BIG.SCH", big);
+    dir.Write("A.SCH", kWeek);
+    const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
+    const bool following = FollowCalls(child);
+    ::kill(child, SIGCONT);
+    ::close(output);
+    ::close(errors);
+    const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
+    ::kill(child, signal);
+    ::kill(child, SIGCONT);
+    EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
+    ASSERT_TRUE(walking) << "the walk never began";
+    EXPECT_EQ(streams.Read("output"), "") << strsignal(signal);
+    EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: stopped by " + name +
+                                          " after a whole record; no further file was edited\n");
+    const std::string after = dir.Read("BIG.SCH");
+    ASSERT_EQ(after.size(), big.size());
+    EXPECT_EQ(after.substr(0, kWalkRecordLength), big.substr(0, kWalkRecordLength));
+    const size_t replaced = ReplacedPrefix(after);
+    // Caught as its first block was written: the stop comes at that block's end.
+    EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength) << strsignal(signal);
+    EXPECT_LT(replaced, kWalkRecords - 1) << "the walk went on to the end";
+    EXPECT_EQ(dir.Read("A.SCH"), kWeek) << strsignal(signal);
+  }
+}
+
+// Two files of the same inode number on two file systems are two files: a
+// file's identity for "edited once per run" holds its device too.
+TEST(CommandLineDisk, SameInodeOnTwoFileSystemsIsTwoFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount two file systems of its own";
+  TmpfsMount first(64 * 1024);
+  TmpfsMount second(64 * 1024);
+  if (!first.mounted()) GTEST_SKIP() << first.why_not();
+  if (!second.mounted()) GTEST_SKIP() << second.why_not();
+  std::ofstream(first.Join("A.SCH"), std::ios::binary) << kWeek;
+  std::ofstream(second.Join("A.SCH"), std::ios::binary) << kWeek;
+  struct stat one {};
+  struct stat two {};
+  ASSERT_EQ(::stat(first.Join("A.SCH").c_str(), &one), 0);
+  ASSERT_EQ(::stat(second.Join("A.SCH").c_str(), &two), 0);
+  ASSERT_NE(one.st_dev, two.st_dev);
+  if (one.st_ino != two.st_ino) GTEST_SKIP() << "this kernel numbers the inodes of tmpfs mounts from one counter";
+  const RunResult run = RunTovekWithArguments(RunOptions{"", first.path(), {}, false},
+                                              {"abc", "xyz", first.Join("A.SCH"), second.Join("A.SCH")});
+  EXPECT_EQ(run.output, first.Join("A.SCH") + ": 3 strings were replaced.\n" + second.Join("A.SCH") +
+                            ": 3 strings were replaced.\n"
+                            "Total: 2 files edited, 6 strings replaced, 0 files left untouched.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  for (const TmpfsMount* disk : {&first, &second}) {
+    std::ifstream in(disk->Join("A.SCH"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kWeekEdited) << disk->path();
+  }
 }
 
 // A disk with no room for the backup, and one mounted read-only: the file is
@@ -760,6 +969,60 @@ pid_t StartFollowed(const ScratchDir& dir, const ScratchDir& streams, const std:
   ::close(output);
   ::close(errors);
   return child;
+}
+
+TEST(CommandLineSignal, FailedWriteSignalsFromOutsideEndNothing) {
+  ScratchDir dir;
+  ScratchDir streams;
+  const std::string big = LargestFile();
+  dir.Write("BIG.SCH", big);
+  bool following = false;
+  const pid_t child = StartFollowed(dir, streams, {"abc", "xyz", "BIG.SCH"}, following);
+  const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
+  ::kill(child, SIGPIPE);
+  ::kill(child, SIGXFSZ);
+  ::kill(child, SIGCONT);
+  EXPECT_EQ(ExitCodeOf(child), 0);
+  ASSERT_TRUE(walking) << "the walk never began";
+  EXPECT_EQ(streams.Read("output"), "BIG.SCH: 32766 strings were replaced.\n");
+  EXPECT_EQ(streams.Read("errors"), "");
+  EXPECT_EQ(ReplacedPrefix(dir.Read("BIG.SCH")), kWalkRecords - 1);
+}
+
+// The list of files comes from a pipe whose writer has sent one name and
+// goes on (as `(printf 'A.SCH\0'; sleep 6) | tovek ...` does): a stop while
+// the rest is awaited ends the run at once, before any file is edited. The
+// signal comes as the first name has been read; the writer closes the pipe
+// only once the program runs on, so a program that read on would find the
+// list's end and go on to edit.
+TEST(CommandLineSignal, StopWhileTheListIsReadEndsAtOnce) {
+  for (const auto& [signal, name] : std::vector<NamedSignal>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"},
+                                                             {SIGUSR1, "SIGUSR1"}}) {
+    ScratchDir dir;
+    ScratchDir streams;
+    WriteFiles(dir, kBoth);
+    int list[2];
+    ASSERT_EQ(::pipe2(list, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(list[1], "A.SCH\0", 6), 6);
+    const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const pid_t child = Start(dir, {"abc", "xyz", "--files0-from=-"}, output, errors, /*held=*/true, list[0]);
+    ::close(list[0]);
+    const bool following = FollowCalls(child);
+    ::kill(child, SIGCONT);
+    ::close(output);
+    ::close(errors);
+    const bool waiting = following && FreezeAtCalls(child, {CallMark{SYS_read, STDIN_FILENO, CallEdge::kExit}});
+    ::kill(child, signal);
+    ::kill(child, SIGCONT);
+    ::close(list[1]);
+    EXPECT_EQ(ExitCodeOf(child), 128 + signal) << name;
+    ASSERT_TRUE(waiting) << "the program never waited for the list";
+    EXPECT_EQ(streams.Read("output"), "") << name;
+    EXPECT_EQ(streams.Read("errors"),
+              "tovek: -: stopped by " + name + " while the list of files was read; no file was edited\n");
+    EXPECT_EQ(FilesIn(dir), kBoth) << name;
+  }
 }
 
 // SIGTERM while the backup is made (caught as the copy is synced, the run's

@@ -1,6 +1,7 @@
-// Signals from outside while the program runs with redirected input: a stop
-// signal ends the run between whole records, Ctrl-C's signal ends nothing,
-// and a closed output pipe stops nothing half-way.
+// Signals from outside while the program runs with redirected input: every
+// signal whose default would end the process ends the run between whole
+// records instead; Ctrl-C's signal, SIGPIPE and SIGXFSZ end nothing, and a
+// closed output pipe stops nothing half-way.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@ namespace {
 constexpr size_t kRecords = kWalkRecords;
 
 TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+  for (const auto& [signal, name] : EndingSignals()) {
     ScratchDir dir;
     const std::string file = LargestFile();
     dir.Write("BIG.SCH", file);
@@ -31,16 +32,16 @@ TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
     run.Signal(signal);
     run.Signal(SIGCONT);
     const RunResult result = run.Finish();
-    EXPECT_EQ(result.killed_by, 0) << strsignal(signal) << ": the program ends itself";
-    EXPECT_EQ(result.exit_code, 128 + signal) << strsignal(signal);
-    EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n") << strsignal(signal);
+    EXPECT_EQ(result.killed_by, 0) << name << ": the program ends itself";
+    EXPECT_EQ(result.exit_code, 128 + signal) << name;
+    EXPECT_EQ(result.output, Dialogue("BIG.SCH", "abc", "xyz") + "\r\n") << name;
     const std::string after = dir.Read("BIG.SCH");
-    ASSERT_EQ(after.size(), file.size()) << strsignal(signal) << ": the file keeps its length";
+    ASSERT_EQ(after.size(), file.size()) << name << ": the file keeps its length";
     EXPECT_EQ(after.substr(0, kWalkRecordLength), file.substr(0, kWalkRecordLength));
     const size_t replaced = ReplacedPrefix(after);
     // Caught as its first block was written: the stop comes at that block's end.
-    EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength) << strsignal(signal);
-    EXPECT_LT(replaced, kRecords - 1) << strsignal(signal) << ": the walk went on to the end";
+    EXPECT_EQ(replaced, kWalkBlockBytes / kWalkRecordLength) << name;
+    EXPECT_LT(replaced, kRecords - 1) << name << ": the walk went on to the end";
   }
 }
 
@@ -72,7 +73,8 @@ TEST(SignalRun, StopSignalWhileAReplyIsAwaitedTouchesNothing) {
 }
 
 // Ctrl-C is a key of the reply editor; its signal from outside, at any point
-// of the run, ends nothing.
+// of the run, ends nothing. Nor do SIGPIPE and SIGXFSZ, sent from outside in
+// the walk: what they tell of is a failed write, which the write reports.
 TEST(SignalRun, InterruptSignalNeverEndsTheRun) {
   ScratchDir dir;
   const std::string file = LargestFile();
@@ -90,6 +92,8 @@ TEST(SignalRun, InterruptSignalNeverEndsTheRun) {
   }
   ASSERT_TRUE(FreezeInTheWalk(run.pid(), dir.Join("BIG.SCH"))) << "the walk never began";
   run.Signal(SIGINT);
+  run.Signal(SIGPIPE);
+  run.Signal(SIGXFSZ);
   run.Signal(SIGCONT);
   const RunResult result = run.Finish();
   EXPECT_EQ(result.killed_by, 0);

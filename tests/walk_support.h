@@ -57,6 +57,15 @@ std::vector<long> CallsUpTo(pid_t pid, long last, int occurrence = 1);
 // never began.
 bool FreezeInTheWalk(pid_t pid, const std::string& path);
 
+// Every signal whose default action ends a process and that a program may
+// catch, but SIGINT, SIGPIPE and SIGXFSZ, which have rules of their own:
+// each, sent during a write, must end the run only after a whole record.
+struct NamedSignal {
+  int number;
+  std::string name;  // as the program's lines name it
+};
+std::vector<NamedSignal> EndingSignals();
+
 // How many records from the second on begin "xyz"; adds a test failure for
 // a record that is neither whole original nor wholly edited, or edited after
 // an original one.

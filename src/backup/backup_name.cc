@@ -2,35 +2,36 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
+#include <optional>
 
 namespace tovek {
 
 namespace {
 
-// N of "BASE.~N~", or 0 when `name` is no numbered backup of BASE.
-long NumberOf(std::string_view name, std::string_view base) {
-  if (!name.starts_with(base) || !name.ends_with("~")) return 0;
+// N of "BASE.~N~", or none when `name` is no numbered backup of BASE: N is
+// digits, the first of them not 0.
+std::optional<BackupNumber> NumberOf(std::string_view name, std::string_view base) {
+  if (!name.starts_with(base) || !name.ends_with("~")) return std::nullopt;
   name.remove_prefix(base.size());
-  if (!name.starts_with(".~") || name.size() < 4) return 0;
+  if (!name.starts_with(".~") || name.size() < 4) return std::nullopt;
   const std::string_view digits = name.substr(2, name.size() - 3);
-  if (digits.front() == '0' || digits.size() > 9) return 0;
-  long number = 0;
+  if (digits.front() == '0') return std::nullopt;
   for (const char c : digits) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
-    number = number * 10 + (c - '0');
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
   }
-  return number;
+  return BackupNumber(std::string(digits));
 }
 
 // The highest N of the numbered backups of `file`; 0 when it has none (or
 // the directory cannot be read: the rename then finds any that is there).
-long HighestNumber(DiskInterface& disk, const std::string& file) {
+BackupNumber HighestNumber(DiskInterface& disk, const std::string& file) {
+  BackupNumber highest;
   const std::optional<std::vector<std::string>> names = disk.ListDirectory(DirectoryOf(file));
-  if (!names) return 0;
+  if (!names) return highest;
   const std::string base = LastPartOf(file);
-  long highest = 0;
-  for (const std::string& name : *names) highest = std::max(highest, NumberOf(name, base));
+  for (const std::string& name : *names) {
+    if (const std::optional<BackupNumber> number = NumberOf(name, base); number && highest < *number) highest = *number;
+  }
   return highest;
 }
 
@@ -48,16 +49,33 @@ std::string LastPartOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string NumberedBackupPath(const std::string& file, long number) {
-  return file + ".~" + std::to_string(number) + "~";
+BackupNumber& BackupNumber::operator+=(int step) {
+  for (; step > 0; --step) {
+    // The last digit that is not a 9 goes up; the 9s after it become 0s.
+    size_t at = digits_.size();
+    while (at > 0 && digits_[at - 1] == '9') digits_[--at] = '0';
+    if (at == 0) {
+      digits_.insert(digits_.begin(), '1');
+    } else {
+      ++digits_[at - 1];
+    }
+  }
+  return *this;
+}
+
+std::string NumberedBackupPath(const std::string& file, const BackupNumber& number) {
+  return file + ".~" + number.digits() + "~";
 }
 
 BackupName BackupNameFor(DiskInterface& disk, const std::string& file, BackupControl control,
                          std::string_view suffix) {
-  const long highest = control == BackupControl::kSimple ? 0 : HighestNumber(disk, file);
-  const bool numbered = control == BackupControl::kNumbered || (control == BackupControl::kExisting && highest > 0);
-  if (!numbered) return {file + std::string(suffix), false, 0};
-  return {NumberedBackupPath(file, highest + 1), true, highest + 1};
+  const BackupNumber highest = control == BackupControl::kSimple ? BackupNumber() : HighestNumber(disk, file);
+  const bool numbered =
+      control == BackupControl::kNumbered || (control == BackupControl::kExisting && BackupNumber() < highest);
+  if (!numbered) return {file + std::string(suffix), false, {}};
+  BackupNumber next = highest;
+  next += 1;
+  return {NumberedBackupPath(file, next), true, next};
 }
 
 }  // namespace tovek

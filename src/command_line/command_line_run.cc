@@ -56,26 +56,36 @@ struct Listing {
   std::vector<ListedFile> files;
   // Empty, or why the list could not be read.
   std::string mistake;
+  // The stop signal that ended the reading, or 0.
+  int stop_signal = 0;
 };
 
-Listing ListFiles(const EditRequest& request, DiskInterface& disk) {
+Listing ListFiles(const EditRequest& request, DiskInterface& disk, bool utf8) {
   Listing listing;
   if (!request.files0_from) {
     for (const std::string& file : request.files) listing.files.push_back({file, {}});
     return listing;
   }
-  const FileListRead read = ReadFileList(disk, *request.files0_from);
+  FileListRead read;
+  try {
+    read = ReadFileList(disk, *request.files0_from);
+  } catch (const StopBySignal& stop) {
+    listing.stop_signal = stop.signal;
+    listing.mistake = "tovek: " + ShownName(*request.files0_from, utf8) + ": stopped by " + SignalName(stop.signal) +
+                      " while the list of files was read; no file was edited";
+    return listing;
+  }
   if (read.error != 0) {
-    listing.mistake = "tovek: " + QuotedName(*request.files0_from) + ": cannot read the list of files: " +
+    listing.mistake = "tovek: " + ShownName(*request.files0_from, utf8) + ": cannot read the list of files: " +
                       std::strerror(read.error);
     return listing;
   }
-  listing.files = SplitFileList(read.bytes, *request.files0_from);
+  listing.files = SplitFileList(read.bytes, *request.files0_from, utf8);
   return listing;
 }
 
 int EditFiles(const EditRequest& request, const std::vector<ListedFile>& listed, RunReport& report,
-              ErrorLines& errors, DiskInterface& disk) {
+              ErrorLines& errors, DiskInterface& disk, bool utf8) {
   RecordFiles files(disk, errors);
   RunRecord run;
   int worst = exit_code::kEdited;
@@ -86,7 +96,7 @@ int EditFiles(const EditRequest& request, const std::vector<ListedFile>& listed,
       // written, leaves this one alone.
       ThrowIfStopRequested();
     } catch (const StopBySignal& stop) {
-      errors.WriteLine(StopBeforeLine(file, stop.signal));
+      errors.WriteLine(StopBeforeLine(file, stop.signal, utf8));
       return exit_code::kSignalBase + stop.signal;
     }
     if (!entry.problem.empty()) {
@@ -126,13 +136,13 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, const Command
     case ParsedArguments::Kind::kEdit:
       break;
   }
-  const Listing listing = ListFiles(parsed.edit, disk);
+  const Listing listing = ListFiles(parsed.edit, disk, environment.utf8);
   if (!listing.mistake.empty()) {
     errors.WriteLine(listing.mistake);
-    return exit_code::kUsage;
+    return listing.stop_signal != 0 ? exit_code::kSignalBase + listing.stop_signal : exit_code::kUsage;
   }
   RunReport report(noted, errors, FormFor(parsed.edit, environment));
-  const int exit_code = EditFiles(parsed.edit, listing.files, report, errors, disk);
+  const int exit_code = EditFiles(parsed.edit, listing.files, report, errors, disk, environment.utf8);
   return noted.Ending(exit_code, errors);
 }
 

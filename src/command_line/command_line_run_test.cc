@@ -158,12 +158,23 @@ TEST_F(CommandLineRunTest, RefusedLengthsSayWhy) {
   EXPECT_EQ(disk.OpenDescriptors(), 0);
 }
 
+// A file of too many records is refused before a byte is written, as one of
+// an odd length is: porcelain gives both the same word.
+TEST_F(CommandLineRunTest, TooManyRecordsIsAnInvalidLengthForPrograms) {
+  disk.AddFile("/w/ODD.SCH", std::string(1000, '.'));
+  disk.AddFile("/w/HUGE.SCH", std::string(32768 * 430, '.'));
+  EXPECT_EQ(Run({"--porcelain", "abc", "xyz", "/w/ODD.SCH", "/w/HUGE.SCH"}), 1);
+  EXPECT_EQ(streams.output(), "0\tinvalid-length\t/w/ODD.SCH\n0\tinvalid-length\t/w/HUGE.SCH\n");
+  EXPECT_EQ(disk.CallCount(Op::kWrite), 0);
+}
+
 // Not found means not there, and it stays not there: the open never creates.
 TEST_F(CommandLineRunTest, MissingFileIsNotCreated) {
   EXPECT_EQ(Run({"abc", "xyz", "/w/NONE.SCH", "/w/GONE/X.SCH"}), 1);
   EXPECT_FALSE(disk.Exists("/w/NONE.SCH"));
   EXPECT_EQ(disk.CallCount(Op::kCreate), 0);
-  EXPECT_EQ(ErrorOutput(), "tovek: /w/NONE.SCH: File not found\ntovek: /w/GONE/X.SCH: File not found\n");
+  EXPECT_EQ(ErrorOutput(),
+            "tovek: /w/NONE.SCH: File not found\ntovek: /w/GONE/X.SCH: Path not found (error 76): no such directory\n");
 }
 
 // A dry run opens for reading only, takes no lock and writes nothing.

@@ -85,6 +85,8 @@ class FileEdit {
     if (path_.empty()) return NotFound();
     FileStatus named;
     if (const int got = disk_.PathStatus(path_, &named); got < 0) {
+      // A missing folder is told as a file in the way of one is.
+      if (-got == ENOENT && FolderMissing()) return Refused(DiskFailure(error::kPathNotFound, -ENOTDIR, path_, PlainReason(ENOTDIR)));
       if (-got == ENOENT) return NotFound();
       return Refused(DiskFailure(OpenErrorNumber(-got), got, path_, PlainReason(-got)));
     }
@@ -236,6 +238,13 @@ class FileEdit {
     outcome.in_backup = in_backup_;
     outcome.backup_path = backup_path_;
     return outcome;
+  }
+
+  bool FolderMissing() const {
+    const size_t slash = path_.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    FileStatus folder;
+    return disk_.PathStatus(path_.substr(0, slash), &folder) == -ENOENT;
   }
 
   FileOutcome NotFound() const {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "posix/stop_signal.h"
 #include "report/quoted_name.h"
 
 namespace tovek {
@@ -17,6 +18,9 @@ int ReadAll(DiskInterface& disk, int fd, std::string& bytes) {
   const bool positioned = status.kind == FileKind::kRegular || status.kind == FileKind::kBlockDevice;
   char buffer[1 << 16];
   for (;;) {
+    // A pipe or a terminal may keep the read waiting for as long as its
+    // writer likes: the wait is where a stop is seen, and ends the run.
+    if (!positioned && WaitForInput(fd, -1) == InputWait::kInterrupted) continue;
     const int64_t offset = positioned ? static_cast<int64_t>(bytes.size()) : -1;
     const int64_t got = disk.ReadAt(fd, buffer, sizeof buffer, offset);
     if (got < 0) return static_cast<int>(-got);
@@ -27,7 +31,7 @@ int ReadAll(DiskInterface& disk, int fd, std::string& bytes) {
 
 }  // namespace
 
-std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view list_name) {
+std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view list_name, bool utf8) {
   std::vector<ListedFile> files;
   const bool from_standard_input = list_name == kStandardInput;
   size_t entry = 0;
@@ -38,7 +42,7 @@ std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view li
     list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
     ListedFile file{std::string(name), {}};
     if (name.empty()) {
-      file.problem = QuotedName(list_name) + ":" + std::to_string(entry) + ": invalid zero-length file name";
+      file.problem = ShownName(list_name, utf8) + ":" + std::to_string(entry) + ": invalid zero-length file name";
     } else if (from_standard_input && name == kStandardInput) {
       file.problem = "when reading file names from standard input, no file name of '-' allowed";
     }

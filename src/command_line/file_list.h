@@ -20,7 +20,8 @@ struct ListedFile {
 };
 
 // `list_name` is LIST as given, "-" for standard input.
-std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view list_name);
+// `utf8`: the locale's, for the names the lines show.
+std::vector<ListedFile> SplitFileList(std::string_view list, std::string_view list_name, bool utf8);
 
 struct FileListRead {
   std::string bytes;
@@ -28,7 +29,8 @@ struct FileListRead {
   int error = 0;
 };
 
-// The whole of LIST, from the file or, for "-", from standard input.
+// The whole of LIST, from the file or, for "-", from standard input. A stop
+// signal while a pipe or a terminal is awaited throws StopBySignal.
 FileListRead ReadFileList(DiskInterface& disk, const std::string& list_name);
 
 }  // namespace tovek

@@ -13,7 +13,7 @@ using Listed = std::vector<std::pair<std::string, std::string>>;
 
 Listed Split(std::string_view list, std::string_view list_name) {
   Listed listed;
-  for (const ListedFile& file : SplitFileList(list, list_name)) listed.emplace_back(file.name, file.problem);
+  for (const ListedFile& file : SplitFileList(list, list_name, /*utf8=*/true)) listed.emplace_back(file.name, file.problem);
   return listed;
 }
 

@@ -1,7 +1,9 @@
 #include "posix/stop_signal.h"
 
 #include <poll.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
@@ -12,21 +14,79 @@ namespace tovek {
 
 namespace {
 
-// Written only by the handler; the one piece of state a signal may touch.
+// Written only by the handlers; the one piece of state a signal may touch.
 volatile std::sig_atomic_t g_stop_signal = 0;
 
 void RecordStop(int signal) {
   if (g_stop_signal == 0) g_stop_signal = signal;
 }
 
-constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default ends the process and that the program does not
+// raise itself: sent from outside, each asks the run to end, and it ends at
+// the next safe point as for SIGTERM. The real-time ones are added from
+// SIGRTMIN on, which the C library fixes only at run time.
+constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,  SIGALRM,
+                                                     SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
+
+// The signals the processor or the kernel sends for a fault of the program's
+// own (a bad address, an illegal instruction, a forbidden call) or that
+// abort() raises. Such a fault cannot be returned from; only when another
+// process sent one is it a request to stop like the others.
+constexpr std::array<int, 7> kFaultSignals = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// What each fault signal did before, for a real fault to get: the default
+// (a core dump), or the sanitizers' report. Filled in once, before the
+// handler that reads it is installed.
+std::array<struct sigaction, kFaultSignals.size()> g_former_fault_actions{};
+
+size_t FaultIndex(int signal) {
+  for (size_t at = 0; at < kFaultSignals.size(); ++at) {
+    if (kFaultSignals[at] == signal) return at;
+  }
+  return 0;
+}
+
+void OnFault(int signal, siginfo_t* info, void*) {
+  // Codes from 1 up are the kernel's own: a fault in this very program.
+  const bool sent_by_another = info->si_code <= 0 && info->si_pid != ::getpid();
+  if (sent_by_another) {
+    RecordStop(signal);
+    return;
+  }
+  ::sigaction(signal, &g_former_fault_actions[FaultIndex(signal)], nullptr);
+  // A fault comes again as the instruction is run again; a signal the
+  // program sent itself is sent again, to reach the former action.
+  if (info->si_code <= 0) ::raise(signal);
+}
+
+template <typename Each>
+void ForEachStopSignal(Each each) {
+  for (const int signal : kStopSignals) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+  for (const int signal : kFaultSignals) each(signal);
+  each(SIGINT);
+}
+
+void InstallFaultHandlers() {
+  for (size_t at = 0; at < kFaultSignals.size(); ++at) {
+    ::sigaction(kFaultSignals[at], nullptr, &g_former_fault_actions[at]);
+  }
+  struct sigaction action {};
+  action.sa_sigaction = OnFault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  for (const int signal : kFaultSignals) ::sigaction(signal, &action, nullptr);
+}
 
 }  // namespace
 
 void InstallStopSignals() {
   // Without restart: a read that waits for a key returns, so the stop is seen.
-  for (int signal : kStopSignals) InstallHandler(signal, RecordStop);
+  for (const int signal : kStopSignals) InstallHandler(signal, RecordStop);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) InstallHandler(signal, RecordStop);
+  InstallFaultHandlers();
   InstallHandler(SIGINT, SIG_IGN);
+  // A closed output: the write fails with EPIPE and that is reported.
   InstallHandler(SIGPIPE, SIG_IGN);
   // A write past the size limit for files is then refused with EFBIG and
   // reported as a full disk, instead of killing the program unannounced.
@@ -49,14 +109,38 @@ std::string SignalName(int signal) {
     case SIGHUP: return "SIGHUP";
     case SIGQUIT: return "SIGQUIT";
     case SIGINT: return "SIGINT";
-    default: return "signal " + std::to_string(signal);
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGALRM: return "SIGALRM";
+    case SIGVTALRM: return "SIGVTALRM";
+    case SIGPROF: return "SIGPROF";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGIO: return "SIGIO";
+    case SIGSTKFLT: return "SIGSTKFLT";
+    case SIGPWR: return "SIGPWR";
+    case SIGILL: return "SIGILL";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGABRT: return "SIGABRT";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGSEGV: return "SIGSEGV";
+    case SIGSYS: return "SIGSYS";
+    default: break;
   }
+  if (signal < SIGRTMIN || signal > SIGRTMAX) return "signal " + std::to_string(signal);
+  // Named from the nearer end, as the shell's kill -l names them.
+  const int above_min = signal - SIGRTMIN;
+  const int below_max = SIGRTMAX - signal;
+  if (above_min == 0) return "SIGRTMIN";
+  if (below_max == 0) return "SIGRTMAX";
+  if (above_min <= below_max) return "SIGRTMIN+" + std::to_string(above_min);
+  return "SIGRTMAX-" + std::to_string(below_max);
 }
 
 InputWait WaitForInput(int fd, int timeout_ms) {
   sigset_t stops;
   sigemptyset(&stops);
-  for (int signal : kStopSignals) sigaddset(&stops, signal);
+  ForEachStopSignal([&](int signal) { sigaddset(&stops, signal); });
   sigset_t before;
   // Held back while the flag is checked; let in again only inside the wait.
   sigprocmask(SIG_BLOCK, &stops, &before);

@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                    InstallStopSignals();
                    struct sigaction action {};
                    action.sa_handler = Ignore;
-                   sigaction(SIGUSR1, &action, nullptr);
-                   SignalMeInTheWait(SIGUSR1);
+                   sigaction(SIGWINCH, &action, nullptr);
+                   SignalMeInTheWait(SIGWINCH);
                    ExitWithWait(EmptyPipe(), -1);
                  },
                  kInterrupted},
@@ -160,6 +160,57 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kTimedOut}),
     [](const testing::TestParamInfo<WaitCase>& info_) { return std::string(info_.param.name); });
+
+constexpr int kSurvived = 44;
+
+// After `fault`, the program must not go on: it did not exit by itself past
+// the fault, nor take the fault for a stop. (It dies by the signal, or by
+// the sanitizers' report of it.)
+bool WentNoFurther(int status) {
+  return !WIFEXITED(status) || (WEXITSTATUS(status) != kStopped && WEXITSTATUS(status) != kSurvived);
+}
+
+[[noreturn]] void ExitAfter(const std::function<void()>& fault) {
+  InstallStopSignals();
+  fault();
+  try {
+    ThrowIfStopRequested();
+  } catch (const StopBySignal&) {
+    ::_exit(kStopped);
+  }
+  ::_exit(kSurvived);
+}
+
+int* volatile g_nowhere = nullptr;
+
+// A fault of the program's own is not a stop: returning from it would run
+// the faulting instruction again for ever, and abort() must end the run.
+TEST(FaultSignals, OwnFaultEndsTheProgramAsBefore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitAfter([] { *g_nowhere = 1; }), WentNoFurther, "");
+  EXPECT_EXIT(ExitAfter([] { std::abort(); }), WentNoFurther, "");
+  EXPECT_EXIT(ExitAfter([] { ::raise(SIGFPE); }), WentNoFurther, "");
+}
+
+// The same signal sent by another process is a request to stop.
+TEST(FaultSignals, SentFromOutsideIsAStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGSYS}) {
+    EXPECT_EXIT(
+        {
+          InstallStopSignals();
+          SignalMeInTheWait(signal);
+          try {
+            WaitForInput(EmptyPipe(), -1);
+          } catch (const StopBySignal& stop) {
+            ::_exit(stop.signal == signal ? kStopped : 1);
+          }
+          ::_exit(kSurvived);
+        },
+        testing::ExitedWithCode(kStopped), "")
+        << strsignal(signal);
+  }
+}
 
 }  // namespace
 }  // namespace tovek

@@ -6,7 +6,7 @@
 #include "failure/message_table.h"
 #include "posix/stop_signal.h"
 #include "search/record_layout.h"
-#include "text/cp437.h"
+#include "report/quoted_name.h"
 
 namespace tovek {
 
@@ -14,10 +14,8 @@ namespace {
 
 constexpr std::string_view kUnchanged = "; the file is unchanged";
 
-std::string Shown(std::string_view text) { return TerminalText(text, /*utf8=*/false); }
-
-std::string ErrorLine(std::string_view file, std::string_view message) {
-  return "tovek: " + Shown(file) + ": " + std::string(message);
+std::string ErrorLine(std::string_view file, std::string_view message, bool utf8) {
+  return "tovek: " + ShownName(file, utf8) + ": " + std::string(message);
 }
 
 std::string NumberedMessage(int number) {
@@ -29,16 +27,17 @@ std::string WithReason(const Failure& failure) {
   return NumberedMessage(failure.number) + (failure.reason.empty() ? "" : ": " + failure.reason);
 }
 
-std::string CountLine(std::string_view file, int64_t count, bool dry_run) {
+std::string CountLine(std::string_view file, int64_t count, bool dry_run, bool utf8) {
   const bool one = count == 1;
-  return Shown(file) + ": " + std::to_string(count) + (one ? " string " : " strings ") +
+  return ShownName(file, utf8) + ": " + std::to_string(count) + (one ? " string " : " strings ") +
          (dry_run ? "would be" : (one ? "was" : "were")) + " replaced.";
 }
 
-std::string FailureMessage(const FileOutcome& outcome) {
+std::string FailureMessage(const FileOutcome& outcome, bool utf8) {
   if (outcome.in_backup) {
-    return NumberedMessage(outcome.failure.number) + " while making the backup " + Shown(outcome.backup_path) +
-           (outcome.failure.reason.empty() ? "" : ": " + outcome.failure.reason) + std::string(kUnchanged);
+    return NumberedMessage(outcome.failure.number) + " while making the backup " +
+           ShownName(outcome.backup_path, utf8) + (outcome.failure.reason.empty() ? "" : ": " + outcome.failure.reason) +
+           std::string(kUnchanged);
   }
   if (outcome.failure.number == error::kOverflow && outcome.length > 0) {
     return NumberedMessage(outcome.failure.number) + ": size " + std::to_string(outcome.length) + " holds more than " +
@@ -53,20 +52,21 @@ std::string FailureMessage(const FileOutcome& outcome) {
 
 }  // namespace
 
-OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run) {
+OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run, bool utf8) {
   switch (outcome.kind) {
-    case FileOutcome::Kind::kEdited: return {CountLine(file, outcome.count, dry_run), {}};
+    case FileOutcome::Kind::kEdited: return {CountLine(file, outcome.count, dry_run, utf8), {}};
     case FileOutcome::Kind::kNotFound:
-      return {{}, ErrorLine(file, FailureText(NumberedErrorKey(error::kFileNotFound)))};
+      return {{}, ErrorLine(file, FailureText(NumberedErrorKey(error::kFileNotFound)), utf8)};
     case FileOutcome::Kind::kLengthInvalid:
       return {{}, ErrorLine(file, "record length invalid: size " + std::to_string(outcome.length) +
-                                      " is not a multiple of 210 or 430")};
-    case FileOutcome::Kind::kRefused: return {{}, ErrorLine(file, WithReason(outcome.failure))};
-    case FileOutcome::Kind::kFailed: return {{}, ErrorLine(file, FailureMessage(outcome))};
+                                      " is not a multiple of 210 or 430",
+                                  utf8)};
+    case FileOutcome::Kind::kRefused: return {{}, ErrorLine(file, WithReason(outcome.failure), utf8)};
+    case FileOutcome::Kind::kFailed: return {{}, ErrorLine(file, FailureMessage(outcome, utf8), utf8)};
     case FileOutcome::Kind::kSkipped:
-      if (outcome.same_as.empty()) return {{}, ErrorLine(file, "a backup made by this run; left alone")};
-      return {{}, ErrorLine(file, "the same file as " + Shown(outcome.same_as) + ", named before; left alone")};
-    case FileOutcome::Kind::kStopped: return {{}, StopLine(file, outcome.signal, outcome.untouched)};
+      if (outcome.same_as.empty()) return {{}, ErrorLine(file, "a backup made by this run; left alone", utf8)};
+      return {{}, ErrorLine(file, "the same file as " + ShownName(outcome.same_as, utf8) + ", named before; left alone", utf8)};
+    case FileOutcome::Kind::kStopped: return {{}, StopLine(file, outcome.signal, outcome.untouched, utf8)};
   }
   return {};
 }
@@ -84,16 +84,17 @@ int ExitCodeFor(const FileOutcome& outcome) {
   return exit_code::kFailed;
 }
 
-std::string StopLine(std::string_view file, int signal, bool untouched) {
+std::string StopLine(std::string_view file, int signal, bool untouched, bool utf8) {
   if (untouched) {
     return ErrorLine(file, "stopped by " + SignalName(signal) +
-                               " before its first write; the file is unchanged and no further file was edited");
+                               " before its first write; the file is unchanged and no further file was edited",
+                     utf8);
   }
-  return ErrorLine(file, "stopped by " + SignalName(signal) + " after a whole record; no further file was edited");
+  return ErrorLine(file, "stopped by " + SignalName(signal) + " after a whole record; no further file was edited", utf8);
 }
 
-std::string StopBeforeLine(std::string_view file, int signal) {
-  return "tovek: stopped by " + SignalName(signal) + "; " + Shown(file) + " and the files after it were not edited";
+std::string StopBeforeLine(std::string_view file, int signal, bool utf8) {
+  return "tovek: stopped by " + SignalName(signal) + "; " + ShownName(file, utf8) + " and the files after it were not edited";
 }
 
 std::string OutputLostLine(int error) { return "tovek: could not write to standard output: " + PlainReason(error); }

@@ -25,14 +25,15 @@ struct OutcomeLine {
 
 // "FILE: 3 strings were replaced." for standard output, or
 // "tovek: FILE: MESSAGE" for standard error.
-OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run);
+// Names are shown as ShownName shows them, for a locale of UTF-8 or not.
+OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run, bool utf8);
 
 int ExitCodeFor(const FileOutcome& outcome);
 
 // The line on standard error when a stop signal ends the run in `file`.
-std::string StopLine(std::string_view file, int signal, bool untouched);
+std::string StopLine(std::string_view file, int signal, bool untouched, bool utf8);
 // The same, when it came between two files: `file` is the next one, left alone.
-std::string StopBeforeLine(std::string_view file, int signal);
+std::string StopBeforeLine(std::string_view file, int signal, bool utf8);
 
 // The line at the end of a run whose standard output refused a line.
 std::string OutputLostLine(int error);

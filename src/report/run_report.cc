@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "failure/message_key.h"
 #include "report/outcome_lines.h"
 #include "report/quoted_name.h"
 
@@ -24,8 +25,12 @@ PorcelainStatus StatusFor(const FileOutcome& outcome) {
       return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
     case FileOutcome::Kind::kNotFound: return PorcelainStatus::kNotFound;
     case FileOutcome::Kind::kLengthInvalid: return PorcelainStatus::kInvalidLength;
-    case FileOutcome::Kind::kRefused:
     case FileOutcome::Kind::kFailed:
+      // Too many records is a size no record length fits, told before a
+      // byte is written: a refusal of the kind invalid-length is.
+      if (outcome.failure.number == error::kOverflow && outcome.untouched) return PorcelainStatus::kInvalidLength;
+      return PorcelainStatus::kFailed;
+    case FileOutcome::Kind::kRefused:
     case FileOutcome::Kind::kStopped: return PorcelainStatus::kFailed;
     case FileOutcome::Kind::kSkipped: return PorcelainStatus::kSkipped;
   }
@@ -51,7 +56,7 @@ void RunReport::Replacement(std::string_view file, const ReplacementSite& site) 
   if (form_.porcelain) {
     pending_ += PorcelainReplacementLine(site, form_.null_ends);
   } else {
-    Line(VerboseLine(QuotedName(file), site, form_.style));
+    Line(VerboseLine(ShownName(file, form_.style.utf8), site, form_.style));
   }
   if (pending_.size() >= kPendingBytes) Flush();
 }
@@ -66,11 +71,13 @@ void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
   } else {
     ++totals_.untouched;
   }
-  const OutcomeLine line = LineFor(file, outcome, form_.dry_run);
+  const OutcomeLine line = LineFor(file, outcome, form_.dry_run, form_.style.utf8);
   // The file's replacements come before what is said of it.
   Flush();
   if (!line.error.empty()) errors_.WriteLine(line.error);
-  if (form_.quiet) return;
+  // Porcelain has a line for every file whatever -q says: without it, the
+  // replacement lines of -v would belong to no file.
+  if (form_.quiet && !form_.porcelain) return;
   if (form_.porcelain) {
     pending_ += PorcelainFileLine(outcome.count, status, file, form_.null_ends);
   } else if (!line.output.empty()) {
@@ -82,7 +89,7 @@ void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
 void RunReport::Skipped(std::string_view file, std::string_view why) {
   ++totals_.untouched;
   errors_.WriteLine("tovek: " + std::string(why));
-  if (!form_.quiet && form_.porcelain) {
+  if (form_.porcelain) {
     output_.Write(PorcelainFileLine(0, PorcelainStatus::kSkipped, file, form_.null_ends));
   }
 }

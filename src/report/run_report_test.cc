@@ -45,12 +45,12 @@ TEST(RunReport, WritesTheFormAskedFor) {
   using namespace std::string_literals;
   ReportForm people;
   EXPECT_EQ(Report(people).output,
-            "A.SCH: 1 string was replaced.\nB?C.SCH: 0 strings were replaced.\n"
+            "A.SCH: 1 string was replaced.\n'B'$'\\n''C.SCH': 0 strings were replaced.\n"
             "Total: 1 file edited, 1 string replaced, 2 files left untouched.\n");
   ReportForm verbose = people;
   verbose.verbose = true;
   EXPECT_EQ(Report(verbose).output,
-            "A.SCH:2:3: x Ann y -> x Eva y\nA.SCH: 1 string was replaced.\nB?C.SCH: 0 strings were replaced.\n"
+            "A.SCH:2:3: x Ann y -> x Eva y\nA.SCH: 1 string was replaced.\n'B'$'\\n''C.SCH': 0 strings were replaced.\n"
             "Total: 1 file edited, 1 string replaced, 2 files left untouched.\n");
   ReportForm porcelain = verbose;
   porcelain.porcelain = true;
@@ -64,6 +64,11 @@ TEST(RunReport, WritesTheFormAskedFor) {
   EXPECT_EQ(Report(quiet).output, "A.SCH:2:3: x Ann y -> x Eva y\n");
   EXPECT_EQ(Report(quiet).errors,
             std::vector<std::string>{"tovek: when reading file names from standard input, no file name of '-' allowed"});
+  // Porcelain keeps every file line: a replacement line must have its file.
+  porcelain.null_ends = false;
+  porcelain.quiet = true;
+  EXPECT_EQ(Report(porcelain).output,
+            "2\t3\t416E6E\t457661\n1\tedited\tA.SCH\n0\tuntouched\t\"B\\nC.SCH\"\n0\tskipped\t-\n");
 }
 
 TEST(RunReport, EachOutcomeHasItsStatusWord) {
@@ -72,6 +77,10 @@ TEST(RunReport, EachOutcomeHasItsStatusWord) {
   EXPECT_EQ(StatusFor(OfKind(FileOutcome::Kind::kNotFound)), PorcelainStatus::kNotFound);
   EXPECT_EQ(StatusFor(OfKind(FileOutcome::Kind::kLengthInvalid)), PorcelainStatus::kInvalidLength);
   EXPECT_EQ(StatusFor(OfKind(FileOutcome::Kind::kFailed)), PorcelainStatus::kFailed);
+  FileOutcome overflow = OfKind(FileOutcome::Kind::kFailed);
+  overflow.failure.number = 6;
+  overflow.untouched = true;
+  EXPECT_EQ(StatusFor(overflow), PorcelainStatus::kInvalidLength);
 }
 
 }  // namespace

@@ -10,4 +10,6 @@ namespace tovek {
 
 int StandardOutput::Write(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes) ? 0 : errno; }
 
+int ClosedOutput::Write(std::string_view bytes) { return bytes.empty() ? 0 : EBADF; }
+
 }  // namespace tovek

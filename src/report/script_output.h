@@ -19,4 +19,12 @@ class StandardOutput : public ScriptOutput {
   int Write(std::string_view bytes) override;
 };
 
+// Standard output the program was started without (`>&-`): every line is
+// refused, as a write to the closed descriptor would be, though the null
+// device now holds its number.
+class ClosedOutput : public ScriptOutput {
+ public:
+  int Write(std::string_view bytes) override;
+};
+
 }  // namespace tovek

@@ -68,17 +68,31 @@ int64_t ReplaceInRecordByRule(std::span<char> record, std::string_view search, s
   Candidates candidates(text, last, search.front(), rule.match_case);
   int64_t count = 0;
   size_t at = 0;
+  // Word edges are judged on the record as read, as grep -o and perl judge
+  // them: what was written before is not searched again, and the one byte
+  // of it that can be a later match's neighbour, its last, is kept as read.
+  size_t written_end = 0;
+  char last_as_read = 0;
+  const auto stands_as_word = [&](size_t match) {
+    if (match > 0) {
+      const char left = match == written_end ? last_as_read : text[match - 1];
+      if (IsWordByte(static_cast<uint8_t>(left))) return false;
+    }
+    const size_t end = match + search.size();
+    return end >= text.size() || !IsWordByte(static_cast<uint8_t>(text[end]));
+  };
   while (at <= last) {
     at = candidates.From(at);
     if (at > last) break;
-    // The record as it now stands: what was written before is not searched
-    // again, but its last byte is the neighbour a whole word is judged by.
-    if (!MatchesAt(text, at, search, rule.match_case) ||
-        (rule.whole_word && !StandsAsWord(text, at, search.size()))) {
+    if (!MatchesAt(text, at, search, rule.match_case) || (rule.whole_word && !stands_as_word(at))) {
       ++at;
       continue;
     }
     const size_t written = std::min(replacement.size(), record.size() - at);
+    if (written > 0) {
+      written_end = at + written;
+      last_as_read = record[written_end - 1];
+    }
     std::memcpy(record.data() + at, replacement.data(), written);
     ++count;
     if (on_match) on_match(at, written);

@@ -39,9 +39,11 @@ TEST(RuledReplace, WholeWordsAndExactCase) {
       {"ExactCase", "MILLER Miller miller", "MILLER", "ROOM12", kCase, "ROOM12 Miller miller", 1},
       {"ExactCaseOfAnAccentedByte", "\x82t \x82T", "\x82t", "ee", kCase, "ee \x82T", 1},
       {"BothRules", "MILLER MILLERS Miller", "MILLER", "ROOM12", kBoth, "ROOM12 MILLERS Miller", 1},
-      // The word is judged against the record as it now stands: the
-      // replacement written before is its neighbour.
-      {"WrittenTextIsANeighbour", "ab ab", "ab", "abX", kWord, "abXab", 1},
+      // The word is judged against the record as read, as grep -o and perl
+      // judge it: the replacement written before is not its neighbour, the
+      // byte it overwrote is.
+      {"JudgedOnTheRecordAsRead", "ab ab", "ab", "cdX", kWord, "cdXcd", 2},
+      {"AWordByteWrittenBeforeJoinsNothing", "-x--x-", "-x-", "-xy", kWord, "-xy-xy", 2},
       {"CutAtTheRecordsEnd", "x Ann", "Ann", "Evelyn", kWord, "x Eve", 1},
   };
   for (const RuleCase& c : cases) {
@@ -55,11 +57,12 @@ TEST(RuledReplace, WholeWordsAndExactCase) {
 int64_t EachPosition(std::string& record, const std::string& search, const std::string& replacement,
                      const MatchRule& rule) {
   const auto same = [&](char a, char b) { return rule.match_case ? a == b : UpperCaseByte(a) == UpperCaseByte(b); };
+  const std::string as_read = record;
   int64_t count = 0;
   for (size_t at = 0; at + search.size() <= record.size();) {
     bool match = true;
     for (size_t i = 0; i < search.size() && match; ++i) match = same(record[at + i], search[i]);
-    if (match && rule.whole_word) match = StandsAsWord(record, at, search.size());
+    if (match && rule.whole_word) match = StandsAsWord(as_read, at, search.size());
     if (!match) {
       ++at;
       continue;
