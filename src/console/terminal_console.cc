@@ -81,6 +81,7 @@ void TerminalConsole::Start() {
   KeyDecoderOptions key_options;
   key_options.utf8 = options_.utf8;
   key_options.escape_timeout_ms = options_.escape_timeout_ms;
+  key_options.line_feed_is_enter = Kind().line_feed_is_enter;
   if (found_ && found_->c_cc[VERASE] != _POSIX_VDISABLE) key_options.erase = found_->c_cc[VERASE];
   decoder_.emplace(keyboard_, key_options);
 

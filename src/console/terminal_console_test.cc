@@ -644,6 +644,19 @@ TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
   }
 }
 
+// alacritty sends a line feed for its keypad's Enter, which ends a reply
+// there; elsewhere a line feed is Ctrl-Enter and does nothing.
+TEST_F(TerminalConsoleTest, TheKeypadEnterOfAlacrittyEndsAReply) {
+  for (const TerminalKind kind : {TerminalKind::kAlacritty, TerminalKind::kXtermFamily}) {
+    TerminalConsoleOptions options;
+    options.kind = kind;
+    Open(6, 40, {Report(1, 1) + Report(1, 1), "ab\n", "c\r"}, options);
+    EXPECT_EQ(console_->ReadReply("P: ").text, kind == TerminalKind::kAlacritty ? "ab" : "abc");
+    TearDown();
+    console_.reset();
+  }
+}
+
 // A terminal that writes a question it does not know out as text (zutty,
 // under xterm's name) moves its cursor between the two positions told:
 // what it wrote is erased and the run starts where the cursor first stood,

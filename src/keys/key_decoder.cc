@@ -315,6 +315,7 @@ std::optional<TerminalKey> KeyDecoder::DecodeFrom(uint8_t first) {
   if (first == kEsc) return DecodeEscape();
   if (first == kBackspace || first == kDelByte || first == options_.erase) return TerminalKey::Byte(kBackspace);
   if (first == 0x00) return TerminalKey::Scan(scan::kCtrl2);
+  if (first == '\n' && options_.line_feed_is_enter) return TerminalKey::Byte('\r');
   if (first >= 0x80 && options_.utf8) return DecodeUtf8(first);
   return TerminalKey::Byte(first);
 }

@@ -215,6 +215,15 @@ TEST(KeyDecoderTest, TheTerminalsEraseCharacterIsBackspace) {
   EXPECT_EQ(DecodeAll({"\x15"}, options), std::vector<TerminalKey>{K::Byte(0x08)});
 }
 
+// alacritty's keypad Enter is a line feed; elsewhere a line feed is
+// Ctrl-Enter, which does nothing.
+TEST(KeyDecoderTest, ALineFeedIsEnterWhereTheKeypadSendsIt) {
+  KeyDecoderOptions options;
+  options.line_feed_is_enter = true;
+  EXPECT_EQ(DecodeAll({"a\n\r"}, options), (std::vector<TerminalKey>{K::Byte('a'), K::Byte(0x0D), K::Byte(0x0D)}));
+  EXPECT_EQ(DecodeAll({"a\n\r"}), (std::vector<TerminalKey>{K::Byte('a'), K::Byte(0x0A), K::Byte(0x0D)}));
+}
+
 TEST(KeyDecoderTest, HighBytesPassAsTheyAreOutsideUtf8) {
   KeyDecoderOptions options;
   options.utf8 = false;

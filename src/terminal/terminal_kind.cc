@@ -39,10 +39,12 @@ namespace {
 //   of the Alt question out as text, answers the style question with no
 //   setting and passes over the cursor styles: it is asked the position
 //   alone, and its shape is never changed.
-// - st, alacritty and kitty send Insert, Delete and the keypad's Enter in
-//   forms of their own while the keypad is in normal mode (st ESC [ 4 h and
-//   ESC [ P, alacritty a line feed for Enter): every kind but the Linux
-//   console puts the keypad in transmit mode for the run.
+// - st sends Insert and Delete in forms of its own while the keypad is in
+//   normal mode (ESC [ 4 h and ESC [ P): every kind but the Linux console
+//   puts the keypad in transmit mode for the run, where st sends ESC [ 2 ~
+//   and ESC [ 3 ~. alacritty (0.11) sends a line feed for the keypad's
+//   Enter in either mode, as it does for Ctrl-Enter and Ctrl-J: there a
+//   line feed is Enter.
 // Signs are tried in the order of the rows: with both TMUX and STY set (one
 // of them started inside the other) GNU screen's caution wins, and either
 // wins over a terminal's own variable, which a multiplexer started inside
@@ -77,6 +79,12 @@ constexpr TerminalTraits Kitty() {
   TerminalTraits row = XtermLike(TerminalKind::kKitty, "xterm-kitty kitty*", "KITTY_WINDOW_ID");
   row.default_cursor = sequence::kDefaultCursor;
   row.style_when_unset = "1";
+  return row;
+}
+
+constexpr TerminalTraits Alacritty() {
+  TerminalTraits row = Unasked(TerminalKind::kAlacritty, "alacritty*", "ALACRITTY_WINDOW_ID");
+  row.line_feed_is_enter = true;
   return row;
 }
 
@@ -121,7 +129,7 @@ constexpr std::array<TerminalTraits, 13> kKinds = {{
      .block_cursor = sequence::kBlockCursor,
      .default_cursor = sequence::kDefaultCursor},
     Kitty(),
-    Unasked(TerminalKind::kAlacritty, "alacritty*", "ALACRITTY_WINDOW_ID"),
+    Alacritty(),
     Unasked(TerminalKind::kSt, "st st-*", nullptr),
     XtermLike(TerminalKind::kMlterm, "mlterm mlterm-*", "MLTERM"),
     Unasked(TerminalKind::kKonsole, "konsole*", "KONSOLE_VERSION"),

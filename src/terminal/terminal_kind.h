@@ -63,6 +63,10 @@ struct TerminalTraits {
   // (smkx), so every key comes as one sequence of its own, and put back in
   // normal mode at every ending (rmkx).
   bool keypad_transmit = false;
+  // Its keypad's Enter sends a line feed even in transmit mode (alacritty),
+  // like Ctrl-Enter and Ctrl-J, which it cannot be told from: a line feed
+  // is taken for Enter.
+  bool line_feed_is_enter = false;
   // The cursor shapes of overwrite and insert mode; empty: never changed.
   std::string_view underline_cursor = {};
   std::string_view block_cursor = {};
