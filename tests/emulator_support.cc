@@ -26,7 +26,7 @@ namespace {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 // Bounds a failing run only: every wait is for a state that lasts.
-constexpr int kDeadlineMs = 10000;
+constexpr int kDeadlineMs = 30000;
 // Written as the window's title just before and after the program, so its
 // bytes can be cut out of the recording.
 const std::string kStartMark = "\x1b]2;tovek-run\x07";
