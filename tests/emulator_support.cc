@@ -307,7 +307,9 @@ std::string EmulatorSession::SelectedScreen() {
   RunCommand({"env", x, "xdotool", "mousemove", "2", "2", "mousedown", "1", "mousemove", std::to_string(width / 2),
               std::to_string(height / 2), "mousemove", std::to_string(width - 3), std::to_string(height - 3), "mouseup",
               "1", "mousemove", "20", "20"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  // A drag made before the window was mapped, or while it was busy, may
+  // never take the selection: after a while the caller drags again.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < deadline) {
     // An owner that never answers would hold xclip for good.
     const std::string text = RunCommand({"timeout", "5", "env", x, "xclip", "-o", "-selection", "primary"}).output;
