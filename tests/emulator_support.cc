@@ -35,8 +35,9 @@ const std::string kEndMark = "\x1b]2;tovek-ended\x07";
 const std::map<std::string, EmulatorKind>& Kinds() {
   // Konsole and mlterm take no X selection from a drag made of X test
   // events under Xvfb without a window manager (tried with the pointer
-  // moved in steps and the button held), and neither offers a dump of its
-  // screen that a test can ask for from outside.
+  // moved in steps and the button held). mlterm writes its screen to a
+  // file when asked (its control sequence "snapshot"); Konsole offers
+  // nothing of the kind to a test from outside.
   const std::string no_selection =
       " takes no X selection from a drag of X test events under Xvfb, and offers no screen dump to read instead";
   // alacritty 0.11 (winit) drops the Alt that xdotool holds: Alt+x arrives
@@ -47,7 +48,10 @@ const std::map<std::string, EmulatorKind>& Kinds() {
       {"kitty", {"kitty", true, true, true, ""}},
       {"alacritty", {"alacritty", true, false, false, ""}},
       {"stterm", {"stterm", false, false, true, ""}},
-      {"mlterm", {"mlterm", false, true, true, "mlterm" + no_selection}},
+      {"mlterm",
+       {"mlterm", false, true, true, "",
+        "mlterm 3.9's snapshot drops the screen's top row once the screen has scrolled (it put \"Hit any key\" on "
+        "its line 22 where the cursor report put it on row 23), so rows read after a scroll are not the screen's"}},
       {"zutty", {"zutty", true, false, true, ""}},
   };
   return kinds;
@@ -91,7 +95,8 @@ std::vector<std::string> EmulatorArgv(const std::string& name, const std::string
             "-e", "bash", script};
   }
   if (name == "stterm") return {"stterm", "-g", size, "-e", "bash", script};
-  if (name == "mlterm") return {"mlterm", "-g", size, "-e", "bash", script};
+  // No backlog: mlterm's snapshot holds it above the screen.
+  if (name == "mlterm") return {"mlterm", "-g", size, "--sl=0", "-e", "bash", script};
   return {"zutty", "-geometry", size, "-e", "bash", script};
 }
 
@@ -163,7 +168,7 @@ std::optional<std::string> EmulatorSession::Unavailable(const std::string& name)
 }
 
 EmulatorSession::EmulatorSession(const std::string& name, const EmulatorRunOptions& options)
-    : dir_(options.workdir), kitty_(name == "kitty") {
+    : dir_(options.workdir), kitty_(name == "kitty"), snapshot_(name == "mlterm") {
   const std::string marks = dir_ + "/.emulator";
   std::filesystem::create_directories(marks + "/home/.config");
   std::filesystem::create_directories(marks + "/run");
@@ -198,7 +203,7 @@ EmulatorSession::EmulatorSession(const std::string& name, const EmulatorRunOptio
       "echo \"$status\" > " + m + "/done.fifo\n"
       "exec sleep 600\n";
   WriteWhole(marks + "/inner.sh", inner);
-  WriteWhole(marks + "/outer.sh", "printf '%s\\n' \"$WINDOWID\" > " + m +
+  WriteWhole(marks + "/outer.sh", "tty > " + m + "/outer.tty\nprintf '%s\\n' \"$WINDOWID\" > " + m +
                                       "/window.fifo\n"
                                       "exec script -q -f -e -I " + m + "/in.log -O " + m + "/out.log -c 'bash " +
                                       marks + "/inner.sh'\n");
@@ -280,6 +285,16 @@ void EmulatorSession::Type(const std::string& text) {
 }
 
 std::string EmulatorSession::SelectedScreen() {
+  // A drag made before the window was mapped, or while it was busy, may
+  // never take the selection: it is made again until one does.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::optional<std::string> text = SelectionOfADrag()) return *text;
+  }
+  return "";
+}
+
+std::optional<std::string> EmulatorSession::SelectionOfADrag() {
   const std::string x = "DISPLAY=" + display_;
   // The selection is first taken by a mark, so an answer from before the
   // drag is told from the screen. xclip keeps it from a process of its own
@@ -307,8 +322,6 @@ std::string EmulatorSession::SelectedScreen() {
   RunCommand({"env", x, "xdotool", "mousemove", "2", "2", "mousedown", "1", "mousemove", std::to_string(width / 2),
               std::to_string(height / 2), "mousemove", std::to_string(width - 3), std::to_string(height - 3), "mouseup",
               "1", "mousemove", "20", "20"});
-  // A drag made before the window was mapped, or while it was busy, may
-  // never take the selection: after a while the caller drags again.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < deadline) {
     // An owner that never answers would hold xclip for good.
@@ -317,12 +330,44 @@ std::string EmulatorSession::SelectedScreen() {
     // The emulator has not yet taken the drag in.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  return std::nullopt;
+}
+
+std::string EmulatorSession::Snapshot() {
+  // Two snapshots asked at once: mlterm carries them out in turn, so once
+  // the second's file is there the first's is whole.
+  const std::string n = std::to_string(++snapshots_);
+  const std::string folder = dir_ + "/.emulator/home/.mlterm";
+  std::string tty = Read("outer.tty");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  const int fd = ::open(tty.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "";
+  const std::string ask = "\x1b]5379;snapshot s" + n + "\x07\x1b]5379;snapshot d" + n + "\x07";
+  const bool sent = ::write(fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size());
+  ::close(fd);
+  if (!sent) return "";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string screen;
+    bool done = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("d" + n + "-")) done = true;
+      if (name.starts_with("s" + n + "-")) screen = ReadWhole(entry.path().string());
+    }
+    if (done) return screen;
+    // The file is written from mlterm's own loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return "";
 }
 
 std::vector<std::string> EmulatorSession::Rows() {
   std::string text;
-  if (kitty_) {
+  if (snapshot_) {
+    text = Snapshot();
+  } else if (kitty_) {
     text = RunCommand({"env", "DISPLAY=" + display_, "kitty", "@", "--to", "unix:" + kitty_socket_, "get-text"}).output;
   } else {
     text = SelectedScreen();

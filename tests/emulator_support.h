@@ -27,6 +27,8 @@ struct EmulatorKind {
   bool takes_xtest_alt = true;
   // Why its screen cannot be read back here (empty: it can).
   std::string unreadable;
+  // Why its screen cannot be read back once it has scrolled (empty: it can).
+  std::string unreadable_after_scrolling = {};
 };
 
 // The emulators the tests run the program in, by name: sakura (VTE),
@@ -94,6 +96,11 @@ class EmulatorSession {
   // then pressed.
   bool AnswerKeypadPrompt(const std::string& prompt);
   std::string SelectedScreen();
+  // What one drag over the window selected; nullopt when it took no
+  // selection in time.
+  std::optional<std::string> SelectionOfADrag();
+  // mlterm's own dump of its screen.
+  std::string Snapshot();
   void Stop();
 
   std::string dir_;
@@ -101,6 +108,8 @@ class EmulatorSession {
   std::string window_;
   std::string kitty_socket_;
   bool kitty_ = false;
+  bool snapshot_ = false;
+  int snapshots_ = 0;
   std::chrono::steady_clock::time_point last_drag_{};
   pid_t server_ = -1;
   pid_t emulator_ = -1;

@@ -87,7 +87,10 @@ class TerminalEmulators : public testing::TestWithParam<std::string> {
       }
       if (GetParam() == "kitty" && told == "1") told = "0";
       ASSERT_NE(shape, std::string::npos);
-      EXPECT_EQ(Readable(out.substr(out.rfind("\x1b[", shape))), Readable("\x1b[" + told + " q\x1b[?1l\x1b>\x1b[?25h"));
+      // The Alt mode, where it was set for the run, is given back after it.
+      const std::string alt_back = out.find("\x1b[?1036h") != std::string::npos ? "\x1b[?1036l" : "";
+      EXPECT_EQ(Readable(out.substr(out.rfind("\x1b[", shape))),
+                Readable("\x1b[" + told + " q" + alt_back + "\x1b[?1l\x1b>\x1b[?25h"));
     }
     std::cout << "[ emulator ] " << GetParam() << " start: " << Readable(out.substr(0, 120)) << "\n"
               << "[ emulator ] " << GetParam() << " end: " << Readable(out.substr(out.size() > 60 ? out.size() - 60 : 0))
@@ -144,15 +147,15 @@ TEST_P(TerminalEmulators, AWholeEditWithTheEditingKeysAndTheKeypadEnter) {
   ExpectBlankBut(t.Rows(), 1, 9);
   t.Type("y");
   EXPECT_EQ(t.WaitForExit(), 0) << t.Dump();
-  const std::vector<std::string> last = t.Rows();
-  EXPECT_EQ(last[9], "Done.");
-  EXPECT_EQ(last[10], " 2 strings were replaced.");
+  EXPECT_TRUE(t.WaitForRow(10, "Done.")) << t.Dump();
+  EXPECT_TRUE(t.WaitForRow(11, " 2 strings were replaced.")) << t.Dump();
   EXPECT_EQ(dir_.Read("WEEK.SCH"), ScheduleFile({"HEADER abcdef", "Mon \x81-neu  \x81-neu ", "Tue none"}));
   ExpectGivenBack();
   std::cout << "[ emulator ] " << GetParam() << " keys: " << Readable(t.ProgramInput()) << "\n";
 }
 
 TEST_P(TerminalEmulators, CtrlCStartedOnTheBottomRow) {
+  if (const std::string& why = EmulatorNamed(GetParam()).unreadable_after_scrolling; !why.empty()) GTEST_SKIP() << why;
   EmulatorSession& t = Start(/*bottom_row=*/true);
   if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
   // The bottom row is kept for the key labels: the dialogue scrolls in the
