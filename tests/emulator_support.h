@@ -1,7 +1,7 @@
 // Runs the built program in a real terminal emulator under a virtual X
 // server, types at it with X key events and reads the screen back from the
-// emulator itself: kitty through its remote control, the others through the
-// X selection of the whole window. Between the emulator and the program
+// emulator itself: kitty through its remote control, mlterm through its
+// snapshot, the others through the X selection of the whole window. Between the emulator and the program
 // `script` records every byte each way, and a script around the run notes
 // the terminal's settings, the keypad Enter's bytes and the cursor style
 // before and after it.
