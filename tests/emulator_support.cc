@@ -243,6 +243,10 @@ void EmulatorSession::StartServer() {
     return;
   }
   display_ = ":" + number;
+  // A keyboard with ü on a key of its own: xdotool types a character the
+  // layout lacks by remapping a key for a moment, and an emulator that reads
+  // the key after the mapping is back sends a NUL instead.
+  RunCommand({"setxkbmap", "-display", display_, "de"});
 }
 
 void EmulatorSession::StartEmulator(const std::string& name) {
@@ -270,6 +274,9 @@ void EmulatorSession::StartEmulator(const std::string& name) {
 
 bool EmulatorSession::AnswerKeypadPrompt(const std::string& prompt) {
   if (!WaitForText(prompt)) return false;
+  // The window is mapped by now: the input focus goes to it for good, so
+  // no key depends on where the pointer stands.
+  RunCommand({"env", "DISPLAY=" + display_, "xdotool", "windowfocus", window_});
   Keys({"KP_Enter"});
   return true;
 }
@@ -326,7 +333,9 @@ std::optional<std::string> EmulatorSession::SelectionOfADrag() {
   while (std::chrono::steady_clock::now() < deadline) {
     // An owner that never answers would hold xclip for good.
     const std::string text = RunCommand({"timeout", "5", "env", x, "xclip", "-o", "-selection", "primary"}).output;
-    if (text != mark) return text;
+    // Every screen read here holds some text: an empty answer is a
+    // selection the drag has not made yet.
+    if (!text.empty() && text != mark) return text;
     // The emulator has not yet taken the drag in.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
