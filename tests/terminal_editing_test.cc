@@ -129,7 +129,9 @@ const EditCase kEditCases[] = {
      "ab", 47},
     {"ModifiedKeyForms", {T("ab"), B("\x1b[27;2;70~"), B("\x1b[102;2u"), B("\x1b[27;5;98~"), T("X")}, "XbFF", 46},
     {"ApplicationKeypad",
-     {T("abc"), B("\x1bOw"), B("\x1bOk"), B("\x1bOq"), B("\x1bOt"), B("\x1bOn"), B("\x1bOu")}, "+b5", 48},
+     {T("abc"), B("\x1bOw"), B("\x1bOk"), B("\x1bOq"), B("\x1bOt"), B("\x1bOn"), B("\x1bOu"), B("\x1bOH"),
+      B("\x1b[3~"), B("\x1bOF"), B("\x1bOD")},
+     "bc7+14.5", 52},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, EditingKeys, testing::ValuesIn(kEditCases),
                          [](const testing::TestParamInfo<EditCase>& case_info) { return case_info.param.name; });

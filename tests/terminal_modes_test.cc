@@ -76,6 +76,14 @@ TEST(TerminalModes, TakenOnlyWhereTheyCanBeGivenBack) {
     if (c.alt_mode) {
       EXPECT_LT(output.find("\x1b[?1036h"), output.find("\x1b[?1036l")) << c.name;
     }
+    // The keypad in transmit mode while keys are typed, and back in normal
+    // mode before the cursor is shown.
+    const bool keys_typed = c.redirection.empty();
+    EXPECT_EQ(Count(output, "\x1b[?1h\x1b="), keys_typed ? 1u : 0u) << c.name;
+    EXPECT_EQ(Count(output, "\x1b[?1l\x1b>"), keys_typed ? 1u : 0u) << c.name;
+    if (keys_typed) {
+      EXPECT_LT(output.find("\x1b[?1h\x1b="), output.find("\x1b[?1l\x1b>")) << c.name;
+    }
     EXPECT_EQ(Count(output, "\x1bP$q q\x1b\\"), c.style_asked ? 1u : 0u) << c.name;
     EXPECT_EQ(Count(output, "\x1b[1 q") > 0, c.shapes && c.redirection.empty()) << c.name;
     EXPECT_EQ(Count(output, "\x1b[3 q") > 0, c.shapes) << c.name;

@@ -81,6 +81,7 @@ void TerminalConsole::Start() {
   KeyDecoderOptions key_options;
   key_options.utf8 = options_.utf8;
   key_options.escape_timeout_ms = options_.escape_timeout_ms;
+  key_options.line_feed_is_enter = Kind().line_feed_is_enter;
   if (found_ && found_->c_cc[VERASE] != _POSIX_VDISABLE) key_options.erase = found_->c_cc[VERASE];
   decoder_.emplace(keyboard_, key_options);
 
@@ -101,6 +102,9 @@ void TerminalConsole::Start() {
     // Without an answer the cursor is taken to stand at the start of the
     // bottom row.
     const CursorPosition start = answers.cursor().value_or(CursorPosition{size.rows, 1});
+    if (answers.cursor_after() && *answers.cursor_after() != start) {
+      io_->WriteScreen(sequence::EraseFrom(start.row, start.column));
+    }
     ScreenOptions screen_options;
     screen_options.utf8 = options_.utf8;
     screen_options.modes =
@@ -122,6 +126,13 @@ TerminalAnswerScanner TerminalConsole::Ask(Questions questions) {
   std::string asked;
   if (questions.alt_sends_escape) asked += sequence::kAskAltSendsEscape;
   if (questions.cursor_style) asked += sequence::kAskCursorStyle;
+  // The position before the questions as well as after them: a terminal
+  // that writes a question it does not know out as text (zutty the "p" of
+  // the Alt one) moves its cursor, and what it wrote is erased.
+  if (!asked.empty()) {
+    asked.insert(0, sequence::kAskCursorPosition);
+    scanner = TerminalAnswerScanner(2);
+  }
   io_->WriteScreen(asked + std::string(sequence::kAskCursorPosition));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options_.cursor_report_timeout_ms);
@@ -141,7 +152,7 @@ TerminalAnswerScanner TerminalConsole::Ask(Questions questions) {
   if (!KeyboardIsSource()) return scanner;
   // Keys typed before the answer stay queued for the replies.
   decoder_->Queue(scanner.type_ahead());
-  if (!scanner.cursor()) decoder_->ExpectLateAnswer(TerminalAnswer::kCursorPosition);
+  for (int due = scanner.positions_due(); due > 0; --due) decoder_->ExpectLateAnswer(TerminalAnswer::kCursorPosition);
   if (questions.alt_sends_escape && !scanner.alt_sends_escape()) {
     decoder_->ExpectLateAnswer(TerminalAnswer::kAltSendsEscape);
   }

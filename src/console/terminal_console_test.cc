@@ -26,7 +26,10 @@ std::string Report(int row, int column) {
 
 // The terminal's answers to the questions at start: its cursor style (a
 // steady block) and where the cursor is.
-std::string Answers(int row, int column) { return "\x1bP1$r2 q\x1b\\" + Report(row, column); }
+// The position is asked before the other questions and after them.
+std::string Answers(int row, int column) {
+  return Report(row, column) + "\x1bP1$r2 q\x1b\\" + Report(row, column);
+}
 
 class TerminalConsoleTest : public testing::Test {
  protected:
@@ -52,6 +55,8 @@ class TerminalConsoleTest : public testing::Test {
     EXPECT_TRUE(SameSettings(io_->settings(), SampleCookedSettings()));
     // A mode taken for the run is given back.
     EXPECT_NE(screen().alt_sends_escape(), 'h');
+    EXPECT_NE(screen().cursor_keys(), 'h');
+    EXPECT_NE(screen().keypad(), '=');
   }
 
   FakeScreen& screen() { return io_->screen(); }
@@ -567,7 +572,7 @@ TEST_F(PlainTerminalTest, LongLinesWrapAtTheWidthAndALongEchoStaysOneLine) {
 }
 
 // Each kind of terminal is asked and sent what its row says, and gets back
-// exactly the shape and the Alt mode it had.
+// exactly the shape, the Alt mode and the keypad's mode it had.
 TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
   struct Case {
     const char* name;
@@ -580,25 +585,49 @@ TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
     std::string shape_at_the_end;
     char alt_during;
     char alt_at_the_end;
+    // The cursor keys and the keypad in application mode for the run.
+    bool transmit = true;
   };
-  const std::vector<std::string> all = {"?1036$p", "$q q", "6n"};
+  const std::vector<std::string> all = {"6n", "?1036$p", "$q q", "6n"};
   const std::vector<std::string> position = {"6n"};
+  const std::string unanswered = Report(1, 1) + Report(1, 1);
   constexpr TerminalKind kXterm = TerminalKind::kXtermFamily;
   const Case cases[] = {
-      {"Answered", kXterm, "\x1bP1$r2 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "2 q", 'h', 'l'},
-      {"AnsweredInTheOldForm", kXterm, "\x1bP0$r4 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "4 q", 'h', 'l'},
-      {"NotAnsweredNeverChanged", kXterm, Report(1, 1), all, "", "", "", 'h', 'l'},
-      {"NotKnownNeverChanged", kXterm, "\x1bP0$r\x1b\\" + Report(1, 1), all, "", "", "", 'h', 'l'},
-      {"TmuxPaneDefault", TerminalKind::kTmuxPane, Report(1, 1), all, "3 q", "1 q", "0 q", 'h', 'l'},
-      {"OtherVt100NoControlString", TerminalKind::kVt100Family, Report(1, 1), {"?1036$p", "6n"}, "", "", "", 'h', 'l'},
-      {"LinuxConsoleOwnShapes", TerminalKind::kLinuxConsole, Report(1, 1), position, "?2c", "?4c", "?0c", 0, 0},
+      {"Answered", kXterm, Report(1, 1) + "\x1bP1$r2 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "2 q", 'h', 'l'},
+      {"AnsweredInTheOldForm", kXterm, Report(1, 1) + "\x1bP0$r4 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "4 q",
+       'h', 'l'},
+      {"NotAnsweredNeverChanged", kXterm, unanswered, all, "", "", "", 'h', 'l'},
+      {"NotKnownNeverChanged", kXterm, Report(1, 1) + "\x1bP0$r\x1b\\" + Report(1, 1), all, "", "", "", 'h', 'l'},
+      {"TmuxPaneDefault", TerminalKind::kTmuxPane, unanswered, all, "3 q", "1 q", "0 q", 'h', 'l'},
+      {"OtherVt100NoControlString", TerminalKind::kVt100Family, unanswered, {"6n", "?1036$p", "6n"}, "", "", "", 'h',
+       'l'},
+      {"LinuxConsoleOwnShapes", TerminalKind::kLinuxConsole, Report(1, 1), position, "?2c", "?4c", "?0c", 0, 0,
+       false},
       {"GnuScreenAskedNoControlString", TerminalKind::kGnuScreen, Report(1, 1), position, "", "", "", 0, 0},
+      // kitty's "1" is its answer while no program has set a shape, whatever
+      // the user chose: its own default comes back. A shape a program set is
+      // given back as told.
+      {"KittyUnsetGetsItsDefault", TerminalKind::kKitty,
+       Report(1, 1) + "\x1b[?1036;0$y\x1bP1$r1 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "0 q", 0, 0},
+      {"KittySetShapeGivenBack", TerminalKind::kKitty, Report(1, 1) + "\x1bP1$r6 q\x1b\\" + Report(1, 1), all, "3 q",
+       "1 q", "6 q", 'h', 'l'},
+      {"VteAnsweredItsDefault", TerminalKind::kVte,
+       Report(1, 1) + "\x1b[?1036;1$y\x1bP1$r0 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "0 q", 0, 0},
+      {"VteUnansweredDefault", TerminalKind::kVte, unanswered, all, "3 q", "1 q", "0 q", 'h', 'l'},
+      {"MltermLikeXterm", TerminalKind::kMlterm, Report(1, 1) + "\x1b[?1036;2$y\x1bP1$r2 q\x1b\\" + Report(1, 1),
+       all, "3 q", "1 q", "2 q", 'h', 'l'},
+      {"AlacrittyPositionOnly", TerminalKind::kAlacritty, Report(1, 1), position, "3 q", "1 q", "0 q", 0, 0},
+      {"StPositionOnly", TerminalKind::kSt, Report(1, 1), position, "3 q", "1 q", "0 q", 0, 0},
+      {"KonsolePositionOnly", TerminalKind::kKonsole, Report(1, 1), position, "3 q", "1 q", "0 q", 0, 0},
+      {"ZuttyPositionOnlyNoShapes", TerminalKind::kZutty, Report(1, 1), position, "", "", "", 0, 0},
   };
   for (const Case& c : cases) {
     TerminalConsoleOptions options;
     options.kind = c.kind;
     Open(6, 40, {c.answers, "a", "\x1b[2~", "\r"}, options);
     EXPECT_EQ(screen().alt_sends_escape(), c.alt_during) << c.name;
+    EXPECT_EQ(screen().cursor_keys(), c.transmit ? 'h' : 0) << c.name;
+    EXPECT_EQ(screen().keypad(), c.transmit ? '=' : 0) << c.name;
     console_->ReadReply("P: ");
     const std::vector<ScreenSnapshot>& shots = io_->snapshots();
     ASSERT_GE(shots.size(), 2u) << c.name;
@@ -607,7 +636,53 @@ TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
     console_->Restore();
     EXPECT_EQ(screen().cursor_shape(), c.shape_at_the_end) << c.name;
     EXPECT_EQ(screen().alt_sends_escape(), c.alt_at_the_end) << c.name;
+    EXPECT_EQ(screen().cursor_keys(), c.transmit ? 'l' : 0) << c.name;
+    EXPECT_EQ(screen().keypad(), c.transmit ? '>' : 0) << c.name;
     EXPECT_EQ(screen().questions(), c.questions) << c.name;
+    TearDown();
+    console_.reset();
+  }
+}
+
+// alacritty sends a line feed for its keypad's Enter, which ends a reply
+// there; elsewhere a line feed is Ctrl-Enter and does nothing.
+TEST_F(TerminalConsoleTest, TheKeypadEnterOfAlacrittyEndsAReply) {
+  for (const TerminalKind kind : {TerminalKind::kAlacritty, TerminalKind::kXtermFamily}) {
+    TerminalConsoleOptions options;
+    options.kind = kind;
+    Open(6, 40, {Report(1, 1) + Report(1, 1), "ab\n", "c\r"}, options);
+    EXPECT_EQ(console_->ReadReply("P: ").text, kind == TerminalKind::kAlacritty ? "ab" : "abc");
+    TearDown();
+    console_.reset();
+  }
+}
+
+// A terminal that writes a question it does not know out as text (zutty,
+// under xterm's name) moves its cursor between the two positions told:
+// what it wrote is erased and the run starts where the cursor first stood,
+// on any row, the bottom one too.
+TEST_F(TerminalConsoleTest, AQuestionWrittenOutAsTextIsErased) {
+  struct Case {
+    const char* name;
+    int start_row;
+    // The row the banner stands on once its line has ended.
+    int banner_row;
+  };
+  const Case cases[] = {{"TopRow", 1, 1}, {"MiddleRow", 3, 3}, {"BottomRow", 6, 4}};
+  for (const Case& c : cases) {
+    auto io = std::make_unique<FakeTerminalIo>(
+        6, 40, std::vector<std::string>{Report(c.start_row, 1) + "\x1bP0$r\x1b\\" + Report(c.start_row, 2), "\r"});
+    io_ = io.get();
+    screen().WriteOutModeQuestions();
+    screen().Receive("\x1b[" + std::to_string(c.start_row) + ";1H");
+    streams_ = std::make_unique<FakeStandardStreams>("");
+    console_ = std::make_unique<TerminalConsole>(std::move(io), *streams_, TerminalConsoleOptions{}, errors_);
+    console_->PrintLine("Banner");
+    EXPECT_EQ(screen().Row(c.banner_row), "Banner") << c.name << "\n" << screen().Text();
+    console_->ReadReply("P: ");
+    console_->Restore();
+    // No "p" is left on any row.
+    EXPECT_EQ(screen().Text().find('p'), std::string::npos) << c.name << "\n" << screen().Text();
     TearDown();
     console_.reset();
   }
@@ -731,12 +806,15 @@ TEST_F(TerminalConsoleTest, AfterAStopAndContinueThePromptAndReplyAreDrawnAfresh
   EXPECT_EQ(screen().Row(6), "P: ac");
   EXPECT_EQ(screen().Row(8), "bottom");
   EXPECT_EQ(screen().scroll_bottom(), 7);
-  // While stopped the terminal had its whole screen, its shape and its
-  // Alt mode back.
+  // While stopped the terminal had its whole screen, its shape, its Alt
+  // mode and its keypad's mode back; the continue took the modes again.
   EXPECT_NE(io_->stopped_bytes().find("\x1b[r"), std::string::npos);
   EXPECT_NE(io_->stopped_bytes().find("\x1b[2 q"), std::string::npos);
   EXPECT_NE(io_->stopped_bytes().find("\x1b[?1036l"), std::string::npos);
+  EXPECT_NE(io_->stopped_bytes().find("\x1b[?1l\x1b>"), std::string::npos);
   EXPECT_EQ(screen().alt_sends_escape(), 'h');
+  EXPECT_EQ(screen().cursor_keys(), 'h');
+  EXPECT_EQ(screen().keypad(), '=');
   EXPECT_EQ(screen().questions().back(), "6n");
 }
 

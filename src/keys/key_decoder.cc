@@ -64,30 +64,16 @@ std::optional<PadKey> PadKeyForNumber(int number) {
   }
 }
 
-// The keypad in application mode (SS3 and a letter): the keys that have a
-// twin on the cursor pad act as that twin.
-std::optional<PadKey> PadKeyForKeypadLetter(uint8_t final_byte) {
-  switch (final_byte) {
-    case 'p': return PadKey{scan::kIns, scan::kUnknown};
-    case 'q': return PadKey{scan::kEnd, scan::kCtrlEnd};
-    case 'r': return PadKey{scan::kDown, scan::kUnknown};
-    case 's': return PadKey{scan::kPgDn, scan::kCtrlPgDn};
-    case 't': return PadKey{scan::kLeft, scan::kCtrlLeft};
-    case 'v': return PadKey{scan::kRight, scan::kCtrlRight};
-    case 'w': return PadKey{scan::kHome, scan::kCtrlHome};
-    case 'x': return PadKey{scan::kUp, scan::kUnknown};
-    case 'y': return PadKey{scan::kPgUp, scan::kUnknown};
-    case 'n': return PadKey{scan::kDel, scan::kUnknown};
-    default: return std::nullopt;
-  }
-}
-
-// The keypad keys without a cursor-pad twin give their characters: the
-// middle 5 (which also comes as "Begin", SS3 E), the operators, the
-// separator, "=", the keypad's Tab and its blank.
+// The keypad in application mode (SS3 and a letter), as xterm's and the
+// VT100's application keypad send it: the digits, the point, the middle 5
+// (which also comes as "Begin", SS3 E), the operators, the separator, "=",
+// the keypad's Tab and its blank all give their characters. Terminals that
+// tell Num Lock off send the cursor-pad forms of its other labels instead.
 std::optional<uint8_t> KeypadCharacterForLetter(uint8_t final_byte) {
+  if (final_byte >= 'p' && final_byte <= 'y') return static_cast<uint8_t>('0' + (final_byte - 'p'));
   switch (final_byte) {
-    case 'u': case 'E': return '5';
+    case 'E': return '5';
+    case 'n': return '.';
     case 'j': return '*';
     case 'k': return '+';
     case 'l': return ',';
@@ -178,6 +164,10 @@ TerminalKey KeyForCsi(const Sequence& s, bool utf8) {
     }
     // The keypad's middle 5 ("Begin") with the cursor keys in normal mode.
     if (s.final_byte == 'E' && !has_parameters) return TerminalKey::Byte('5');
+    // st's Insert and Delete while its keypad is in normal mode: the
+    // sequences that insert a blank and delete a character.
+    if (s.final_byte == 'h' && s.parameters == "4") return TerminalKey::Scan(scan::kIns);
+    if (s.final_byte == 'P' && !has_parameters) return TerminalKey::Scan(scan::kDel);
   }
   if (const auto pad = PadKeyForLetter(s.final_byte)) {
     return PadKeyWith(*pad, ModifiersFromParameter(LetterModifier(p, has_parameters)));
@@ -212,7 +202,6 @@ TerminalKey KeyForSs3(const Sequence& s) {
   const int modifier = LetterModifier(p, has_parameters);
   const Modifiers modifiers = ModifiersFromParameter(modifier);
   if (const auto pad = PadKeyForLetter(s.final_byte)) return PadKeyWith(*pad, modifiers);
-  if (const auto pad = PadKeyForKeypadLetter(s.final_byte)) return PadKeyWith(*pad, modifiers);
   if (const auto character = KeypadCharacterForLetter(s.final_byte)) {
     if (modifiers.alt || modifiers.ctrl) return Unknown();
     return TerminalKey::Byte(*character);
@@ -320,6 +309,7 @@ std::optional<TerminalKey> KeyDecoder::DecodeFrom(uint8_t first) {
   if (first == kEsc) return DecodeEscape();
   if (first == kBackspace || first == kDelByte || first == options_.erase) return TerminalKey::Byte(kBackspace);
   if (first == 0x00) return TerminalKey::Scan(scan::kCtrl2);
+  if (first == '\n' && options_.line_feed_is_enter) return TerminalKey::Byte('\r');
   if (first >= 0x80 && options_.utf8) return DecodeUtf8(first);
   return TerminalKey::Byte(first);
 }

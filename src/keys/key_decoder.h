@@ -50,6 +50,8 @@ struct KeyDecoderOptions {
   // How long a lone Esc waits for the rest of a sequence, and how long any
   // byte of a sequence may lag behind the one before it.
   int escape_timeout_ms = 75;
+  // A line feed is the keypad's Enter (the terminal sends it for that key).
+  bool line_feed_is_enter = false;
 };
 
 class KeyDecoder {

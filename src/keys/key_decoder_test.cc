@@ -165,20 +165,28 @@ const DecodeCase kModifiedKeys[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ModifiedKeys, SequenceTest, testing::ValuesIn(kModifiedKeys), CaseName);
 
-// The keypad in application mode: keys with a cursor-pad twin act as it,
-// the rest give their characters, its Enter is Enter.
+// The keypad in application mode, which the run sets: its keys give their
+// characters as xterm's application keypad sends them, its Enter is Enter,
+// and the cursor keys come in their SS3 forms. Ctrl or Alt with a
+// keypad character makes a key the editor does not know.
 const DecodeCase kApplicationKeypad[] = {
-    {"CursorTwins", {"\x1bOw\x1bOq\x1bOt\x1bOv\x1bOx\x1bOr"},
-     {K::Scan(scan::kHome), K::Scan(scan::kEnd), K::Scan(scan::kLeft), K::Scan(scan::kRight), K::Scan(scan::kUp),
-      K::Scan(scan::kDown)}},
-    {"EditingTwins", {"\x1bOp\x1bOn\x1bOy\x1bOs"},
-     {K::Scan(scan::kIns), K::Scan(scan::kDel), K::Scan(scan::kPgUp), K::Scan(scan::kPgDn)}},
-    {"MiddleFive", {"\x1bOu\x1bOE\x1b[E"}, {K::Byte('5'), K::Byte('5'), K::Byte('5')}},
+    {"Digits", {"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy"},
+     {K::Byte('0'), K::Byte('1'), K::Byte('2'), K::Byte('3'), K::Byte('4'), K::Byte('5'), K::Byte('6'),
+      K::Byte('7'), K::Byte('8'), K::Byte('9')}},
+    {"PointAndMiddleFive", {"\x1bOn\x1bOE\x1b[E"}, {K::Byte('.'), K::Byte('5'), K::Byte('5')}},
     {"Operators", {"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOo\x1bOX"},
      {K::Byte('*'), K::Byte('+'), K::Byte(','), K::Byte('-'), K::Byte('/'), K::Byte('=')}},
     {"TabBlankEnter", {"\x1bOI\x1bO \x1bOM"}, {K::Byte(0x09), K::Byte(' '), K::Byte(0x0D)}},
-    {"WithModifiers", {"\x1bO5w\x1bO5t\x1bO2k\x1bO5k"},
-     {K::Scan(scan::kCtrlHome), K::Scan(scan::kCtrlLeft), K::Byte('+'), kUnknownKey}},
+    {"CursorKeys", {"\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF"},
+     {K::Scan(scan::kUp), K::Scan(scan::kDown), K::Scan(scan::kRight), K::Scan(scan::kLeft), K::Scan(scan::kHome),
+      K::Scan(scan::kEnd)}},
+    {"EditingKeys", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
+     {K::Scan(scan::kIns), K::Scan(scan::kDel), K::Scan(scan::kPgUp), K::Scan(scan::kPgDn)}},
+    {"WithModifiers", {"\x1bO5H\x1bO5D\x1bO2k\x1bO5k\x1bO3q"},
+     {K::Scan(scan::kCtrlHome), K::Scan(scan::kCtrlLeft), K::Byte('+'), kUnknownKey, kUnknownKey}},
+    // st's Insert and Delete while the keypad is in normal mode, as a run
+    // without transmit mode (the keys redirected, say) still meets them.
+    {"StNormalKeypad", {"\x1b[4h\x1b[P"}, {K::Scan(scan::kIns), K::Scan(scan::kDel)}},
 };
 INSTANTIATE_TEST_SUITE_P(ApplicationKeypad, SequenceTest, testing::ValuesIn(kApplicationKeypad), CaseName);
 
@@ -215,6 +223,15 @@ TEST(KeyDecoderTest, TheTerminalsEraseCharacterIsBackspace) {
   KeyDecoderOptions options;
   options.erase = 0x15;  // an erase set to Ctrl-U, so it shows
   EXPECT_EQ(DecodeAll({"\x15"}, options), std::vector<TerminalKey>{K::Byte(0x08)});
+}
+
+// alacritty's keypad Enter is a line feed; elsewhere a line feed is
+// Ctrl-Enter, which does nothing.
+TEST(KeyDecoderTest, ALineFeedIsEnterWhereTheKeypadSendsIt) {
+  KeyDecoderOptions options;
+  options.line_feed_is_enter = true;
+  EXPECT_EQ(DecodeAll({"a\n\r"}, options), (std::vector<TerminalKey>{K::Byte('a'), K::Byte(0x0D), K::Byte(0x0D)}));
+  EXPECT_EQ(DecodeAll({"a\n\r"}), (std::vector<TerminalKey>{K::Byte('a'), K::Byte(0x0A), K::Byte(0x0D)}));
 }
 
 TEST(KeyDecoderTest, HighBytesPassAsTheyAreOutsideUtf8) {

@@ -65,6 +65,9 @@ void FakeScreen::Feed(unsigned char byte) {
         saved_row_ = row_;
         saved_column_ = column_;
         state_ = State::kGround;
+      } else if (byte == '=' || byte == '>') {
+        keypad_ = static_cast<char>(byte);
+        state_ = State::kGround;
       } else if (byte == '8') {
         row_ = saved_row_;
         column_ = saved_column_;
@@ -205,6 +208,21 @@ void FakeScreen::Sequence(const std::string& parameters, char final_byte) {
   }
   if (parameters == "?1036" && (final_byte == 'h' || final_byte == 'l')) {
     alt_sends_escape_ = final_byte;
+    return;
+  }
+  if (parameters == "?1" && (final_byte == 'h' || final_byte == 'l')) {
+    cursor_keys_ = final_byte;
+    return;
+  }
+  if (parameters.empty() && final_byte == 'J') {
+    std::u32string& row = cells_[row_ - 1];
+    std::fill(row.begin() + (column_ - 1), row.end(), U' ');
+    for (int r = row_; r < rows_; ++r) cells_[r] = std::u32string(width_, U' ');
+    return;
+  }
+  if (parameters == "?1036$" && final_byte == 'p' && mode_questions_as_text_) {
+    questions_.push_back(parameters + final_byte);
+    Put(U'p');
     return;
   }
   // Answered by the test's script.

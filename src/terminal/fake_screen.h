@@ -1,7 +1,8 @@
 // A terminal screen for tests: a grid of cells that carries out the bytes the
 // terminal console sends (text as UTF-8, carriage return, line feed,
 // backspace, the bell, cursor position, saving and restoring it, scroll
-// region, cursor visibility and shape, the Alt-sends-Esc mode, and the
+// region, erasing below the cursor, cursor visibility and shape, the
+// Alt-sends-Esc mode, the cursor keys' and the keypad's modes, and the
 // questions about the cursor and the modes), so a test can read the rows and
 // the cursor as an operator would see them. Any other control byte or
 // sequence is recorded as unexpected.
@@ -35,6 +36,13 @@ class FakeScreen {
   int bells() const { return bells_; }
   // The Alt-sends-Esc mode as last set: 'h', 'l', or 0 if never.
   char alt_sends_escape() const { return alt_sends_escape_; }
+  // The cursor keys' mode (DECCKM) as last set: 'h', 'l', or 0 if never.
+  char cursor_keys() const { return cursor_keys_; }
+  // The keypad's mode as last set: '=' application, '>' numeric, 0 never.
+  char keypad() const { return keypad_; }
+  // As zutty does: the mode question is not known, and its final "p" is
+  // written out as text.
+  void WriteOutModeQuestions() { mode_questions_as_text_ = true; }
   // The questions asked, in order: "6n", "?1036$p", "$q q".
   const std::vector<std::string>& questions() const { return questions_; }
   // Sequences and control bytes the model does not know, in order.
@@ -68,6 +76,9 @@ class FakeScreen {
   int bells_ = 0;
   int autowraps_ = 0;
   char alt_sends_escape_ = 0;
+  char cursor_keys_ = 0;
+  char keypad_ = 0;
+  bool mode_questions_as_text_ = false;
   int saved_row_ = 1;
   int saved_column_ = 1;
   std::vector<std::string> questions_;

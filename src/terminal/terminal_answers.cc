@@ -76,7 +76,7 @@ std::optional<TerminalAnswer> AnswerIn(std::string_view bytes) {
 
 bool TerminalAnswerScanner::Feed(uint8_t byte) {
   const char c = static_cast<char>(byte);
-  if (cursor_) {
+  if (positions_due() <= 0) {
     type_ahead_.push_back(c);
     return true;
   }
@@ -95,7 +95,7 @@ bool TerminalAnswerScanner::Feed(uint8_t byte) {
     return false;
   }
   if (TakeAnswer()) candidate_.clear();
-  return cursor_.has_value();
+  return positions_due() <= 0;
 }
 
 bool TerminalAnswerScanner::TakeAnswer() {
@@ -104,9 +104,12 @@ bool TerminalAnswerScanner::TakeAnswer() {
   if (!answer) return false;
   const std::vector<std::string_view> n = DigitRuns(candidate_);
   switch (*answer) {
-    case TerminalAnswer::kCursorPosition:
-      cursor_ = CursorPosition{NumberIn(n[0]), NumberIn(n[1])};
+    case TerminalAnswer::kCursorPosition: {
+      const CursorPosition told{NumberIn(n[0]), NumberIn(n[1])};
+      if (!cursor_) cursor_ = told;
+      if (++positions_told_ == positions_asked_) cursor_after_ = told;
       break;
+    }
     case TerminalAnswer::kAltSendsEscape:
       alt_sends_escape_ = NumberIn(n[1]);
       break;

@@ -34,14 +34,24 @@ inline constexpr int kLargestScreenNumber = 0xFFFF;
 
 class TerminalAnswerScanner {
  public:
-  // Takes the next byte; true once the cursor position has been seen. It is
-  // asked last, so every other answer the terminal gives comes before it.
+  // `positions_asked`: the cursor position is asked that many times, the
+  // last after every other question, so every other answer the terminal
+  // gives comes before its answer.
+  explicit TerminalAnswerScanner(int positions_asked = 1) : positions_asked_(positions_asked) {}
+  // Takes the next byte; true once the last position has been seen.
   bool Feed(uint8_t byte);
   // Call when no more bytes will come: an answer begun but not finished was
   // typed, not sent, and joins the type-ahead.
   void Finish();
 
+  // The first position told: where the cursor stood before any question.
   const std::optional<CursorPosition>& cursor() const { return cursor_; }
+  // The last position told, once every position asked has been; where it
+  // differs from the first, a question the terminal did not know was
+  // written out as text in between.
+  const std::optional<CursorPosition>& cursor_after() const { return cursor_after_; }
+  // How many positions are still due.
+  int positions_due() const { return positions_asked_ - positions_told_; }
   // The state of the Alt-sends-Esc mode: 1 set, 2 reset, 0 unknown to the
   // terminal, 3 and 4 set or reset for good.
   const std::optional<int>& alt_sends_escape() const { return alt_sends_escape_; }
@@ -54,7 +64,10 @@ class TerminalAnswerScanner {
   // True when the candidate is a whole answer; it is then taken.
   bool TakeAnswer();
 
+  int positions_asked_;
+  int positions_told_ = 0;
   std::optional<CursorPosition> cursor_;
+  std::optional<CursorPosition> cursor_after_;
   std::optional<int> alt_sends_escape_;
   std::optional<std::string> cursor_style_;
   std::string candidate_;

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tovek {
 namespace {
@@ -39,9 +41,9 @@ TEST(TerminalKindTest, KnownByItsNameAndTheSignsThatOutrankIt) {
       {"vt220", nullptr, nullptr, TerminalKind::kVt100Family},
       {"vt320-w", nullptr, nullptr, TerminalKind::kVt100Family},
       {"ansi", nullptr, nullptr, TerminalKind::kVt100Family},
-      {"st-256color", nullptr, nullptr, TerminalKind::kXtermFamily},
-      {"st", nullptr, nullptr, TerminalKind::kXtermFamily},
-      {"mlterm", nullptr, nullptr, TerminalKind::kXtermFamily},
+      {"st-256color", nullptr, nullptr, TerminalKind::kSt},
+      {"st", nullptr, nullptr, TerminalKind::kSt},
+      {"mlterm", nullptr, nullptr, TerminalKind::kMlterm},
       {"putty-256color", nullptr, nullptr, TerminalKind::kVt100Family},
       {"vt220", nullptr, kSty, TerminalKind::kGnuScreen},
       {"linux", nullptr, nullptr, TerminalKind::kLinuxConsole},
@@ -77,10 +79,53 @@ TEST(TerminalKindTest, KnownByItsNameAndTheSignsThatOutrankIt) {
   }
 }
 
+// The terminals that share xterm's TERM are told by the variable each sets;
+// which a multiplexer's windows inherit, and there it tells nothing.
+TEST(TerminalKindTest, TerminalsUnderXtermsNameKnownByTheirVariable) {
+  struct Case {
+    const char* term;
+    // NAME=VALUE pairs besides TERM.
+    std::vector<std::pair<const char*, const char*>> variables;
+    TerminalKind kind;
+  };
+  const Case cases[] = {
+      {"xterm-kitty", {}, TerminalKind::kKitty},
+      {"xterm-256color", {{"KITTY_WINDOW_ID", "1"}}, TerminalKind::kKitty},
+      {"alacritty", {}, TerminalKind::kAlacritty},
+      {"xterm-256color", {{"ALACRITTY_WINDOW_ID", "2097159"}}, TerminalKind::kAlacritty},
+      {"xterm-256color", {{"KONSOLE_VERSION", "221203"}}, TerminalKind::kKonsole},
+      {"konsole-256color", {}, TerminalKind::kKonsole},
+      {"xterm-256color", {{"VTE_VERSION", "7006"}}, TerminalKind::kVte},
+      {"gnome-256color", {}, TerminalKind::kVte},
+      {"xterm-256color", {{"ZUTTY_VERSION", "0.14"}}, TerminalKind::kZutty},
+      {"xterm", {{"MLTERM", "3.9.0"}}, TerminalKind::kMlterm},
+      {"xterm-256color", {{"WINDOWID", "2097157"}}, TerminalKind::kXtermFamily},
+      // Another terminal's TERM is its own, whatever it inherited.
+      {"vt220", {{"KITTY_WINDOW_ID", "1"}}, TerminalKind::kVt100Family},
+      {"linux", {{"VTE_VERSION", "7006"}}, TerminalKind::kLinuxConsole},
+      // Inside a multiplexer the outer terminal's variable tells nothing.
+      {"screen-256color", {{"KITTY_WINDOW_ID", "1"}, {"TMUX", kTmux}}, TerminalKind::kTmuxPane},
+      {"xterm-256color", {{"VTE_VERSION", "7006"}, {"TMUX", kTmux}}, TerminalKind::kXtermFamily},
+      {"xterm-256color", {{"ZUTTY_VERSION", "0.14"}, {"STY", kSty}}, TerminalKind::kGnuScreen},
+      {"xterm-kitty", {{"KITTY_WINDOW_ID", "1"}, {"STY", kSty}}, TerminalKind::kGnuScreen},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, const char*> environment{{"TERM", c.term}};
+    for (const auto& [name, value] : c.variables) environment[name] = value;
+    const TerminalKind kind = TerminalKindFor([&](const char* name) -> const char* {
+      const auto found = environment.find(name);
+      return found == environment.end() ? nullptr : found->second;
+    });
+    EXPECT_EQ(static_cast<int>(kind), static_cast<int>(c.kind))
+        << c.term << (c.variables.empty() ? "" : " ") << (c.variables.empty() ? "" : c.variables.front().first);
+  }
+}
+
 TEST(TerminalKindTest, EachKindHasItsRow) {
-  for (const TerminalKind kind : {TerminalKind::kPlain, TerminalKind::kXtermFamily, TerminalKind::kVt100Family,
-                                  TerminalKind::kLinuxConsole,
-                                  TerminalKind::kTmuxPane, TerminalKind::kGnuScreen}) {
+  for (const TerminalKind kind :
+       {TerminalKind::kPlain, TerminalKind::kXtermFamily, TerminalKind::kVt100Family, TerminalKind::kLinuxConsole,
+        TerminalKind::kTmuxPane, TerminalKind::kGnuScreen, TerminalKind::kKitty, TerminalKind::kAlacritty,
+        TerminalKind::kSt, TerminalKind::kMlterm, TerminalKind::kKonsole, TerminalKind::kVte, TerminalKind::kZutty}) {
     EXPECT_EQ(TraitsOf(kind).kind, kind);
   }
 }

@@ -10,8 +10,19 @@ constexpr int kModeReset = 2;
 
 std::string ShapeGivenBack(const TerminalTraits& kind, const std::optional<std::string>& style) {
   if (kind.underline_cursor.empty()) return "";
-  if (style && kind.asked_cursor_style) return sequence::CursorStyle(*style);
+  // A style that does not tell the user's shape gives back the terminal's
+  // own default, which is that shape.
+  const bool tells_nothing = !kind.style_when_unset.empty() && style == kind.style_when_unset;
+  if (style && kind.asked_cursor_style && !tells_nothing) return sequence::CursorStyle(*style);
   return std::string(kind.default_cursor);
+}
+
+// A terminal that does not know the mode, or holds it for good, is left
+// alone; one that has it set already needs nothing. Without an answer the
+// mode is set and reset at the end, its usual state.
+bool AltModeSet(const TerminalTraits& kind, const std::optional<int>& alt) {
+  if (!kind.asked_alt_sends_escape) return false;
+  return !alt || *alt == kModeReset;
 }
 
 }  // namespace
@@ -24,14 +35,15 @@ TerminalModes ModesFor(const TerminalTraits& kind, bool keyboard_is_source, cons
     modes.underline_cursor = kind.underline_cursor;
     modes.block_cursor = kind.block_cursor;
   }
-  if (!kind.asked_alt_sends_escape || !keyboard_is_source) return modes;
-  // A terminal that does not know the mode, or holds it for good, is left
-  // alone; one that has it set already needs nothing. Without an answer the
-  // mode is set and reset at the end, its usual state.
-  const std::optional<int>& alt = answers.alt_sends_escape;
-  if (alt && *alt != kModeReset) return modes;
-  modes.modes_taken = sequence::kAltSendsEscapeOn;
-  modes.modes_given_back = sequence::kAltSendsEscapeOff;
+  if (!keyboard_is_source) return modes;
+  if (AltModeSet(kind, answers.alt_sends_escape)) {
+    modes.modes_taken += sequence::kAltSendsEscapeOn;
+    modes.modes_given_back += sequence::kAltSendsEscapeOff;
+  }
+  if (kind.keypad_transmit) {
+    modes.modes_taken += sequence::kKeypadTransmitOn;
+    modes.modes_given_back += sequence::kKeypadTransmitOff;
+  }
   return modes;
 }
 

@@ -27,6 +27,12 @@ inline constexpr std::string_view kLinuxDefaultCursor = "\x1b[?0c";
 inline constexpr std::string_view kAltSendsEscapeOn = "\x1b[?1036h";
 inline constexpr std::string_view kAltSendsEscapeOff = "\x1b[?1036l";
 
+// The cursor keys and the keypad in application mode (DECCKM and DECKPAM):
+// the keypad's Enter, Insert and Delete then come as sequences of their own
+// in every terminal; and back in normal mode.
+inline constexpr std::string_view kKeypadTransmitOn = "\x1b[?1h\x1b=";
+inline constexpr std::string_view kKeypadTransmitOff = "\x1b[?1l\x1b>";
+
 // Questions; the answers come back as typed bytes.
 inline constexpr std::string_view kAskCursorPosition = "\x1b[6n";
 inline constexpr std::string_view kAskAltSendsEscape = "\x1b[?1036$p";
@@ -36,6 +42,9 @@ inline constexpr std::string_view kAskCursorStyle = "\x1bP$q q\x1b\\";
 std::string ScrollRegion(int bottom);
 // The cursor to a 1-based row and column.
 std::string MoveCursor(int row, int column);
+// Blanks the screen from a 1-based row and column to its end, and leaves
+// the cursor there.
+std::string EraseFrom(int row, int column);
 // The cursor shape numbered `style` as a terminal reports it (DECSCUSR).
 std::string CursorStyle(std::string_view style);
 
