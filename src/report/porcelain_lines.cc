@@ -24,6 +24,20 @@ std::string Hex(std::string_view bytes) {
 
 }  // namespace
 
+PorcelainStatus StatusFor(const FileOutcome& outcome) {
+  switch (outcome.kind) {
+    case FileOutcome::Kind::kEdited:
+      return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
+    case FileOutcome::Kind::kNotFound: return PorcelainStatus::kNotFound;
+    case FileOutcome::Kind::kLengthInvalid: return PorcelainStatus::kInvalidLength;
+    case FileOutcome::Kind::kRefused:
+    case FileOutcome::Kind::kFailed:
+    case FileOutcome::Kind::kStopped: return PorcelainStatus::kFailed;
+    case FileOutcome::Kind::kSkipped: return PorcelainStatus::kSkipped;
+  }
+  return PorcelainStatus::kFailed;
+}
+
 std::string_view StatusWord(PorcelainStatus status) {
   switch (status) {
     case PorcelainStatus::kEdited: return "edited";
