@@ -8,7 +8,7 @@
 namespace tovek {
 
 PeoplePrinter::PeoplePrinter(const ReportForm& form)
-    : dry_run_(form.dry_run), null_ends_(form.null_ends), style_(form.style) {}
+    : dry_run_(form.dry_run), quiet_(form.quiet), null_ends_(form.null_ends), style_(form.style) {}
 
 std::string PeoplePrinter::Ended(std::string line) const {
   line.push_back(null_ends_ ? '\0' : '\n');
@@ -20,6 +20,7 @@ std::string PeoplePrinter::Replacement(std::string_view file, const ReplacementS
 }
 
 std::string PeoplePrinter::FileDone(std::string_view file, const FileOutcome& outcome) const {
+  if (quiet_) return {};
   // A file that failed has its line on standard error only.
   std::string line = LineFor(file, outcome, dry_run_).output;
   if (line.empty()) return {};
@@ -28,6 +29,9 @@ std::string PeoplePrinter::FileDone(std::string_view file, const FileOutcome& ou
 
 std::string PeoplePrinter::Skipped(std::string_view) const { return {}; }
 
-std::string PeoplePrinter::Totals(const RunTotals& totals) const { return Ended(TotalsLine(totals, dry_run_)); }
+std::string PeoplePrinter::Totals(const RunTotals& totals) const {
+  if (quiet_) return {};
+  return Ended(TotalsLine(totals, dry_run_));
+}
 
 }  // namespace tovek

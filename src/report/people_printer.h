@@ -20,6 +20,7 @@ class PeoplePrinter final : public ReportPrinter {
   std::string Ended(std::string line) const;
 
   bool dry_run_;
+  bool quiet_;
   bool null_ends_;
   VerboseStyle style_;
 };

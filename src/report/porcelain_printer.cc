@@ -9,10 +9,12 @@ std::string PorcelainPrinter::Replacement(std::string_view, const ReplacementSit
 }
 
 std::string PorcelainPrinter::FileDone(std::string_view file, const FileOutcome& outcome) const {
+  if (quiet_) return {};
   return PorcelainFileLine(outcome.count, StatusFor(outcome), file, null_ends_);
 }
 
 std::string PorcelainPrinter::Skipped(std::string_view file) const {
+  if (quiet_) return {};
   return PorcelainFileLine(0, PorcelainStatus::kSkipped, file, null_ends_);
 }
 

@@ -9,7 +9,7 @@ namespace tovek {
 
 class PorcelainPrinter final : public ReportPrinter {
  public:
-  explicit PorcelainPrinter(bool null_ends) : null_ends_(null_ends) {}
+  explicit PorcelainPrinter(const ReportForm& form) : quiet_(form.quiet), null_ends_(form.null_ends) {}
 
   std::string Replacement(std::string_view file, const ReplacementSite& site) const override;
   std::string FileDone(std::string_view file, const FileOutcome& outcome) const override;
@@ -17,6 +17,7 @@ class PorcelainPrinter final : public ReportPrinter {
   std::string Totals(const RunTotals& totals) const override;
 
  private:
+  bool quiet_;
   bool null_ends_;
 };
 

@@ -6,7 +6,7 @@
 namespace tovek {
 
 std::unique_ptr<ReportPrinter> PrinterFor(const ReportForm& form) {
-  if (form.porcelain) return std::make_unique<PorcelainPrinter>(form.null_ends);
+  if (form.porcelain) return std::make_unique<PorcelainPrinter>(form);
   return std::make_unique<PeoplePrinter>(form);
 }
 

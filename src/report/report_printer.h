@@ -1,6 +1,7 @@
 // How the report of a scripted run is written on standard output: for
 // people, or for programs (--porcelain). The report keeps the count and
-// decides when a line is due; a printer says only what the line is.
+// writes; a printer says what each line is, and whether its form has one
+// (what -q leaves out, for one).
 #pragma once
 
 #include <memory>

@@ -19,7 +19,6 @@ RunReport::RunReport(ScriptOutput& output, ErrorLines& errors, const ReportForm&
     : output_(output),
       errors_(errors),
       dry_run_(form.dry_run),
-      quiet_(form.quiet),
       verbose_(form.verbose),
       printer_(PrinterFor(form)) {}
 
@@ -52,7 +51,6 @@ void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
   // The file's replacements come before what is said of it.
   Flush();
   if (!error.empty()) errors_.WriteLine(error);
-  if (quiet_) return;
   pending_ += printer_->FileDone(file, outcome);
   Flush();
 }
@@ -60,13 +58,12 @@ void RunReport::FileDone(std::string_view file, const FileOutcome& outcome) {
 void RunReport::Skipped(std::string_view file, std::string_view why) {
   ++totals_.untouched;
   errors_.WriteLine("tovek: " + std::string(why));
-  if (quiet_) return;
   const std::string line = printer_->Skipped(file);
   if (!line.empty()) output_.Write(line);
 }
 
 void RunReport::Finish(int64_t files_named) {
-  if (quiet_ || files_named < 2) return;
+  if (files_named < 2) return;
   pending_ += printer_->Totals(totals_);
   Flush();
 }

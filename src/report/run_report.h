@@ -47,7 +47,6 @@ class RunReport {
   ScriptOutput& output_;
   ErrorLines& errors_;
   bool dry_run_;
-  bool quiet_;
   bool verbose_;
   std::unique_ptr<const ReportPrinter> printer_;
   RunTotals totals_;
