@@ -1,5 +1,6 @@
 #include "command_line/arguments.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -12,7 +13,9 @@ namespace tovek {
 namespace {
 
 // The parser's two tables, made from the option rows: each long name, the
-// alias included, and each letter.
+// alias included, in the order of the alphabet, so that an ambiguous
+// abbreviation lists its candidates in that order whatever the order of
+// --help; and each letter.
 struct LongOption {
   std::string_view name;
   Option option = Option::kHelp;
@@ -33,6 +36,8 @@ constexpr std::array<LongOption, kLongNameCount> kLongOptions = [] {
       if (!name.empty()) options[at++] = LongOption{name, row.option, row.takes};
     }
   }
+  std::sort(options.begin(), options.end(),
+            [](const LongOption& a, const LongOption& b) { return a.name < b.name; });
   return options;
 }();
 
