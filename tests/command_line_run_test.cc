@@ -16,9 +16,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
-#include <set>
-#include <sstream>
 
 #include "files/real_disk.h"
 #include "mount_support.h"
@@ -305,32 +302,6 @@ TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutput) {
                                 "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.error_output, "");
   EXPECT_EQ(version.exit_code, 0);
-}
-
-// Every option that --help tells of has its entry in the manual's OPTIONS.
-TEST_F(CommandLineRun, ManualTellsEveryOptionOfTheHelp) {
-  std::ifstream in(TOVEK_MANUAL);
-  std::stringstream source;
-  source << in.rdbuf();
-  std::string page = std::regex_replace(source.str(), std::regex(R"(\\f[BRIP])"), "");
-  page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-  const size_t options = page.find(".SH OPTIONS");
-  ASSERT_NE(options, std::string::npos);
-  // The words of the section's entry lines, ".B --bytes", ".BR -n ", " --dry-run".
-  std::set<std::string> entries;
-  std::istringstream section(page.substr(options, page.find(".SH ", options + 1) - options));
-  for (std::string line; std::getline(section, line);) {
-    if (!line.starts_with(".B")) continue;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) entries.insert(word);
-  }
-  const std::string help = Run({"--help"}).output;
-  const std::regex option(R"((^|[ ,])(--?[a-z][a-z0-9-]*))");
-  int told = 0;
-  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it, ++told) {
-    EXPECT_EQ(entries.count((*it)[2]), 1u) << (*it)[2];
-  }
-  EXPECT_GE(told, 9) << help;
 }
 
 // A dry run opens the file for reading only and takes no lock: it changes

@@ -1,17 +1,20 @@
 // The manual page: it renders without warnings, names every text the
-// program can print, so no message reaches an operator unexplained, and
-// every key the reply editor acts on.
+// program can print, so no message reaches an operator unexplained, every
+// key the reply editor acts on, and every option of the command line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line/option_table.h"
 #include "keys/key.h"
 #include "keys/key_mapping.h"
 #include "console/reply_editor.h"
@@ -98,6 +101,44 @@ TEST(Manual, NamesEveryTextTheProgramPrints) {
   // The lines on standard error.
   EXPECT_NE(page.find(kEditedWithoutLockLine), std::string::npos);
   EXPECT_NE(page.find("tovek: record N" + std::string(kHalfEditedLineEnd)), std::string::npos);
+}
+
+// An entry's heading as the page shows it: ".BR \\-S \", \" \\-\\-suffix =\\fISUFFIX\\fR"
+// is "-S, --suffix=SUFFIX", the words of .B and .BR set side by side.
+std::string Heading(const std::string& line) {
+  std::string plain = std::regex_replace(line, std::regex(R"(\\f[BRIP])"), "");
+  plain = std::regex_replace(plain, std::regex(R"(\\-)"), "-");
+  std::string heading;
+  std::istringstream words(plain.substr(plain.find(' ') + 1));
+  for (std::string word; words >> std::quoted(word);) heading += word;
+  return heading;
+}
+
+// The headings of the OPTIONS section's entries; those of the lists inside
+// an entry (the CONTROL words) are not options.
+std::multiset<std::string> OptionEntries(const std::string& page) {
+  const size_t start = page.find("\n.SH OPTIONS\n");
+  std::istringstream section(page.substr(start + 1, page.find("\n.SH ", start + 1) - start));
+  std::multiset<std::string> entries;
+  int depth = 0;
+  bool heading_next = false;
+  for (std::string line; std::getline(section, line);) {
+    if (line == ".RS") ++depth;
+    if (line == ".RE") --depth;
+    if (heading_next && depth == 0) entries.insert(Heading(line));
+    heading_next = line.starts_with(".TP");
+  }
+  return entries;
+}
+
+// The page has an entry for each row of the option table, as --help spells
+// it, and no entry the table lacks.
+TEST(Manual, ListsTheOptionsOfTheTable) {
+  const std::string page = ReadFile(TOVEK_MANUAL);
+  ASSERT_NE(page.find("\n.SH OPTIONS\n"), std::string::npos);
+  std::multiset<std::string> rows;
+  for (const OptionRow& row : kOptionRows) rows.insert(OptionSpelling(row));
+  EXPECT_EQ(OptionEntries(page), rows);
 }
 
 // `text` holds `word` with no letter or digit right before or after it.

@@ -8,9 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 namespace tovek::testing_support {
@@ -134,32 +132,6 @@ RunResult RunTovekWithArguments(const RunOptions& options, const std::vector<std
   return Run(options, {}, ExecExtras{arguments, -1}, /*collect_errors=*/true);
 }
 
-ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/tovek-test-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  // Open to the unprivileged user that some runs switch to.
-  ::chmod(path_.c_str(), 0777);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(Join(name), std::ios::binary) << bytes;
-  ::chmod(Join(name).c_str(), 0666);
-}
-
-std::string ScratchDir::Read(const std::string& name) const {
-  std::ifstream in(Join(name), std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 Files FilesIn(const ScratchDir& dir) {
   Files files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -189,14 +161,5 @@ std::string Report(const std::string& message, const std::string& address) {
 }
 
 std::string Done(long count) { return "Done.\r\n " + std::to_string(count) + " strings were replaced.\r\n"; }
-
-std::string ScheduleFile(const std::vector<std::string>& records, size_t record_length) {
-  std::string file;
-  for (std::string record : records) {
-    record.resize(record_length, ' ');
-    file += record;
-  }
-  return file;
-}
 
 }  // namespace tovek::testing_support

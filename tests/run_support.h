@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test.h"
+
 namespace tovek::testing_support {
 
 struct RunOptions {
@@ -59,20 +61,11 @@ std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra);
 // The exit code and killing signal of a finished child.
 void RecordStatus(int status, RunResult& result);
 
-// A fresh directory under /tmp, removed with everything in it at the end.
-class ScratchDir {
+// The folder of a run, open to the unprivileged user that some runs switch
+// to.
+class ScratchDir : public TemporaryFolder {
  public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string Join(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Read(const std::string& name) const;
-
- private:
-  std::string path_;
+  ScratchDir() : TemporaryFolder(Sharing::kEveryone) {}
 };
 
 // The files of a directory by name, with their bytes.
@@ -92,8 +85,5 @@ std::string Report(const std::string& message, const std::string& address);
 // "Done." and the count line.
 std::string Done(long count);
 
-// The bytes of a schedule file made of the given record texts, each padded
-// with blanks to `record_length`.
-std::string ScheduleFile(const std::vector<std::string>& records, size_t record_length = 430);
 
 }  // namespace tovek::testing_support

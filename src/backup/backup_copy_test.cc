@@ -9,14 +9,13 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "backup/unfinished_backup.h"
 #include "failure/message_key.h"
 #include "files/fake_disk.h"
 #include "files/fake_failing_disk.h"
 #include "files/real_disk.h"
+#include "test.h"
 
 namespace tovek {
 namespace {
@@ -25,31 +24,14 @@ namespace fs = std::filesystem;
 
 class BackupCopyTest : public testing::Test {
  protected:
-  BackupCopyTest() {
-    char pattern[] = "/tmp/tovek-backup-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
   ~BackupCopyTest() override {
     if (source_ >= 0) ::close(source_);
-    fs::remove_all(dir_);
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::string Path(const std::string& name) const { return folder_.Join(name); }
+  void Write(const std::string& name, const std::string& bytes) const { folder_.Write(name, bytes); }
+  std::string Read(const std::string& name) const { return folder_.Read(name); }
+  std::vector<std::string> Names() const { return folder_.Names(); }
   // The descriptor the edit would hold open.
   int Source(const std::string& name) {
     if (source_ >= 0) ::close(source_);
@@ -58,7 +40,7 @@ class BackupCopyTest : public testing::Test {
   }
 
   RealDisk disk_;
-  std::string dir_;
+  testing_support::TemporaryFolder folder_;
   int source_ = -1;
 };
 

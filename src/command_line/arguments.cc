@@ -1,59 +1,66 @@
 #include "command_line/arguments.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
 #include "command_line/argument_text.h"
+#include "command_line/option_table.h"
 #include "text/cp437.h"
 
 namespace tovek {
 
 namespace {
 
-enum class Option {
-  kDryRun, kQuiet, kBytes, kBackup, kSuffix, kOverwriteFollowing, kHelp, kVersion,
-  kVerbose, kWord, kMatchCase, kPorcelain, kNull, kColour, kFiles0From,
-};
-
-enum class Takes { kNothing, kValue, kOptionalValue };
-
+// The parser's two tables, made from the option rows: each long name, the
+// alias included, in the order of the alphabet, so that an ambiguous
+// abbreviation lists its candidates in that order whatever the order of
+// --help; and each letter.
 struct LongOption {
   std::string_view name;
-  Option option;
-  Takes takes;
+  Option option = Option::kHelp;
+  Takes takes = Takes::kNothing;
 };
 
-constexpr std::array kLongOptions = {
-    LongOption{"backup", Option::kBackup, Takes::kOptionalValue},
-    LongOption{"bytes", Option::kBytes, Takes::kNothing},
-    LongOption{"color", Option::kColour, Takes::kOptionalValue},
-    LongOption{"colour", Option::kColour, Takes::kOptionalValue},
-    LongOption{"dry-run", Option::kDryRun, Takes::kNothing},
-    LongOption{"files0-from", Option::kFiles0From, Takes::kValue},
-    LongOption{"help", Option::kHelp, Takes::kNothing},
-    LongOption{"match-case", Option::kMatchCase, Takes::kNothing},
-    LongOption{"null", Option::kNull, Takes::kNothing},
-    LongOption{"overwrite-following", Option::kOverwriteFollowing, Takes::kNothing},
-    LongOption{"porcelain", Option::kPorcelain, Takes::kNothing},
-    LongOption{"quiet", Option::kQuiet, Takes::kNothing},
-    LongOption{"suffix", Option::kSuffix, Takes::kValue},
-    LongOption{"verbose", Option::kVerbose, Takes::kNothing},
-    LongOption{"version", Option::kVersion, Takes::kNothing},
-    LongOption{"word", Option::kWord, Takes::kNothing},
-};
+constexpr size_t kLongNameCount = [] {
+  size_t count = 0;
+  for (const OptionRow& row : kOptionRows) count += (row.name.empty() ? 0 : 1) + (row.alias.empty() ? 0 : 1);
+  return count;
+}();
+
+constexpr std::array<LongOption, kLongNameCount> kLongOptions = [] {
+  std::array<LongOption, kLongNameCount> options{};
+  size_t at = 0;
+  for (const OptionRow& row : kOptionRows) {
+    for (const std::string_view name : {row.name, row.alias}) {
+      if (!name.empty()) options[at++] = LongOption{name, row.option, row.takes};
+    }
+  }
+  std::sort(options.begin(), options.end(),
+            [](const LongOption& a, const LongOption& b) { return a.name < b.name; });
+  return options;
+}();
 
 struct ShortOption {
-  char letter;
-  Option option;
-  bool takes_value;
+  char letter = 0;
+  Option option = Option::kHelp;
+  bool takes_value = false;
 };
 
-constexpr std::array kShortOptions = {
-    ShortOption{'n', Option::kDryRun, false}, ShortOption{'q', Option::kQuiet, false},
-    ShortOption{'b', Option::kBackup, false}, ShortOption{'S', Option::kSuffix, true},
-    ShortOption{'h', Option::kHelp, false},    ShortOption{'v', Option::kVerbose, false},
-    ShortOption{'w', Option::kWord, false},    ShortOption{'z', Option::kNull, false},
-};
+constexpr size_t kLetterCount = [] {
+  size_t count = 0;
+  for (const OptionRow& row : kOptionRows) count += row.letter != 0 ? 1 : 0;
+  return count;
+}();
+
+constexpr std::array<ShortOption, kLetterCount> kShortOptions = [] {
+  std::array<ShortOption, kLetterCount> options{};
+  size_t at = 0;
+  for (const OptionRow& row : kOptionRows) {
+    if (row.letter != 0) options[at++] = ShortOption{row.letter, row.option, row.takes == Takes::kValue};
+  }
+  return options;
+}();
 
 struct ControlWord {
   std::string_view word;

@@ -124,7 +124,7 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, const Command
   NotedOutput noted(output);
   switch (parsed.kind) {
     case ParsedArguments::Kind::kHelp:
-      noted.Write(kUsageText);
+      noted.Write(UsageText());
       return noted.Ending(exit_code::kEdited, errors);
     case ParsedArguments::Kind::kVersion:
       noted.Write(VersionText());

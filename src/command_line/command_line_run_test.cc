@@ -9,20 +9,14 @@
 #include "files/fake_disk.h"
 #include "search/record_walk.h"
 #include "terminal/fake_standard_streams.h"
+#include "test.h"
 
 namespace tovek {
 namespace {
 
 using Op = FakeDisk::Op;
 
-std::string Records(const std::vector<std::string>& texts, size_t length = 210) {
-  std::string bytes;
-  for (std::string text : texts) {
-    text.resize(length, '.');
-    bytes += text;
-  }
-  return bytes;
-}
+using testing_support::ScheduleFile;
 
 // The lines as standard error would hold them.
 std::string Joined(const FakeErrorLines& errors) {
@@ -31,8 +25,8 @@ std::string Joined(const FakeErrorLines& errors) {
   return joined;
 }
 
-const std::string kA = Records({"head abc", "abc 2", "abc 3", "abc 4"});
-const std::string kB = Records({"head abc", "abc"}, 430);
+const std::string kA = ScheduleFile({"head abc", "abc 2", "abc 3", "abc 4"}, 210);
+const std::string kB = ScheduleFile({"head abc", "abc"}, 430);
 // The last line of a run over A.SCH, which fails after its first write, and B.SCH.
 const std::string kFailedPartWay =
     "Total: 1 file edited, 1 string replaced, 0 files left untouched, 1 file failed part-way.\n";
@@ -74,7 +68,7 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
       {"ReadOfTheEdit", Op::kRead, 2, EIO, kA,
        "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n", 1},
       {"FullDisk", Op::kWrite, 1, ENOSPC, kA, "tovek: /w/A.SCH: Disk full (error 61)\n", 3},
-      {"Sync", Op::kSync, 1, EIO, Records({"head abc", "xyz 2", "xyz 3", "xyz 4"}),
+      {"Sync", Op::kSync, 1, EIO, ScheduleFile({"head abc", "xyz 2", "xyz 3", "xyz 4"}, 210),
        "tovek: /w/A.SCH: Device I/O error (error 57)\n", 3},
       {"LockHeldElsewhere", Op::kLock, 1, EWOULDBLOCK, kA,
        "tovek: /w/A.SCH: Permission denied (error 70): locked by another program\n", 1},
@@ -100,7 +94,7 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
               c.exit_code)
         << c.name;
     EXPECT_EQ(case_disk.Bytes("/w/A.SCH"), c.a_after) << c.name;
-    EXPECT_EQ(case_disk.Bytes("/w/B.SCH"), Records({"head abc", "xyz"}, 430)) << c.name;
+    EXPECT_EQ(case_disk.Bytes("/w/B.SCH"), ScheduleFile({"head abc", "xyz"}, 430)) << c.name;
     // A failure after the first write (exit 3) left A part-way, any other untouched.
     const std::string totals =
         c.exit_code == 3 ? kFailedPartWay : "Total: 1 file edited, 1 string replaced, 1 file left untouched.\n";
@@ -120,7 +114,8 @@ TEST_F(CommandLineRunTest, RecordThatCannotBePutBackIsNamed) {
   EXPECT_EQ(Run({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}), 3);
   EXPECT_EQ(ErrorOutput(),
             "tovek: /w/A.SCH: Disk full (error 61); record 3 may be half edited; compare it with your backup.\n");
-  EXPECT_EQ(disk.Bytes("/w/A.SCH"), Records({"head abc", "xyz 2", "xyz 3"}).substr(0, 420 + 6) + kA.substr(426));
+  EXPECT_EQ(disk.Bytes("/w/A.SCH"),
+            ScheduleFile({"head abc", "xyz 2", "xyz 3"}, 210).substr(0, 420 + 6) + kA.substr(426));
   EXPECT_EQ(streams.output(), "/w/B.SCH: 1 string was replaced.\n" + kFailedPartWay);
 }
 
@@ -207,7 +202,7 @@ TEST_F(CommandLineRunTest, PathIsNotPreparedAsATypedName) {
 // A file without a match is searched through a descriptor that only reads:
 // no lock, no write, no sync.
 TEST_F(CommandLineRunTest, FileWithoutAMatchIsOnlyRead) {
-  disk.AddFile("/w/C.SCH", Records({"head abc", "none", "nothing"}));
+  disk.AddFile("/w/C.SCH", ScheduleFile({"head abc", "none", "nothing"}, 210));
   EXPECT_EQ(Run({"abc", "xyz", "/w/C.SCH"}), 0);
   EXPECT_EQ(streams.output(), "/w/C.SCH: 0 strings were replaced.\n");
   EXPECT_EQ(ErrorOutput(), "");
@@ -224,7 +219,7 @@ TEST_F(CommandLineRunTest, OnlyTheBlocksThatChangeAreWritten) {
   std::vector<std::string> records(2 * per_block + 100, "none");
   const size_t matched = per_block + 50;
   records[matched] = "matched abc";
-  disk.AddFile("/w/C.SCH", Records(records, 430));
+  disk.AddFile("/w/C.SCH", ScheduleFile(records, 430));
   EXPECT_EQ(Run({"abc", "xyz", "/w/C.SCH"}), 0);
   std::vector<FakeDisk::Transfer> writes;
   for (const FakeDisk::Transfer& t : disk.transfers()) {
@@ -232,7 +227,7 @@ TEST_F(CommandLineRunTest, OnlyTheBlocksThatChangeAreWritten) {
   }
   EXPECT_EQ(writes, (std::vector<FakeDisk::Transfer>{{Op::kWrite, (1 + per_block) * 430, per_block * 430}}));
   records[matched] = "matched xyz";
-  EXPECT_EQ(disk.Bytes("/w/C.SCH"), Records(records, 430));
+  EXPECT_EQ(disk.Bytes("/w/C.SCH"), ScheduleFile(records, 430));
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ struct EditCase {
 // Cases print by name in test output.
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
-class ReplyEditorTable : public testing::TestWithParam<EditCase> {};
+class ReplyEditorTest : public testing::TestWithParam<EditCase> {};
 
-TEST_P(ReplyEditorTable, ReachesState) {
+TEST_P(ReplyEditorTest, ReachesState) {
   const EditCase& c = GetParam();
   ReplyEditor editor;
   int beeps = 0;
@@ -77,7 +77,7 @@ constexpr const char* kEscByte = "\x1B";
 constexpr const char* kCtrlUByte = "\x15";
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, ReplyEditorTable,
+    Keys, ReplyEditorTest,
     testing::Values(
         EditCase{"PlainTyping", Bytes("abc"), "abc", 3, false, 0},
         EditCase{"BlanksCommasQuotesKept", Bytes(" a, \"b\" "), " a, \"b\" ", 8, false, 0},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Each key that switches insert mode off, then one that leaves it on: the
 // character typed after the key shows which mode it left behind.
 INSTANTIATE_TEST_SUITE_P(
-    InsertMode, ReplyEditorTable,
+    InsertMode, ReplyEditorTest,
     testing::Values(
         EditCase{"LeftEndsIt", Bytes("abc") + kIns + kLeft + Bytes("X"), "abX", 3, false, 0},
         EditCase{"RightEndsIt", Bytes("abc") + kHome + kIns + kRight + Bytes("X"), "aXc", 2, false, 0},
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Words are runs of letters and digits: a run of digits is a word of its own.
 INSTANTIATE_TEST_SUITE_P(
-    Words, ReplyEditorTable,
+    Words, ReplyEditorTest,
     testing::Values(EditCase{"CtrlLeftStopsAtDigits", Bytes("ab 12 cd") + kCtrlLeft + kCtrlLeft + Bytes("X"),
                              "ab X2 cd", 4, false, 0},
                     EditCase{"CtrlRightStopsAfterDigits",
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                              0}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return std::string(param_info.param.name); });
 
-TEST(ReplyEditor, LongRedirectedLineLosesWholeGroupsOfSixteen) {
+TEST(ReplyEditorTest, LongRedirectedLineLosesWholeGroupsOfSixteen) {
   std::string line;
   for (int i = 1; i <= 300; ++i) line.push_back(static_cast<char>('A' + i % 26));
   ReplyEditor editor;
@@ -169,7 +169,7 @@ TEST(ReplyEditor, LongRedirectedLineLosesWholeGroupsOfSixteen) {
   EXPECT_EQ(beeps, 3);
 }
 
-TEST(ReplyEditor, EffectsOfEnterBreakAndKeyLabels) {
+TEST(ReplyEditorTest, EffectsOfEnterBreakAndKeyLabels) {
   ReplyEditor editor;
   EXPECT_TRUE(ApplyKey(editor, Key::Code(code::kEnter)).enter);
   EXPECT_TRUE(ApplyKey(editor, Key::Code(code::kBreak)).brk);

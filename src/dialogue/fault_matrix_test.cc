@@ -23,11 +23,13 @@
 #include "dialogue/main_procedure.h"
 #include "search/record_walk.h"
 #include "terminal/fake_standard_streams.h"
+#include "test.h"
 
 namespace tovek {
 namespace {
 
 using Op = FakeDisk::Op;
+using testing_support::ScheduleFile;
 
 const std::string kInput = "F.SCH\rabc\rXYZ\rY";
 const std::string kPath = "/w/F.SCH";
@@ -37,26 +39,23 @@ constexpr size_t kRecordLength = 210;
 constexpr int kPerBlock = static_cast<int>(kWalkBlockBytes / kRecordLength);
 constexpr int kWalked = 2 * kPerBlock + 7;  // records 2 to the last
 
-// Each record holds "abc" once and its own number, so a record moved to
-// another place would show.
-std::string Records(int rewritten) {
-  std::string file;
+// The original file with records 2 .. rewritten + 1 edited. Each record
+// holds "abc" once and its own number, so a record moved to another place
+// would show.
+std::string RewrittenUpTo(int rewritten) {
+  std::vector<std::string> records;
   for (int i = 1; i <= kWalked + 1; ++i) {
     // Appended, not prepended: g++ 12 at -O3 warns falsely (-Wrestrict)
     // about a literal put before a string.
     std::string record(1, 'r');
     record += std::to_string(i);
     record += i >= 2 && i <= rewritten + 1 ? " XYZ" : " abc";
-    record.resize(kRecordLength, '.');
-    file += record;
+    records.push_back(record);
   }
-  return file;
+  return ScheduleFile(records, kRecordLength);
 }
 
-const std::string kOriginal = Records(0);
-
-// The original file with records 2 .. rewritten + 1 edited.
-std::string RewrittenUpTo(int rewritten) { return Records(rewritten); }
+const std::string kOriginal = RewrittenUpTo(0);
 
 // The records of the blocks before the given one (1-based).
 int BeforeBlock(int block) { return std::min(kWalked, (block - 1) * kPerBlock); }

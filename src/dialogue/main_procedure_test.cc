@@ -9,20 +9,14 @@
 #include "search/record_walk.h"
 #include "terminal/fake_standard_streams.h"
 #include "terminal/fake_terminal_io.h"
+#include "test.h"
 
 namespace tovek {
 namespace {
 
 using Op = FakeDisk::Op;
 
-std::string Records(const std::vector<std::string>& texts) {
-  std::string file;
-  for (std::string text : texts) {
-    text.resize(210, '.');
-    file += text;
-  }
-  return file;
-}
+using testing_support::ScheduleFile;
 
 struct Outcome {
   std::string output;
@@ -48,7 +42,7 @@ class MainProcedureTest : public testing::Test {
   FakeDisk disk;
 };
 
-const std::string kOriginal = Records({"head abc", "one abc", "two abc", "three abc"});
+const std::string kOriginal = ScheduleFile({"head abc", "one abc", "two abc", "three abc"}, 210);
 const std::string kInput = "F.SCH\rabc\rXYZ\rY";
 
 std::string Tail(const std::string& output) { return output.substr(output.rfind("Are you sure? ") + 14); }
@@ -85,7 +79,7 @@ TEST_F(MainProcedureTest, EveryBlockIsWrittenBackMatchedOrNot) {
     disk = FakeDisk();
     disk.AddDirectory("/w");
     disk.SetCurrentDirectory("/w");
-    disk.AddFile("/w/F.SCH", Records(texts));
+    disk.AddFile("/w/F.SCH", ScheduleFile(texts, 210));
     Run(kInput);
     std::vector<FakeDisk::Transfer> reads;
     std::vector<FakeDisk::Transfer> writes;
@@ -210,7 +204,8 @@ TEST_P(TypedNameTest, NamesTheFileTheTypistMeant) {
     EXPECT_NE(screen.find(" 3 strings were replaced."), std::string::npos) << screen;
   }
   for (const char* path : kTypedNameTree) {
-    const std::string expected = path == c.edited ? Records({"head abc", "one XYZ", "two XYZ", "three XYZ"}) : kOriginal;
+    const std::string expected =
+        path == c.edited ? ScheduleFile({"head abc", "one XYZ", "two XYZ", "three XYZ"}, 210) : kOriginal;
     EXPECT_EQ(disk.Bytes(path), expected) << path;
   }
 }

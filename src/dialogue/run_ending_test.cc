@@ -71,9 +71,9 @@ void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kDiskFullReport = "\r\nDisk full in module TOVEK    at address 0001:0042\r\n";
 
-class RunEndingTable : public testing::TestWithParam<EndingCase> {};
+class RunEndingTest : public testing::TestWithParam<EndingCase> {};
 
-TEST_P(RunEndingTable, EndsAsItShould) {
+TEST_P(RunEndingTest, EndsAsItShould) {
   const EndingCase& c = GetParam();
   FakeDisk disk;
   disk.AddFile("/F", "abc");
@@ -93,7 +93,7 @@ TEST_P(RunEndingTable, EndsAsItShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Endings, RunEndingTable,
+    Endings, RunEndingTest,
     testing::Values(
         EndingCase{"Ordinary", false, [] {}, 0, "", "restore;"},
         EndingCase{"FailureAtConsoleIsAcknowledged", false, DiskFullAt42, 255, kDiskFullReport, "ack;restore;"},
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"StopSignal", false, [] { throw StopBySignal{SIGTERM}; }, 128 + SIGTERM, "", "restore;"}),
     [](const testing::TestParamInfo<EndingCase>& param_info) { return std::string(param_info.param.name); });
 
-TEST(RunEnding, StopDuringTheAcknowledgementEndsWithTheSignal) {
+TEST(RunEndingTest, StopDuringTheAcknowledgementEndsWithTheSignal) {
   FakeDisk disk;
   RecordFiles files(disk);
   RecordingConsole console(false);
@@ -118,7 +118,7 @@ TEST(RunEnding, StopDuringTheAcknowledgementEndsWithTheSignal) {
   EXPECT_EQ(console.events, "ack;restore;");
 }
 
-TEST(RunEnding, AStopInTheWalkSaysHowFarTheEditWentOnceTheConsoleIsGivenBack) {
+TEST(RunEndingTest, AStopInTheWalkSaysHowFarTheEditWentOnceTheConsoleIsGivenBack) {
   struct Case {
     const char* name;
     StopBySignal stop;
@@ -143,7 +143,7 @@ TEST(RunEnding, AStopInTheWalkSaysHowFarTheEditWentOnceTheConsoleIsGivenBack) {
   }
 }
 
-TEST(RunEnding, FailedFinalCloseIsReportedNotDone) {
+TEST(RunEndingTest, FailedFinalCloseIsReportedNotDone) {
   FakeDisk disk;
   disk.AddFile("/F", "abc");
   RecordFiles files(disk);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "failure/run_time_error.h"
 #include "files/fake_disk.h"
 #include "files/real_disk.h"
+#include "test.h"
 
 namespace tovek {
 namespace {
@@ -280,10 +280,7 @@ class RealNamePreparation : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "names-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    made_ = pattern;
-    std::filesystem::current_path(made_);
+    std::filesystem::current_path(folder_.path());
     // The system's own spelling of the directory, links resolved.
     root_ = std::filesystem::current_path().string();
     std::filesystem::create_directories("Sched/Nested");
@@ -298,13 +295,11 @@ class RealNamePreparation : public testing::Test {
 
   void TearDown() override {
     std::filesystem::current_path(previous_);
-    if (made_.empty()) return;
-    std::filesystem::remove_all(made_);
   }
 
   std::string In(const std::string& relative) const { return root_ + "/" + relative; }
 
-  std::filesystem::path made_;
+  testing_support::TemporaryFolder folder_;
   std::filesystem::path previous_;
   std::string root_;
   RealDisk disk_;

@@ -133,6 +133,9 @@ int RealDisk::Sync(int fd) {
 }
 
 std::optional<std::string> RealDisk::CurrentDirectory() {
+  // On the stack, not getcwd(nullptr, 0): that one's heap buffer can fail
+  // when the run is out of memory, and the typed name would then be refused
+  // as 68 "Device unavailable" instead of the run ending with its own report.
   char buffer[PATH_MAX];
   if (::getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
   return std::string(buffer);

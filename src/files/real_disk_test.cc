@@ -9,25 +9,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "test.h"
 
 namespace tovek {
 namespace {
 
 class RealDiskTest : public testing::Test {
  protected:
-  RealDiskTest() {
-    char pattern[] = "/tmp/tovek-disk-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  ~RealDiskTest() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return folder_.Join(name); }
+  void Write(const std::string& name, const std::string& bytes) const { folder_.Write(name, bytes); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const { std::ofstream(Path(name)) << bytes; }
-
-  std::string dir_;
+  testing_support::TemporaryFolder folder_;
   RealDisk disk_;
 };
 
@@ -53,7 +47,7 @@ TEST_F(RealDiskTest, OpenNeverCreates) {
   EXPECT_EQ(disk_.Open(Path("NONE.SCH"), Access::kReadWrite, true), -ENOENT);
   EXPECT_FALSE(std::filesystem::exists(Path("NONE.SCH")));
   EXPECT_EQ(disk_.Open(Path("NODIR/A.SCH"), Access::kReadOnly, true), -ENOENT);
-  EXPECT_EQ(disk_.Open(dir_, Access::kReadWrite, true), -EISDIR);
+  EXPECT_EQ(disk_.Open(folder_.path(), Access::kReadWrite, true), -EISDIR);
 }
 
 TEST_F(RealDiskTest, PositionedTransfersLeaveTheLengthAlone) {

@@ -8,7 +8,7 @@
 namespace tovek {
 namespace {
 
-TEST(KeyForByte, MapsEveryControlByte) {
+TEST(KeyMapping, KeyForByteMapsEveryControlByte) {
   EXPECT_EQ(KeyForByte(0x1B), Key::Code(code::kErase));
   EXPECT_EQ(KeyForByte(0x00), Key::Code(code::kNulByte));
   EXPECT_EQ(KeyForByte(0x0D), Key::Code(code::kEnter));
@@ -18,7 +18,7 @@ TEST(KeyForByte, MapsEveryControlByte) {
   EXPECT_EQ(KeyForByte(0x7F), Key::Character(0x7F));
 }
 
-TEST(EditingCodeForScanCode, MapsKeysWithoutCharacter) {
+TEST(KeyMapping, EditingCodeForScanCodeMapsKeysWithoutCharacter) {
   const std::vector<std::pair<uint8_t, uint8_t>> table = {{scan::kF1, code::kF1},
                                                           {scan::kF10, code::kF1 + 9},
                                                           {scan::kF11, code::kF11},

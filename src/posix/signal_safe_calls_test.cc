@@ -46,12 +46,12 @@ void Ignore(int) {}
   ::_exit(all && received == sent ? 0 : 1);
 }
 
-TEST(WriteAll, DeliversEverythingThroughInterruptionsAndPartialWrites) {
+TEST(SignalSafeCalls, WriteAllDeliversEverythingThroughInterruptionsAndPartialWrites) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(WriteThroughInterruptions(), testing::ExitedWithCode(0), "");
 }
 
-TEST(WriteAll, SaysWhenTheReaderIsGone) {
+TEST(SignalSafeCalls, WriteAllSaysWhenTheReaderIsGone) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ::close(ends[0]);
@@ -65,7 +65,7 @@ TEST(WriteAll, SaysWhenTheReaderIsGone) {
   ::close(ends[1]);
 }
 
-TEST(SetSettings, AppliesToATerminalAndSaysWhenThereIsNone) {
+TEST(SignalSafeCalls, SetSettingsAppliesToATerminalAndSaysWhenThereIsNone) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(::grantpt(master), 0);
@@ -112,7 +112,7 @@ TEST(SetSettings, AppliesToATerminalAndSaysWhenThereIsNone) {
   ::_exit(broken_off ? 0 : 1);
 }
 
-TEST(InstallHandler, WaitsAreBrokenOffNotRestarted) {
+TEST(SignalSafeCalls, InstallHandlerWaitsAreBrokenOffNotRestarted) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ReadBrokenOffBySignal(), testing::ExitedWithCode(0), "");
 }

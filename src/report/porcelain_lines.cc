@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "failure/message_key.h"
 #include "report/quoted_name.h"
 
 namespace tovek {
@@ -23,6 +24,24 @@ std::string Hex(std::string_view bytes) {
 }
 
 }  // namespace
+
+PorcelainStatus StatusFor(const FileOutcome& outcome) {
+  switch (outcome.kind) {
+    case FileOutcome::Kind::kEdited:
+      return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
+    case FileOutcome::Kind::kNotFound: return PorcelainStatus::kNotFound;
+    case FileOutcome::Kind::kLengthInvalid: return PorcelainStatus::kInvalidLength;
+    case FileOutcome::Kind::kFailed:
+      // Too many records is a size no record length fits, told before a
+      // byte is written: a refusal of the kind invalid-length is.
+      if (outcome.failure.number == error::kOverflow && outcome.untouched) return PorcelainStatus::kInvalidLength;
+      return PorcelainStatus::kFailed;
+    case FileOutcome::Kind::kRefused:
+    case FileOutcome::Kind::kStopped: return PorcelainStatus::kFailed;
+    case FileOutcome::Kind::kSkipped: return PorcelainStatus::kSkipped;
+  }
+  return PorcelainStatus::kFailed;
+}
 
 std::string_view StatusWord(PorcelainStatus status) {
   switch (status) {

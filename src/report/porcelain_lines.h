@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/file_outcome.h"
 #include "search/replacement_site.h"
 
 namespace tovek {
@@ -23,6 +24,9 @@ enum class PorcelainStatus {
   kFailed,         // a failure stopped it; the lines on standard error say which
   kSkipped,        // not edited, for a reason of the run (standard error says it)
 };
+
+// What the file line says of the file.
+PorcelainStatus StatusFor(const FileOutcome& outcome);
 
 std::string_view StatusWord(PorcelainStatus status);
 

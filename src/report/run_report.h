@@ -1,43 +1,30 @@
 // Everything a scripted run writes to standard output, in the form asked
 // for: the lines for people (one per file, -v lines, the totals line) or
-// the porcelain lines for programs. The lines are written as the walk finds
-// the replacements, gathered into writes of up to kPendingBytes, and each
-// file's line is written at once: a run with millions of replacements
-// prints them as it goes, in flat memory and without a call for each.
+// the porcelain lines for programs, each made by its printer. The lines are
+// written as the walk finds the replacements, gathered into writes of up to
+// kPendingBytes, and each file's line is written at once: a run with
+// millions of replacements prints them as it goes, in flat memory and
+// without a call for each.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "failure/error_lines.h"
 #include "report/file_outcome.h"
 #include "report/porcelain_lines.h"
+#include "report/report_printer.h"
 #include "report/run_totals.h"
-#include "report/verbose_line.h"
 #include "report/script_output.h"
-#include "failure/error_lines.h"
 #include "search/replacement_site.h"
 
 namespace tovek {
 
-struct ReportForm {
-  bool dry_run = false;
-  // No line per file and no totals line.
-  bool quiet = false;
-  // A line for each replacement.
-  bool verbose = false;
-  bool porcelain = false;
-  // Lines end with NUL instead of a line feed.
-  bool null_ends = false;
-  VerboseStyle style;
-};
-
-// The porcelain word for what happened to a file.
-PorcelainStatus StatusFor(const FileOutcome& outcome);
-
 class RunReport {
  public:
-  RunReport(ScriptOutput& output, ErrorLines& errors, ReportForm form);
+  RunReport(ScriptOutput& output, ErrorLines& errors, const ReportForm& form);
 
   // With -v: the replacement's line, at once.
   void Replacement(std::string_view file, const ReplacementSite& site);
@@ -52,15 +39,17 @@ class RunReport {
   void Finish(int64_t files_named);
 
  private:
-  // A line for people, with its line end, to the pending bytes.
-  void Line(std::string_view line);
+  void Count(const FileOutcome& outcome);
   void Flush();
 
   static constexpr size_t kPendingBytes = 64 * 1024;
 
   ScriptOutput& output_;
   ErrorLines& errors_;
-  ReportForm form_;
+  bool dry_run_;
+  bool verbose_;
+  bool utf8_;
+  std::unique_ptr<const ReportPrinter> printer_;
   RunTotals totals_;
   std::string pending_;
 };

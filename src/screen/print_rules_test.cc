@@ -7,7 +7,7 @@
 namespace tovek {
 namespace {
 
-TEST(FormatCount, SignDigitsBlank) {
+TEST(PrintRules, FormatCountSignDigitsBlank) {
   const std::vector<std::pair<int64_t, std::string>> table = {
       {0, " 0 "}, {3, " 3 "}, {1, " 1 "}, {-5, "-5 "}, {-32768, "-32768 "}, {32767, " 32767 "},
       {40000, " 40000 "}, {INT64_MIN, "-9223372036854775808 "}};
@@ -21,7 +21,7 @@ struct FitCase {
   bool line_end;
 };
 
-TEST(ItemNeedsLineEnd, ByColumnAndLength) {
+TEST(PrintRules, ItemNeedsLineEndByColumnAndLength) {
   const std::vector<FitCase> table = {
       {1, 200, 80, false},  // a line that is still empty takes any item
       {1, 0, 80, false},    {2, 79, 80, false}, {2, 80, 80, true},  {80, 1, 80, false},

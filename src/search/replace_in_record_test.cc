@@ -22,9 +22,9 @@ std::string Pad(std::string text, size_t length) {
   return text;
 }
 
-class ReplaceInRecordTable : public testing::TestWithParam<ReplaceCase> {};
+class ReplaceInRecordTest : public testing::TestWithParam<ReplaceCase> {};
 
-TEST_P(ReplaceInRecordTable, EditsRecordInPlace) {
+TEST_P(ReplaceInRecordTest, EditsRecordInPlace) {
   const ReplaceCase& c = GetParam();
   std::string record = c.record;
   EXPECT_EQ(ReplaceInRecord(record, c.search, c.replacement), c.count);
@@ -33,7 +33,7 @@ TEST_P(ReplaceInRecordTable, EditsRecordInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReplaceInRecordTable,
+    Cases, ReplaceInRecordTest,
     testing::Values(
         ReplaceCase{"AnyLetterCaseMatches", "ABC abc aBc", "abc", "xyz", "xyz xyz xyz", 3},
         ReplaceCase{"ReplacementKeepsTypedCase", "Monday MONDAY", "MONDAY", "Friday", "Friday Friday", 2},
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "..........0123", 1}),
     [](const testing::TestParamInfo<ReplaceCase>& param_info) { return std::string(param_info.param.name); });
 
-TEST(ReplaceInRecord, FullRecordOfMatchesWithCutLastReplacement) {
+TEST(ReplaceInRecordTest, FullRecordOfMatchesWithCutLastReplacement) {
   std::string record(430, 'q');
   EXPECT_EQ(ReplaceInRecord(record, "QQQ", "wwwwwww"), 62);  // 61 whole, one cut to 3 bytes
   EXPECT_EQ(record, std::string(430, 'w'));
@@ -81,7 +81,7 @@ TEST(ReplaceInRecord, FullRecordOfMatchesWithCutLastReplacement) {
 // A record inside a larger block is edited within its own bounds: a match
 // that would run on into the next record is no match, and a replacement is
 // cut at the record's end, not the block's.
-TEST(ReplaceInRecord, RecordInsideABlockStaysInItsBounds) {
+TEST(ReplaceInRecordTest, RecordInsideABlockStaysInItsBounds) {
   std::string block = "..ab" "ab.." "xxxa" "bxxx";
   const std::span<char> whole(block);
   EXPECT_EQ(ReplaceInRecord(whole.subspan(0, 4), "ab", "XYZ"), 1);
@@ -93,7 +93,7 @@ TEST(ReplaceInRecord, RecordInsideABlockStaysInItsBounds) {
 
 // Texts far longer than any record take another path for their upper-cased
 // copies than records do.
-TEST(ReplaceInRecord, TextsLongerThanAnyRecord) {
+TEST(ReplaceInRecordTest, TextsLongerThanAnyRecord) {
   std::string search(520, 'k');
   search[519] = 'z';
   std::string record(1000, '.');
