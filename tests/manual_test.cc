@@ -19,6 +19,7 @@
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "search/dialogue_texts.h"
+#include "search/record_walk.h"
 
 namespace tovek {
 namespace {
@@ -98,6 +99,16 @@ TEST(Manual, NamesEveryTextTheProgramPrints) {
   // The lines on standard error.
   EXPECT_NE(page.find(kEditedWithoutLockLine), std::string::npos);
   EXPECT_NE(page.find("tovek: record N" + std::string(kHalfEditedLineEnd)), std::string::npos);
+}
+
+// The size the WARNING gives the blocks the records are rewritten in is the
+// walk's own.
+TEST(Manual, GivesTheSizeOfTheWalksBlocks) {
+  const std::string page = PlainSource();
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(page, said, std::regex(R"(in blocks of whole records\s+\(up to (\d+)\\ KiB,)")))
+      << "the WARNING gives no size of the blocks";
+  EXPECT_EQ(std::stoul(said[1].str()) * 1024, kWalkBlockBytes) << said[0];
 }
 
 // `text` holds `word` with no letter or digit right before or after it.

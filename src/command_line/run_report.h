@@ -1,9 +1,10 @@
 // Everything a scripted run writes to standard output, in the form asked
 // for: the lines for people (one per file, -v lines, the totals line) or
 // the porcelain lines for programs. The lines are written as the walk finds
-// the replacements, gathered into writes of up to kPendingBytes, and each
-// file's line is written at once: a run with millions of replacements
-// prints them as it goes, in flat memory and without a call for each.
+// the replacements, gathered into writes of up to kPendingBytes (and in a
+// real edit, before each block is written), and each file's line is written
+// at once: a run with millions of replacements prints them as it goes, in
+// flat memory and without a call for each.
 #pragma once
 
 #include <cstdint>
@@ -50,11 +51,13 @@ class RunReport {
   // The totals line, when the run named more than one file and went to its
   // end.
   void Finish(int64_t files_named);
+  // Writes the pending lines: in a real edit, just before each block is
+  // written, so that a -v line is out before its replacement is made.
+  void Flush();
 
  private:
   // A line for people, with its line end, to the pending bytes.
   void Line(std::string_view line);
-  void Flush();
 
   static constexpr size_t kPendingBytes = 64 * 1024;
 
