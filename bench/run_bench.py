@@ -531,8 +531,8 @@ class Bench:
         for density in ("one", "none", "dense"):
             ratio(f"dialogue {density}", "dd bs=1M", MAX_DIALOGUE_VS_DD, "dialogue, largest file")
         ratio("dialogue aa", "dd bs=1M", MAX_RUNS_VS_DD, "dialogue, 'aa' over a file of 'a's")
-        self.say(f"  (the dialogue on the file with one a record, with the shared C++ runtime: "
-                 f"{paired_ratio(results['one, shared rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
+        self.say(f"  (the dialogue on the file with one a record, with the C++ runtime linked in: "
+                 f"{paired_ratio(results['one, static rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
         ratio("-n one", "rg -c -F -i", MAX_DRY_VS_RG, "dry run, one a record")
         ratio("-n one", "cat", MAX_DRY_VS_CAT, "dry run, one a record")
         self.no_dearer("edit none", "-n none", "-n none again", results, where)
