@@ -479,6 +479,10 @@ class Bench:
             Command("dialogue dense", [self.tovek], reply("dense", "q", "Q"), expected["dense"]),
             Command("dialogue aa", [self.tovek], reply("runs", "aa", "AA"), expected["runs"]),
             command_line("-n one", "one", "-n"),
+            # For comparison, no target: the dry run without the shared
+            # runtime's loading.
+            Command("-n one, static rt", [self.static_tovek, "-n", "monday", "MONDAY", paths["one"]],
+                    expected=expected["one"], count=command_line_count),
             Command("rg -c -F -i", ["rg", "-c", "-F", "-i", "monday", paths["one"]]),
             Command("cat", ["cat", paths["one"]]),
             command_line("edit none", "none"),
@@ -535,6 +539,8 @@ class Bench:
                  f"{paired_ratio(results['one, static rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
         ratio("-n one", "rg -c -F -i", MAX_DRY_VS_RG, "dry run, one a record")
         ratio("-n one", "cat", MAX_DRY_VS_CAT, "dry run, one a record")
+        self.say(f"  (the dry run with the C++ runtime linked in: "
+                 f"{paired_ratio(results['-n one, static rt'], results['cat']):.3f} of cat)")
         self.no_dearer("edit none", "-n none", "-n none again", results, where)
         if on_disk:
             ratio("edit sparse", "dd bs=1M", MAX_SPARSE_VS_DD, "command line, 1 record in 1,000 matches")
