@@ -9,8 +9,9 @@
 namespace tovek {
 
 // Read with the C library's streams rather than C++'s: the C++ ones bring
-// their locales into a program linked with its C++ runtime inside, half its
-// size and a tenth of its start, for this one list read on a refusal.
+// their locales into a program linked with its C++ runtime inside, 1.2 MB of
+// its 1.9 MB and 9 page faults at every start, for this one list read on a
+// refusal.
 std::optional<pid_t> LockHolder(uint64_t device, uint64_t inode) {
   // "1: FLOCK  ADVISORY  WRITE 4321 08:01:1234567 0 EOF"; a waiter's line
   // has "->" after the number.
