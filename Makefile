@@ -93,9 +93,9 @@ bench:
 	$(CMAKE) --build $(BENCH_BUILD)
 	python3 $(TOP)/bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
 
-# The program and its manual page alone, from a release tree without the
-# tests; nothing is installed on the machine but these two files (their list
-# is in $(INSTALL_BUILD)/install_manifest.txt).
+# The program, its manual page and its completion for bash alone, from a
+# release tree without the tests; nothing is installed on the machine but
+# these three files (their list is in $(INSTALL_BUILD)/install_manifest.txt).
 PREFIX ?= /usr/local
 $(INSTALL_BUILD)/build.ninja:
 	$(CMAKE) -S $(TOP) -B $(INSTALL_BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release

@@ -34,8 +34,8 @@ mounts) and the disk the build tree is on, every command interleaved:
   tovek              the dialogue on the file with one match a record, on
                      the file with none, on the dense file and on a file of
                      'a's searched for "aa" (7 million matches); and on the
-                     first, for comparison, the program with the shared C++
-                     runtime;
+                     first, for comparison, the program with the C++ runtime
+                     linked in;
   tovek -n           the command line's dry run, against rg -c -F -i (the
                      fastest grep) and cat F >/dev/null (reading alone);
   tovek              the command line's real edit of the file with no match,
@@ -43,9 +43,10 @@ mounts) and the disk the build tree is on, every command interleaved:
                      the noise of two runs that make the same calls), and of
                      a file where 1 record in 1,000 matches, against dd;
   dd bs=1M           as above.
-Then the start of the program (--version) against a C program that does
-nothing and against the program linked with its C++ runtime inside, timed
-by bench/spawn_timer.
+Then the start of the program (--version), with the shared C++ runtime and
+with the runtime linked in, each against a C++ program that does nothing
+linked the same way, and the shared one against a C program that does
+nothing, for information; timed by bench/spawn_timer.
 
 --block-sweep times instead, on the largest file, bench/transfer_baseline at
 a range of block sizes against dd bs=1M: what each size of block costs.
@@ -107,7 +108,9 @@ LIMITS_SEED = 21
 # of 63 by about 0.04. Each round costs a fraction of a second.
 LIMIT_ROUNDS_PER_RUN = 3
 MAX_SPARSE_VS_DD = 0.75  # on the disk only: a tmpfs write is a copy in memory
-MAX_START_VS_NOTHING = 1.5
+# Of each linkage of the C++ runtime, against a do-nothing C++ program linked
+# the same way: the program adds nothing to its runtime's own start.
+MAX_START_VS_NOTHING = 1.1
 START_RUNS = 400
 # Block sizes of the sweep, in bytes; each is rounded down to whole records.
 SWEEP_BYTES = (4096, 16384, 32768, 65536, 131072, 262144, 524288, 1048576, 4194304)
@@ -204,7 +207,10 @@ class Bench:
         self.peak_memory = os.path.join(self.build, "bench", "peak_memory")
         self.spawn_timer = os.path.join(self.build, "bench", "spawn_timer")
         self.do_nothing = os.path.join(self.build, "bench", "do_nothing")
+        self.static_tovek = os.path.join(self.build, "bench", "tovek_static_runtime")
         self.shared_tovek = os.path.join(self.build, "bench", "tovek_shared_runtime")
+        self.nothing_shared = os.path.join(self.build, "bench", "do_nothing_cxx_shared")
+        self.nothing_static = os.path.join(self.build, "bench", "do_nothing_cxx_static")
         self.failures = []
         self.lines = []  # the markdown summary
 
@@ -220,7 +226,8 @@ class Bench:
 
     def require_tools(self):
         for path in (self.tovek, self.generator, self.baseline, self.micro, self.peak_memory, self.spawn_timer,
-                     self.do_nothing, self.shared_tovek):
+                     self.do_nothing, self.static_tovek, self.shared_tovek, self.nothing_shared,
+                     self.nothing_static):
             if not os.access(path, os.X_OK):
                 sys.exit(f"run_bench: {path} is missing; build with -DTOVEK_BUILD_BENCH=ON first")
         for tool, package in (("dd", "coreutils"), ("perl", "perl-base"), ("sed", "sed"), ("rg", "ripgrep"),
@@ -467,11 +474,15 @@ class Bench:
                                  "status=none"]),
             Command("dialogue one", [self.tovek], reply("one", "monday", "MONDAY"), expected["one"]),
             # For comparison, no target: what the C++ runtime's loading costs.
-            Command("one, shared rt", [self.shared_tovek], reply("one", "monday", "MONDAY"), expected["one"]),
+            Command("one, static rt", [self.static_tovek], reply("one", "monday", "MONDAY"), expected["one"]),
             Command("dialogue none", [self.tovek], reply("none", "monday", "MONDAY"), expected["none"]),
             Command("dialogue dense", [self.tovek], reply("dense", "q", "Q"), expected["dense"]),
             Command("dialogue aa", [self.tovek], reply("runs", "aa", "AA"), expected["runs"]),
             command_line("-n one", "one", "-n"),
+            # For comparison, no target: the dry run without the shared
+            # runtime's loading.
+            Command("-n one, static rt", [self.static_tovek, "-n", "monday", "MONDAY", paths["one"]],
+                    expected=expected["one"], count=command_line_count),
             Command("rg -c -F -i", ["rg", "-c", "-F", "-i", "monday", paths["one"]]),
             Command("cat", ["cat", paths["one"]]),
             command_line("edit none", "none"),
@@ -524,10 +535,12 @@ class Bench:
         for density in ("one", "none", "dense"):
             ratio(f"dialogue {density}", "dd bs=1M", MAX_DIALOGUE_VS_DD, "dialogue, largest file")
         ratio("dialogue aa", "dd bs=1M", MAX_RUNS_VS_DD, "dialogue, 'aa' over a file of 'a's")
-        self.say(f"  (the dialogue on the file with one a record, with the shared C++ runtime: "
-                 f"{paired_ratio(results['one, shared rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
+        self.say(f"  (the dialogue on the file with one a record, with the C++ runtime linked in: "
+                 f"{paired_ratio(results['one, static rt'], results['dd bs=1M']):.3f} of dd bs=1M)")
         ratio("-n one", "rg -c -F -i", MAX_DRY_VS_RG, "dry run, one a record")
         ratio("-n one", "cat", MAX_DRY_VS_CAT, "dry run, one a record")
+        self.say(f"  (the dry run with the C++ runtime linked in: "
+                 f"{paired_ratio(results['-n one, static rt'], results['cat']):.3f} of cat)")
         self.no_dearer("edit none", "-n none", "-n none again", results, where)
         if on_disk:
             ratio("edit sparse", "dd bs=1M", MAX_SPARSE_VS_DD, "command line, 1 record in 1,000 matches")
@@ -597,22 +610,35 @@ class Bench:
             subprocess.run(["umount", directory], capture_output=True)
 
     def run_start(self):
-        """tovek --version against a C program that does nothing, and against tovek with the shared C++ runtime."""
-        out = subprocess.run([self.spawn_timer, str(START_RUNS), self.do_nothing, "--", self.tovek, "--version",
-                              "--", self.shared_tovek, "--version"], check=True, capture_output=True, text=True)
-        nothing, linked, shared = ([int(x) for x in line.split()] for line in out.stdout.splitlines())
+        """tovek --version with each linkage of the C++ runtime against a do-nothing C++ program linked the same
+        way, and against a do-nothing C program."""
+        commands = (("do-nothing C program", [self.do_nothing]),
+                    ("do-nothing C++ program, shared runtime", [self.nothing_shared]),
+                    ("tovek --version, shared runtime", [self.shared_tovek, "--version"]),
+                    ("do-nothing C++ program, static runtime", [self.nothing_static]),
+                    ("tovek --version, static runtime", [self.static_tovek, "--version"]))
+        argv = [self.spawn_timer, str(START_RUNS)]
+        for index, (_, command) in enumerate(commands):
+            argv += (["--"] if index else []) + command
+        out = subprocess.run(argv, check=True, capture_output=True, text=True)
+        times = [[int(x) for x in line.split()] for line in out.stdout.splitlines()]
         self.say(f"Start-up: {START_RUNS} runs of each, interleaved, timed from spawn to end (microseconds):")
         self.lines += ["", "| Start-up | median us | least us |", "| --- | --- | --- |"]
-        for label, times in (("do-nothing C program", nothing), ("tovek --version", linked),
-                             ("tovek --version, shared C++ runtime", shared)):
-            self.say(f"  {label:<40}{statistics.median(times):>8.0f}{min(times):>8}")
-            self.lines.append(f"| {label} | {statistics.median(times):.0f} | {min(times)} |")
+        for (label, _), each in zip(commands, times):
+            self.say(f"  {label:<45}{statistics.median(each):>8.0f}{min(each):>8}")
+            self.lines.append(f"| {label} | {statistics.median(each):.0f} | {min(each)} |")
+        c_program, nothing_shared, shared, nothing_static, static = times
         # The least time of each, since a start of a millisecond is swamped by
         # the other work of a busy machine, which only ever adds to it.
-        self.check(min(linked) / min(nothing) <= MAX_START_VS_NOTHING,
-                   f"start-up: tovek --version / do-nothing C program {min(linked) / min(nothing):.2f} (least times; "
-                   f"medians {statistics.median(linked) / statistics.median(nothing):.2f}) <= {MAX_START_VS_NOTHING}; "
-                   f"with the shared C++ runtime {min(shared) / min(nothing):.2f}")
+        for runtime, program, nothing in (("shared", shared, nothing_shared), ("static", static, nothing_static)):
+            self.check(min(program) / min(nothing) <= MAX_START_VS_NOTHING,
+                       f"start-up, {runtime} C++ runtime: tovek --version / do-nothing C++ program "
+                       f"{min(program) / min(nothing):.2f} (least times; medians "
+                       f"{statistics.median(program) / statistics.median(nothing):.2f}) <= {MAX_START_VS_NOTHING}")
+        self.say(f"  for information: tovek --version with the shared runtime / do-nothing C program "
+                 f"{min(shared) / min(c_program):.2f} (least times; medians "
+                 f"{statistics.median(shared) / statistics.median(c_program):.2f}); with the static runtime "
+                 f"{min(static) / min(c_program):.2f}")
         self.say()
 
     def sweep_blocks(self):

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -1041,6 +1042,50 @@ TEST(CommandLineSignal, BackupIsSyncedBeforeItsNameAndTheFilesFirstWrite) {
   // The copy written and synced, the directory, then the file itself.
   EXPECT_EQ(order, (std::vector<std::string>{"pwrite", "fsync", "rename", "fsync", "pwrite"}));
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
+}
+
+// The -v lines of a block are out before the block is written: caught as it
+// enters the write of the walk's first block, the program has written the
+// line of each of that block's replacements and of none after it, in both
+// forms of the line. The block's records are the first 128 KiB of records;
+// their lines fill less than the 64 KiB the lines are otherwise gathered in.
+TEST(CommandLineSignal, VerboseLinesOfABlockAreOutBeforeTheBlockIsWritten) {
+  const int64_t per_block = static_cast<int64_t>(kWalkBlockBytes / kWalkRecordLength);
+  struct Form {
+    std::string name;
+    std::vector<std::string> options;
+    // The start of the line of the replacement in `record`.
+    std::function<std::string(int64_t record)> line_of;
+  };
+  const std::vector<Form> cases = {
+      {"-v", {"-v"}, [](int64_t record) { return "BIG.SCH:" + std::to_string(record) + ":1: "; }},
+      {"-v --porcelain", {"-v", "--porcelain"}, [](int64_t record) { return std::to_string(record) + "\t1\t"; }},
+  };
+  for (const Form& c : cases) {
+    ScratchDir dir;
+    ScratchDir streams;
+    dir.Write("BIG.SCH", LargestFile());
+    std::vector<std::string> arguments = c.options;
+    for (const char* operand : {"abc", "xyz", "BIG.SCH"}) arguments.emplace_back(operand);
+    bool following = false;
+    const pid_t child = StartFollowed(dir, streams, arguments, following);
+    const bool at_write = following && FreezeAtCalls(child, {CallMark{SYS_pwrite64, -1, CallEdge::kEntry}});
+    const std::string before_write = streams.Read("output");
+    ::kill(child, SIGCONT);
+    EXPECT_EQ(ExitCodeOf(child), 0) << c.name;
+    ASSERT_TRUE(at_write) << c.name << ": the walk never came to write";
+    std::vector<std::string> lines;
+    std::istringstream in(before_write);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(static_cast<int64_t>(lines.size()), per_block) << c.name << ": the lines out before the first write";
+    for (int64_t record = 2; record < 2 + per_block; ++record) {
+      EXPECT_TRUE(lines[static_cast<size_t>(record - 2)].starts_with(c.line_of(record)))
+          << c.name << ": " << lines[static_cast<size_t>(record - 2)];
+    }
+    const std::string all = streams.Read("output");
+    EXPECT_TRUE(all.starts_with(before_write)) << c.name;
+    EXPECT_NE(all.find(c.line_of(static_cast<int64_t>(kWalkRecords))), std::string::npos) << c.name;
+  }
 }
 
 // Another program, ignoring the lock, cuts the file to 10 records just after

@@ -22,6 +22,7 @@
 #include "failure/message_key.h"
 #include "failure/message_table.h"
 #include "dialogue/dialogue_texts.h"
+#include "search/record_walk.h"
 
 namespace tovek {
 namespace {
@@ -139,6 +140,16 @@ TEST(Manual, ListsTheOptionsOfTheTable) {
   std::multiset<std::string> rows;
   for (const OptionRow& row : kOptionRows) rows.insert(OptionSpelling(row));
   EXPECT_EQ(OptionEntries(page), rows);
+}
+
+// The size the WARNING gives the blocks the records are rewritten in is the
+// walk's own.
+TEST(Manual, GivesTheSizeOfTheWalksBlocks) {
+  const std::string page = PlainSource();
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(page, said, std::regex(R"(in blocks of whole records\s+\(up to (\d+)\\ KiB,)")))
+      << "the WARNING gives no size of the blocks";
+  EXPECT_EQ(std::stoul(said[1].str()) * 1024, kWalkBlockBytes) << said[0];
 }
 
 // `text` holds `word` with no letter or digit right before or after it.

@@ -99,13 +99,14 @@ TEST(Package, BuildsCleanHardenedAndRunsFromAScratchRoot) {
   EXPECT_EQ(RunCommand("dpkg-deb -f " + deb + " Package").output, "tovek\n");
   const std::string depends = RunCommand("dpkg-deb -f " + deb + " Depends").output;
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
-  // The C++ runtime is linked into the program, so the package needs none.
-  EXPECT_EQ(depends.find("libstdc++6"), std::string::npos) << depends;
-  EXPECT_EQ(depends.find("libgcc-s1"), std::string::npos) << depends;
+  // The system's shared C++ runtime, so that its security updates reach
+  // the program.
+  EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libgcc-s1"), std::string::npos) << depends;
   const std::string root = scratch.path() + "/root";
   ASSERT_EQ(RunCommand("dpkg -x " + deb + " " + root).exit_code, 0);
   for (const char* file : {"/usr/bin/tovek", "/usr/share/man/man1/tovek.1.gz", "/usr/share/doc/tovek/copyright",
-                           "/usr/share/doc/tovek/changelog.gz"}) {
+                           "/usr/share/doc/tovek/changelog.gz", "/usr/share/bash-completion/completions/tovek"}) {
     EXPECT_TRUE(fs::is_regular_file(root + file)) << file;
   }
   EXPECT_EQ(RunCommand("gzip -t " + root + "/usr/share/man/man1/tovek.1.gz").exit_code, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "command_line/file_edit.h"
 #include "command_line/file_list.h"
@@ -104,10 +105,15 @@ int EditFiles(const EditRequest& request, const std::vector<ListedFile>& listed,
       worst = std::max(worst, exit_code::kNothingChanged);
       continue;
     }
-    // Without -v the walk is told nothing, and keeps its fast search.
+    // Without -v the walk is told nothing, and keeps its fast search. With
+    // it, the lines of a block are out before the block is written.
     ReplacementReport each;
-    if (request.verbose) each = [&](const ReplacementSite& site) { report.Replacement(file, site); };
-    const FileOutcome outcome = EditFile(files, disk, file, request, run, each);
+    std::function<void()> lines_out;
+    if (request.verbose) {
+      each = [&](const ReplacementSite& site) { report.Replacement(file, site); };
+      lines_out = [&] { report.Flush(); };
+    }
+    const FileOutcome outcome = EditFile(files, disk, file, request, run, each, lines_out);
     report.FileDone(file, outcome);
     if (outcome.kind == FileOutcome::Kind::kStopped) return ExitCodeFor(outcome);
     worst = std::max(worst, ExitCodeFor(outcome));

@@ -55,8 +55,14 @@ FileOutcome Counted(int64_t count) {
 class FileEdit {
  public:
   FileEdit(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-           RunRecord& run, const ReplacementReport& report)
-      : files_(files), disk_(disk), path_(path), request_(request), run_(run), report_(report) {}
+           RunRecord& run, const ReplacementReport& report, const std::function<void()>& before_each_write)
+      : files_(files),
+        disk_(disk),
+        path_(path),
+        request_(request),
+        run_(run),
+        report_(report),
+        before_each_write_(before_each_write) {}
 
   FileOutcome Run() {
     try {
@@ -178,6 +184,7 @@ class FileEdit {
       ThrowIfStopRequested();
       writing_ = true;
     };
+    writes.before_each_write = before_each_write_;
     const std::optional<int64_t> count = Walk(writes, /*told=*/true);
     files_.CloseAll();
     if (!count) return LengthInvalid();
@@ -276,6 +283,7 @@ class FileEdit {
   const EditRequest& request_;
   RunRecord& run_;
   const ReplacementReport& report_;
+  const std::function<void()>& before_each_write_;
   RunRecord::Identity identity_;
   BackupTimes times_;
   // The open was refused: nothing of the file was read or written.
@@ -295,8 +303,9 @@ std::optional<std::string> RunRecord::TakenAs(Identity identity) const {
 }
 
 FileOutcome EditFile(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-                     RunRecord& run, const ReplacementReport& report) {
-  return FileEdit(files, disk, path, request, run, report).Run();
+                     RunRecord& run, const ReplacementReport& report,
+                     const std::function<void()>& before_each_write) {
+  return FileEdit(files, disk, path, request, run, report, before_each_write).Run();
 }
 
 }  // namespace tovek

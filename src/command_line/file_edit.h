@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,8 +39,10 @@ class RunRecord {
 // Raises nothing: failures, and a stop by a signal, come back as outcomes,
 // with the file closed and its written records durable. `report`, when set,
 // is told of each replacement as the walk makes it: in the edit itself, or
-// in the search of a dry run.
+// in the search of a dry run. `before_each_write`, when set, runs just
+// before each block of the edit is written.
 FileOutcome EditFile(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-                     RunRecord& run, const ReplacementReport& report = {});
+                     RunRecord& run, const ReplacementReport& report = {},
+                     const std::function<void()>& before_each_write = {});
 
 }  // namespace tovek

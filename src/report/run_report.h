@@ -2,9 +2,9 @@
 // for: the lines for people (one per file, -v lines, the totals line) or
 // the porcelain lines for programs, each made by its printer. The lines are
 // written as the walk finds the replacements, gathered into writes of up to
-// kPendingBytes, and each file's line is written at once: a run with
-// millions of replacements prints them as it goes, in flat memory and
-// without a call for each.
+// kPendingBytes (and in a real edit, before each block is written), and each
+// file's line is written at once: a run with millions of replacements prints
+// them as it goes, in flat memory and without a call for each.
 #pragma once
 
 #include <cstdint>
@@ -37,10 +37,12 @@ class RunReport {
   // The totals line, when the run named more than one file and went to its
   // end.
   void Finish(int64_t files_named);
+  // Writes the pending lines: in a real edit, just before each block is
+  // written, so that a -v line is out before its replacement is made.
+  void Flush();
 
  private:
   void Count(const FileOutcome& outcome);
-  void Flush();
 
   static constexpr size_t kPendingBytes = 64 * 1024;
 

@@ -79,6 +79,7 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
         ThrowIfStopRequested();
         written_yet = true;
       }
+      if (writes.before_each_write) writes.before_each_write();
       RefuseUnlessStillThere(files, number, position, block.size());
       files.WriteAt(number, position, block, original, length);
     }

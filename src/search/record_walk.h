@@ -21,7 +21,8 @@ namespace tovek {
 // reading the largest file took a quarter less time in blocks of this size
 // than in blocks of half of it. Larger blocks gain little more, fall out of
 // the processor's nearest caches (the walk holds two), and keep a stop
-// waiting longer.
+// waiting longer. The manual's WARNING gives this size (tests/manual_test.cc
+// holds it to it).
 inline constexpr size_t kWalkBlockBytes = 128 * 1024;
 
 // What the walk does with each record once it is edited.
@@ -33,6 +34,10 @@ struct WalkWrites {
   // Off: a block in which nothing changed is not written back, so a file
   // with no match gets no write at all (and no backup).
   bool unchanged_blocks_too = true;
+  // Runs just before each block is written back (after
+  // `before_first_write`), so that what was said of the block's
+  // replacements can be out before its bytes change.
+  std::function<void()> before_each_write = nullptr;
 };
 
 // Which matches count, and who is told of each replacement. The fast block

@@ -39,27 +39,30 @@ inline void Overwrite(std::string& target, size_t column, size_t length, std::st
   for (size_t i = 0; i < count; ++i) target[column - 1 + i] = source[i];
 }
 
-inline std::string Tail(const std::string& text, size_t column) {
-  return column > text.size() ? std::string() : text.substr(column - 1);
-}
-
 }  // namespace step_by_step
 
 // `replacement` is at least as long as `search`, as the dialogue hands it
-// over. An empty search text matches nothing.
+// over. An empty search text matches nothing. The upper-cased record is kept
+// beside it and mended where each replacement overwrote it, which is what
+// upper-casing the rest of the record again would give: on records of tens
+// of kilobytes with a match every few bytes that would take most of a test's
+// time, and minutes under the sanitizers.
 inline int64_t StepByStepReplace(std::string& record, std::string_view search, std::string_view replacement) {
   if (search.empty()) return 0;
   const std::string needle = step_by_step::UpperCopy(search);
-  std::string working = step_by_step::UpperCopy(record);
+  std::string upper = step_by_step::UpperCopy(record);
   size_t start = 1;
   int64_t count = 0;
   for (;;) {
-    const size_t found = step_by_step::FindFirst(working, needle);
+    if (start > record.size()) return count;
+    const size_t found = step_by_step::FindFirst(std::string_view(upper).substr(start - 1), needle);
     if (found == 0) return count;
     const size_t match = start + found - 1;
     step_by_step::Overwrite(record, match, replacement.size(), replacement);
+    for (size_t i = match - 1; i < std::min(record.size(), match - 1 + replacement.size()); ++i) {
+      upper[i] = step_by_step::Upper(record[i]);
+    }
     start = match + replacement.size();
-    working = step_by_step::UpperCopy(step_by_step::Tail(record, start));
     ++count;
   }
 }
