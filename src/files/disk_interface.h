@@ -58,6 +58,13 @@ class DiskInterface {
   // The names in a directory, "." and ".." left out; nullopt when it cannot
   // be read.
   virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+
+  // For the rollback journal beside the file it protects.
+  // Removes the name; the file itself goes once no descriptor holds it.
+  virtual int Unlink(const std::string& path) = 0;
+  // Makes the entries of the directory durable: a file created or removed in
+  // it survives a power cut only once this has returned.
+  virtual int SyncDirectory(const std::string& path) = 0;
 };
 
 }  // namespace tovek

@@ -219,4 +219,25 @@ std::optional<std::vector<std::string>> FakeDisk::ListDirectory(const std::strin
   return names;
 }
 
+// For the rollback journal.
+
+int FakeDisk::Unlink(const std::string& path) {
+  if (const int error = Enter(Op::kUnlink)) return -error;
+  const std::string absolute = Absolute(path);
+  if (const int error = ParentError(absolute)) return -error;
+  const auto found = nodes_.find(absolute);
+  if (found == nodes_.end()) return -ENOENT;
+  if (found->second.kind == FileKind::kDirectory) return -EISDIR;
+  nodes_.erase(found);
+  return 0;
+}
+
+int FakeDisk::SyncDirectory(const std::string& path) {
+  if (const int error = Enter(Op::kSyncDirectory)) return -error;
+  const std::string absolute = path == "." ? cwd_ : Absolute(path);
+  const auto found = nodes_.find(absolute);
+  if (found == nodes_.end()) return -ENOENT;
+  return found->second.kind == FileKind::kDirectory ? 0 : -ENOTDIR;
+}
+
 }  // namespace tovek

@@ -14,7 +14,9 @@ namespace tovek {
 class FakeDisk : public DiskInterface {
  public:
   enum class Op {
-    kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory
+    kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory,
+    // For the rollback journal.
+    kUnlink, kSyncDirectory
   };
 
   // Who makes the calls from now on, as a test marks it while the run goes
@@ -98,6 +100,10 @@ class FakeDisk : public DiskInterface {
   std::optional<std::string> CurrentDirectory() override;
   int PathStatus(const std::string& path, FileStatus* status) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+
+  // For the rollback journal.
+  int Unlink(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
 
  private:
   struct Descriptor {

@@ -119,4 +119,18 @@ std::optional<std::vector<std::string>> RealDisk::ListDirectory(const std::strin
   return names;
 }
 
+// For the rollback journal.
+
+int RealDisk::Unlink(const std::string& path) {
+  return NegatedErrno([&] { return ::unlink(path.c_str()); });
+}
+
+int RealDisk::SyncDirectory(const std::string& path) {
+  const int fd = NegatedErrno([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return fd;
+  const int synced = NegatedErrno([&] { return ::fsync(fd); });
+  ::close(fd);
+  return synced;
+}
+
 }  // namespace tovek

@@ -19,6 +19,10 @@ class RealDisk : public DiskInterface {
   std::optional<std::string> CurrentDirectory() override;
   int PathStatus(const std::string& path, FileStatus* status) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
+
+  // For the rollback journal.
+  int Unlink(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
 };
 
 }  // namespace tovek

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "files/record_file.h"
@@ -33,6 +34,9 @@ struct WalkWrites {
   // Off: a block in which nothing changed is not written back, so a file
   // with no match gets no write at all (and no backup).
   bool unchanged_blocks_too = true;
+  // Set: each block to be written is handed here, with the block as it was
+  // read, instead of being written (the rollback journal writes it later).
+  std::function<void(int64_t position, const std::string& block, const std::string& original)> put_block = nullptr;
 };
 
 // Which matches count, and who is told of each replacement. The fast block
