@@ -646,8 +646,8 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
   }
 }
 
-// A stop in the middle of a file's walk ends it after a whole record; the
-// files after it are left alone.
+// Without the journal, a stop in the middle of a file's walk ends it after
+// a whole record; the files after it are left alone.
 TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
   ScratchDir dir;
   ScratchDir streams;
@@ -656,7 +656,7 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
   dir.Write("A.SCH", kWeek);
   const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
+  const pid_t child = Start(dir, {"--no-journal", "abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
   const bool following = FollowCalls(child);
   ::kill(child, SIGCONT);
   ::close(output);
@@ -809,7 +809,9 @@ TEST(CommandLineSignal, BackupIsSyncedBeforeItsNameAndTheFilesFirstWrite) {
 }
 
 // Another program, ignoring the lock, cuts the file to 10 records just after
-// the edit has read its second block (the search has read every block):
+// the edit has read its second block (the search has read every block;
+// without the journal, whose put-back would not grow the file either, but
+// whose first write comes later):
 // that block is not written back past the new end, the walk ends with the
 // report of a read that comes up short, and the file does not grow again.
 TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
@@ -819,7 +821,7 @@ TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
   dir.Write("BIG.SCH", big);
   dir.Write("A.SCH", kWeek);
   bool following = false;
-  const pid_t child = StartFollowed(dir, streams, {"abc", "xyz", "BIG.SCH", "A.SCH"}, following);
+  const pid_t child = StartFollowed(dir, streams, {"--no-journal", "abc", "xyz", "BIG.SCH", "A.SCH"}, following);
   // The edit's first write, then its next read.
   const bool walking = following && FreezeAtCalls(child, {AfterCall(SYS_pwrite64), AfterCall(SYS_pread64)});
   const off_t cut = 10 * static_cast<off_t>(kWalkRecordLength);

@@ -13,6 +13,7 @@ namespace {
 enum class Option {
   kDryRun, kQuiet, kBytes, kBackup, kSuffix, kOverwriteFollowing, kHelp, kVersion,
   kVerbose, kWord, kMatchCase, kPorcelain, kNull, kColour, kFiles0From,
+  kNoJournal, kRecover,
 };
 
 enum class Takes { kNothing, kValue, kOptionalValue };
@@ -32,10 +33,12 @@ constexpr std::array kLongOptions = {
     LongOption{"files0-from", Option::kFiles0From, Takes::kValue},
     LongOption{"help", Option::kHelp, Takes::kNothing},
     LongOption{"match-case", Option::kMatchCase, Takes::kNothing},
+    LongOption{"no-journal", Option::kNoJournal, Takes::kNothing},
     LongOption{"null", Option::kNull, Takes::kNothing},
     LongOption{"overwrite-following", Option::kOverwriteFollowing, Takes::kNothing},
     LongOption{"porcelain", Option::kPorcelain, Takes::kNothing},
     LongOption{"quiet", Option::kQuiet, Takes::kNothing},
+    LongOption{"recover", Option::kRecover, Takes::kNothing},
     LongOption{"suffix", Option::kSuffix, Takes::kValue},
     LongOption{"verbose", Option::kVerbose, Takes::kNothing},
     LongOption{"version", Option::kVersion, Takes::kNothing},
@@ -164,6 +167,8 @@ std::optional<ParsedArguments> Apply(Option option, std::optional<std::string_vi
     case Option::kMatchCase: scan.edit.rule.match_case = true; break;
     case Option::kPorcelain: scan.edit.porcelain = true; break;
     case Option::kNull: scan.edit.null_ends = true; break;
+    case Option::kNoJournal: scan.edit.journal = false; break;
+    case Option::kRecover: scan.edit.recover = true; break;
     case Option::kColour: {
       // Alone, as with grep: colours at a terminal.
       const std::optional<ColourWhen> when = value ? ParseColourWhen(*value) : ColourWhen::kAuto;
@@ -353,11 +358,26 @@ std::string ResolveBackup(const Scan& scan, const BackupDefaults& defaults, Edit
   return {};
 }
 
+// --recover takes FILEs only, named or listed.
+ParsedArguments RecoverFiles(Scan& scan) {
+  if (scan.edit.files0_from && !scan.operands.empty()) {
+    return Mistake("extra operand '" + Shown(scan.operands[0]) +
+                   "': FILE operands cannot be combined with --files0-from");
+  }
+  if (!scan.edit.files0_from && scan.operands.empty()) return Mistake("--recover needs a FILE");
+  ParsedArguments parsed;
+  parsed.kind = ParsedArguments::Kind::kEdit;
+  parsed.edit = std::move(scan.edit);
+  parsed.edit.files.assign(scan.operands.begin(), scan.operands.end());
+  return parsed;
+}
+
 }  // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, const BackupDefaults& defaults) {
   Scan scan;
   if (std::optional<ParsedArguments> ended = Scanner(arguments).Run(scan)) return *std::move(ended);
+  if (scan.edit.recover) return RecoverFiles(scan);
   if (std::string m = CheckOperands(scan); !m.empty()) return Mistake(std::move(m));
   if (scan.operands[0].empty()) return Mistake("the search text is empty");
   ParsedArguments parsed;

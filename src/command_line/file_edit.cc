@@ -1,7 +1,9 @@
 #include "command_line/file_edit.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <optional>
 
 #include "backup/backup_copy.h"
 #include "command_line/lock_holder.h"
@@ -9,8 +11,14 @@
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
 #include "files/error_mapping.h"
+#include "journal/journal_name.h"
+#include "journal/journal_playback.h"
+#include "journal/journaled_writes.h"
+#include "journal/recovery_line.h"
 #include "posix/stop_signal.h"
+#include "search/record_layout.h"
 #include "search/record_walk.h"
+#include "text/cp437.h"
 
 namespace tovek {
 
@@ -60,28 +68,108 @@ class FileEdit {
       : files_(files), disk_(disk), path_(path), request_(request), run_(run), report_(report) {}
 
   FileOutcome Run() {
+    FileOutcome outcome = Guarded();
+    outcome.recovery = recovery_;
+    return outcome;
+  }
+
+ private:
+  FileOutcome Guarded() {
     try {
       try {
         return Edit();
       } catch (const RunTimeError& e) {
+        RollBackIfJournaled();
         files_.CloseAllQuietly();
         return FromRunTimeError(e);
       } catch (const std::bad_alloc&) {
+        RollBackIfJournaled();
         files_.CloseAllQuietly();
         return Failed(error::kOutOfStringSpace, {});
       }
     } catch (const StopBySignal& stop) {
-      // Between whole records: the ones written are made durable.
+      // Between whole records: the journal puts back the ones written, or,
+      // without one, they are made durable.
+      RollBackIfJournaled();
       files_.CloseAllQuietly();
       FileOutcome outcome;
       outcome.kind = FileOutcome::Kind::kStopped;
       outcome.signal = stop.signal;
       outcome.untouched = !writing_;
+      outcome.rolled_back = rolled_back_;
+      outcome.journal_left = journal_left_;
       return outcome;
     }
   }
 
- private:
+  // A stop or a failure after the journal was begun: what the edit wrote
+  // is put back while the file is still open and locked.
+  void RollBackIfJournaled() {
+    if (!journal_ || !journal_->begun()) return;
+    const bool written = journal_->file_written();
+    if (!journal_->failure().empty()) reason_ = journal_->failure();
+    const PlaybackResult result = journal_->RollBack();
+    if (result.kind == PlaybackResult::Kind::kFailed) {
+      journal_left_ = result.doing + ": " + std::strerror(result.error);
+      writing_ = true;
+      return;
+    }
+    writing_ = false;
+    rolled_back_ = written;
+  }
+
+  // A journal beside the file is an edit that never finished: played back
+  // under the file's lock before the file is searched, so the search and
+  // the edit see the file as it was before that edit. nullopt when the
+  // file is free to go on.
+  std::optional<FileOutcome> RecoverFirst() {
+    const std::string journal = JournalPathFor(path_);
+    FileStatus found;
+    if (disk_.PathStatus(journal, &found) < 0) return std::nullopt;
+    if (request_.dry_run) {
+      return JournalInWay("an interrupted edit left its journal " + Shown(journal) +
+                          "; tovek --recover puts the file back first");
+    }
+    // The search's open, read-only and unlocked, gives way to the edit's.
+    files_.CloseAll();
+    OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
+    const int fd = files_.DescriptorOf(kScheduleFile);
+    JournalIdentity now;
+    if (const int e = IdentityOf(disk_, fd, now); e < 0) RaiseRunTimeError(TransferErrorNumber(-e));
+    const PlaybackResult result = PlayBackJournal(disk_, fd, path_, now);
+    files_.CloseAll();
+    if (!request_.recover) OpenOrSayWhy(RecordFiles::PathAccess::kSearchOnly);
+    switch (result.kind) {
+      case PlaybackResult::Kind::kNone: return std::nullopt;
+      case PlaybackResult::Kind::kTorn:
+        recovery_ = FileOutcome::Recovery::kTornRemoved;
+        return std::nullopt;
+      case PlaybackResult::Kind::kPlayedBack:
+        recovery_ = FileOutcome::Recovery::kPlayedBack;
+        if (!request_.recover) files_.errors().WriteLine(RecoveredLine(path_, result.records));
+        return std::nullopt;
+      case PlaybackResult::Kind::kForeign:
+        return JournalInWay("the journal " + Shown(journal) +
+                            " beside it is of another file, or of this one before it was replaced; left alone: "
+                            "move it away to edit the file");
+      case PlaybackResult::Kind::kFailed: break;
+    }
+    FileOutcome failed = Failed(TransferErrorNumber(result.error), "the journal of an interrupted edit could not be "
+                                                                  "played back");
+    failed.untouched = false;
+    failed.journal_left = result.doing + ": " + std::strerror(result.error);
+    return failed;
+  }
+
+  static FileOutcome JournalInWay(std::string why) {
+    FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::kJournalInWay;
+    outcome.journal_left = std::move(why);
+    return outcome;
+  }
+
+  static std::string Shown(std::string_view name) { return TerminalText(name, /*utf8=*/false); }
+
   FileOutcome Edit() {
     if (path_.empty()) return NotFound();
     FileStatus named;
@@ -103,6 +191,13 @@ class FileEdit {
       return *skipped;
     }
     run_.Take(identity_, path_);
+    if (std::optional<FileOutcome> stopped = RecoverFirst()) return *stopped;
+    if (request_.recover) {
+      files_.CloseAll();
+      FileOutcome outcome = Counted(0);
+      outcome.recovery_run = true;
+      return outcome;
+    }
     const std::optional<int64_t> found = Search();
     if (!found) return LengthInvalid();
     if (request_.dry_run || *found == 0) return Counted(*found);
@@ -166,15 +261,37 @@ class FileEdit {
     length_ = files_.FileLength(kScheduleFile);
     WalkWrites writes;
     writes.unchanged_blocks_too = false;
+    if (request_.journal) {
+      journal_.emplace(disk_, files_, kScheduleFile, path_);
+      writes.put_block = [&](int64_t position, const std::string& block, const std::string& original) {
+        journal_->Put(position, block, original);
+      };
+    }
     writes.before_first_write = [&] {
       if (Backs()) MakeTheBackup();
+      if (journal_) BeginJournal();
       ThrowIfStopRequested();
       writing_ = true;
     };
     const std::optional<int64_t> count = Walk(writes, /*told=*/true);
+    if (journal_ && journal_->begun()) journal_->Finish();
     files_.CloseAll();
     if (!count) return LengthInvalid();
     return Counted(*count);
+  }
+
+  // After the backup, before the first byte of the file changes. A folder
+  // that takes no journal refuses the file: it is never edited unprotected
+  // unless that is asked for.
+  void BeginJournal() {
+    const std::optional<RecordLayout> layout = ChooseRecordLayout(length_);
+    const auto record_length = static_cast<uint32_t>(layout ? layout->record_length : 0);
+    const int e = journal_->Begin(record_length);
+    if (e == 0) return;
+    reason_ = "no rollback journal can be made beside it (" + PlainReason(e) +
+              "); --no-journal edits it without one";
+    refused_ = true;
+    RaiseRunTimeError(OpenErrorNumber(e));
   }
 
   void MakeTheBackup() {
@@ -238,6 +355,8 @@ class FileEdit {
     outcome.error_number = number;
     outcome.reason = std::move(reason);
     outcome.untouched = !writing_;
+    outcome.rolled_back = rolled_back_;
+    outcome.journal_left = journal_left_;
     outcome.in_backup = in_backup_;
     outcome.backup_path = backup_path_;
     return outcome;
@@ -281,6 +400,10 @@ class FileEdit {
   int64_t length_ = 0;
   std::string backup_path_;
   std::string reason_;
+  std::optional<JournaledWrites> journal_;
+  FileOutcome::Recovery recovery_ = FileOutcome::Recovery::kNone;
+  bool rolled_back_ = false;
+  std::string journal_left_;
 };
 
 }  // namespace

@@ -111,6 +111,7 @@ void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_ac
   entry.character_device = !HasPositions(status.kind);
   entry.write_protected = write_protected;
   entry.known_length = status.size;
+  entry.path = path.path;
   open_files_.push_back(std::move(entry));
 }
 

@@ -58,6 +58,15 @@ class RecordFiles {
   void CloseAllQuietly();
 
   bool IsOpen(int number) const { return Find(number) != nullptr; }
+  // Where the lines beside a report go: the rollback journal's recovery
+  // tells it there.
+  ErrorLines& errors() const { return errors_; }
+  // The path the file under the number was opened by (its journal lies
+  // beside it); empty when nothing is open under it.
+  std::string PathOf(int number) const {
+    const OpenFileEntry* entry = Find(number);
+    return entry == nullptr ? std::string() : entry->path;
+  }
   // The disk's descriptor of the open file, for the calls on the very file
   // that was opened and locked that this interface does not make (a backup's
   // copy of its attributes); -1 when nothing is open under the number.
@@ -80,6 +89,7 @@ class RecordFiles {
     // The file's length as last learnt: reads inside it must be whole.
     int64_t known_length = 0;
     int64_t tracked_position = 0;
+    std::string path;
   };
 
   OpenFileEntry* Find(int number);

@@ -13,6 +13,7 @@ namespace tovek {
 namespace {
 
 constexpr std::string_view kUnchanged = "; the file is unchanged";
+constexpr std::string_view kRolledBack = "; the edit was rolled back: the file is as it was";
 
 std::string Shown(std::string_view text) { return TerminalText(text, /*utf8=*/false); }
 
@@ -35,7 +36,15 @@ std::string CountLine(std::string_view file, int64_t count, bool dry_run) {
          (dry_run ? "would be" : (one ? "was" : "were")) + " replaced.";
 }
 
+// A put-back from the journal that failed: what the next run will do.
+std::string JournalLeft(const FileOutcome& outcome) {
+  return "; putting the file back failed (" + outcome.journal_left +
+         "): the file is part-edited, and the next run on it (or tovek --recover) finishes putting it back";
+}
+
 std::string FailureMessage(const FileOutcome& outcome) {
+  if (outcome.rolled_back) return WithReason(outcome.error_number, outcome.reason) + std::string(kRolledBack);
+  if (!outcome.journal_left.empty()) return WithReason(outcome.error_number, outcome.reason) + JournalLeft(outcome);
   if (outcome.in_backup) {
     return NumberedMessage(outcome.error_number) + " while making the backup " + Shown(outcome.backup_path) +
            (outcome.reason.empty() ? "" : ": " + outcome.reason) + std::string(kUnchanged);
@@ -51,11 +60,25 @@ std::string FailureMessage(const FileOutcome& outcome) {
   return WithReason(outcome.error_number, outcome.reason) + (outcome.untouched ? std::string(kUnchanged) : "");
 }
 
+// Under --recover, what was found.
+std::string RecoveryRunLine(std::string_view file, FileOutcome::Recovery recovery) {
+  switch (recovery) {
+    case FileOutcome::Recovery::kPlayedBack:
+      return Shown(file) + ": recovered: put back as it was before the interrupted edit.";
+    case FileOutcome::Recovery::kTornRemoved:
+      return Shown(file) + ": unchanged: the interrupted edit had not written to it; its journal was removed.";
+    case FileOutcome::Recovery::kNone: break;
+  }
+  return Shown(file) + ": no journal: nothing to recover.";
+}
+
 }  // namespace
 
 OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run) {
   switch (outcome.kind) {
-    case FileOutcome::Kind::kEdited: return {CountLine(file, outcome.count, dry_run), {}};
+    case FileOutcome::Kind::kEdited:
+      if (outcome.recovery_run) return {RecoveryRunLine(file, outcome.recovery), {}};
+      return {CountLine(file, outcome.count, dry_run), {}};
     case FileOutcome::Kind::kNotFound:
       return {{}, ErrorLine(file, FailureText(NumberedErrorKey(error::kFileNotFound)))};
     case FileOutcome::Kind::kLengthInvalid:
@@ -66,7 +89,18 @@ OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_
     case FileOutcome::Kind::kSkipped:
       if (outcome.same_as.empty()) return {{}, ErrorLine(file, "a backup made by this run; left alone")};
       return {{}, ErrorLine(file, "the same file as " + Shown(outcome.same_as) + ", named before; left alone")};
-    case FileOutcome::Kind::kStopped: return {{}, StopLine(file, outcome.signal, outcome.untouched)};
+    case FileOutcome::Kind::kStopped:
+      if (outcome.rolled_back) {
+        return {{}, ErrorLine(file, "stopped by " + SignalName(outcome.signal) +
+                                        "; the edit was rolled back: the file is as it was, and no further file "
+                                        "was edited")};
+      }
+      if (!outcome.journal_left.empty()) {
+        return {{}, ErrorLine(file, "stopped by " + SignalName(outcome.signal) + JournalLeft(outcome) +
+                                        "; no further file was edited")};
+      }
+      return {{}, StopLine(file, outcome.signal, outcome.untouched)};
+    case FileOutcome::Kind::kJournalInWay: return {{}, ErrorLine(file, outcome.journal_left)};
   }
   return {};
 }
@@ -77,8 +111,10 @@ int ExitCodeFor(const FileOutcome& outcome) {
     case FileOutcome::Kind::kSkipped: return exit_code::kEdited;
     case FileOutcome::Kind::kNotFound:
     case FileOutcome::Kind::kLengthInvalid:
-    case FileOutcome::Kind::kRefused: return exit_code::kNothingChanged;
-    case FileOutcome::Kind::kFailed: return outcome.untouched ? exit_code::kNothingChanged : exit_code::kFailed;
+    case FileOutcome::Kind::kRefused:
+    case FileOutcome::Kind::kJournalInWay: return exit_code::kNothingChanged;
+    case FileOutcome::Kind::kFailed:
+      return outcome.untouched || outcome.rolled_back ? exit_code::kNothingChanged : exit_code::kFailed;
     case FileOutcome::Kind::kStopped: return exit_code::kSignalBase + outcome.signal;
   }
   return exit_code::kFailed;

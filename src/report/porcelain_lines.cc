@@ -32,6 +32,7 @@ std::string_view StatusWord(PorcelainStatus status) {
     case PorcelainStatus::kInvalidLength: return "invalid-length";
     case PorcelainStatus::kFailed: return "failed";
     case PorcelainStatus::kSkipped: return "skipped";
+    case PorcelainStatus::kRecovered: return "recovered";
   }
   return "failed";
 }

@@ -13,7 +13,7 @@ namespace {
 // edit.
 bool WrittenPartWay(const FileOutcome& outcome) {
   return (outcome.kind == FileOutcome::Kind::kFailed || outcome.kind == FileOutcome::Kind::kStopped) &&
-         !outcome.untouched;
+         !outcome.untouched && !outcome.rolled_back;
 }
 
 }  // namespace
@@ -21,12 +21,15 @@ bool WrittenPartWay(const FileOutcome& outcome) {
 PorcelainStatus StatusFor(const FileOutcome& outcome) {
   switch (outcome.kind) {
     case FileOutcome::Kind::kEdited:
-      return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
+      if (outcome.count > 0) return PorcelainStatus::kEdited;
+      return outcome.recovery == FileOutcome::Recovery::kPlayedBack ? PorcelainStatus::kRecovered
+                                                                    : PorcelainStatus::kUntouched;
     case FileOutcome::Kind::kNotFound: return PorcelainStatus::kNotFound;
     case FileOutcome::Kind::kLengthInvalid: return PorcelainStatus::kInvalidLength;
     case FileOutcome::Kind::kRefused:
     case FileOutcome::Kind::kFailed:
-    case FileOutcome::Kind::kStopped: return PorcelainStatus::kFailed;
+    case FileOutcome::Kind::kStopped:
+    case FileOutcome::Kind::kJournalInWay: return PorcelainStatus::kFailed;
     case FileOutcome::Kind::kSkipped: return PorcelainStatus::kSkipped;
   }
   return PorcelainStatus::kFailed;
