@@ -258,8 +258,8 @@ TEST_F(CommandLineRunTest, JournaledFailuresLeaveTheFileAsItWas) {
       {"SyncOfTheFile", Op::kSync, 2, EIO,
        "tovek: /w/A.SCH: Device I/O error (error 57); the edit was rolled back: the file is as it was\n"},
       {"WriteOfTheJournal", Op::kWrite, 2, ENOSPC,
-       "tovek: /w/A.SCH: Disk full (error 61): writing the journal " + journal +
-           ": No space left on device; the file is unchanged\n"},
+       "tovek: /w/A.SCH: Disk full (error 61): no rollback journal can be made beside it (writing the journal " +
+           journal + ": No space left on device); --no-journal edits it without one; the file is unchanged\n"},
       {"SyncOfTheJournal", Op::kSync, 1, EIO,
        "tovek: /w/A.SCH: Device I/O error (error 57): syncing the journal " + journal +
            ": Input/output error; the file is unchanged\n"},

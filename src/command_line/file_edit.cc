@@ -127,6 +127,7 @@ class FileEdit {
     FileStatus found;
     if (disk_.PathStatus(journal, &found) < 0) return std::nullopt;
     if (request_.dry_run) {
+      files_.CloseAll();
       return JournalInWay("an interrupted edit left its journal " + Shown(journal) +
                           "; tovek --recover puts the file back first");
     }

@@ -39,6 +39,11 @@ int JournaledWrites::Begin(uint32_t record_length) {
 
 void JournaledWrites::FailJournal(int error, std::string doing) {
   failure_ = doing + " " + journal_path_ + ": " + std::strerror(error);
+  // A full folder takes the journal's name but not its records: the file
+  // is refused as where no journal can be made at all.
+  if (!file_written_ && (error == ENOSPC || error == EDQUOT)) {
+    failure_ = "no rollback journal can be made beside it (" + failure_ + "); --no-journal edits it without one";
+  }
   RaiseRunTimeError(TransferErrorNumber(error));
 }
 
