@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <iterator>
 
@@ -140,7 +141,7 @@ TEST(JournalRun, NextRunAfterAKillRecoversFirst) {
     const RunResult next = RunIn(dir, arguments);
     EXPECT_EQ(next.output, "BIG.SCH: 32766 strings were replaced.\n");
     EXPECT_EQ(next.error_output,
-              "tovek: BIG.SCH: recovered: put back as it was before an interrupted edit (2128 records from its "
+              "tovek: BIG.SCH: recovered: put back as it was before an interrupted edit (912 records from its "
               "journal)\n");
     EXPECT_EQ(next.exit_code, 0);
     Files expected = {{"BIG.SCH", LargestEdited(big)}};
@@ -258,6 +259,45 @@ TEST(JournalRun, FolderThatTakesNoJournalRefusesTheFile) {
   EXPECT_EQ(unprotected.exit_code, 0);
   std::ifstream in(disk.Join("A.SCH"), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kWeekEdited);
+}
+
+// The journal holds one round and the blocks it covers: an edit of every
+// record of the largest file stays under 4 MiB resident. The peak is read
+// from the program's own memory as it removes the journal, every round
+// written (a child's peak as wait4 gives it counts the forked test too).
+TEST(JournalRun, ResidentMemoryStaysUnderFourMebibytes) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers' run-time takes memory of its own";
+  ScratchDir dir;
+  ScratchDir streams;
+  dir.Write("BIG.SCH", LargestFile());
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::raise(SIGSTOP);
+    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
+              ExecExtras{{"abc", "xyz", "BIG.SCH"}, -1});
+  }
+  ::close(input);
+  ::close(output);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  const bool following = FollowCalls(child);
+  ::kill(child, SIGCONT);
+  const bool ending = following && FreezeAtCalls(child, {CallMark{SYS_unlink, -1, CallEdge::kEntry}});
+  std::ifstream proc("/proc/" + std::to_string(child) + "/status");
+  long peak_kib = -1;
+  for (std::string line; std::getline(proc, line);) {
+    if (line.starts_with("VmHWM:")) peak_kib = std::stol(line.substr(6));
+  }
+  ::kill(child, SIGCONT);
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(ending) << "the program never removed its journal";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(peak_kib, 0);
+  EXPECT_LT(peak_kib, 4 * 1024) << "KiB";
+  EXPECT_EQ(dir.Read("BIG.SCH"), LargestEdited(LargestFile()));
 }
 
 }  // namespace

@@ -319,7 +319,7 @@ TEST(CrashState, EditOfEveryRecordAcrossPagesIsAllOrNothing) {
   EXPECT_GT(figures.whole_after, 0);
 }
 
-// More changed records than one round holds: three rounds, each durable
+// More changed records than one round holds: six rounds, each durable
 // before its blocks are written.
 TEST(CrashState, EditInRoundsIsAllOrNothing) {
   const std::string before = Schedule(6000, 430, [](size_t r) { return "abc " + std::to_string(r); });

@@ -54,7 +54,7 @@ TEST(JournalFormatTest, RoundStaysUnderItsBound) {
     round.Add(static_cast<int64_t>(added) + 2, std::string(430, 'x'));
     ++added;
   }
-  EXPECT_GT(added, 2000u);
+  EXPECT_GT(added, 1000u);
   EXPECT_LE(round.Seal().size(), kJournalRoundBytes);
   // A head that claims more than a round may hold is no round's.
   std::string head = round.Seal().substr(0, kRoundHeadBytes);

@@ -107,8 +107,9 @@ void JournaledWrites::WriteBlocks() {
       for (int b = 0; b < 8; ++b) number |= int64_t{static_cast<uint8_t>(entries[at + static_cast<size_t>(b)])} << (8 * b);
       original_.replace(static_cast<size_t>(number - first_record) * length, length, entries.substr(at + 8, length));
     }
+    block_.assign(block);
     file_written_ = true;
-    files_.WriteAt(number_, waiting.position, std::string(block), original_, length);
+    files_.WriteAt(number_, waiting.position, block_, original_, length);
   }
 }
 

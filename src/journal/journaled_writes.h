@@ -84,8 +84,10 @@ class JournaledWrites {
   std::optional<JournalRound> round_;
   std::string waiting_bytes_;
   std::vector<Waiting> waiting_;
-  // A block as it was read, rebuilt for the write's put-back of a cut record.
+  // A block as it was read, rebuilt for the write's put-back of a cut record,
+  // and the block itself, as the write takes it.
   std::string original_;
+  std::string block_;
   std::string failure_;
 };
 
