@@ -47,8 +47,8 @@ bool Rewritten(const std::string& path) {
 }
 
 // The program on `arguments` in `dir`, held at its start and followed, then
-// frozen just after its first write to `file` has returned: the journal's
-// first round is durable, and one block of the file is written.
+// frozen just after its first write to `file` has returned: the journal is
+// durable, and one block of the file is written.
 struct Frozen {
   pid_t child = -1;
   bool frozen = false;
@@ -73,9 +73,10 @@ Frozen StartAndFreeze(const ScratchDir& dir, const ScratchDir& streams, const st
   if (::waitpid(frozen.child, &status, WUNTRACED) != frozen.child || !WIFSTOPPED(status)) return frozen;
   const bool following = FollowCalls(frozen.child);
   ::kill(frozen.child, SIGCONT);
-  // The journal's header, its first round, then the file's first block.
-  const CallMark write = AfterCall(SYS_pwrite64);
-  frozen.frozen = following && FreezeAtCalls(frozen.child, {write, write, write}) && Rewritten(dir.Join(file));
+  // The journal's sync, its folder's, then the file's first block.
+  const CallMark sync = AfterCall(SYS_fsync);
+  frozen.frozen = following && FreezeAtCalls(frozen.child, {sync, sync, AfterCall(SYS_pwrite64)}) &&
+                  Rewritten(dir.Join(file));
   return frozen;
 }
 
@@ -141,7 +142,7 @@ TEST(JournalRun, NextRunAfterAKillRecoversFirst) {
     const RunResult next = RunIn(dir, arguments);
     EXPECT_EQ(next.output, "BIG.SCH: 32766 strings were replaced.\n");
     EXPECT_EQ(next.error_output,
-              "tovek: BIG.SCH: recovered: put back as it was before an interrupted edit (912 records from its "
+              "tovek: BIG.SCH: recovered: put back as it was before an interrupted edit (32766 records from its "
               "journal)\n");
     EXPECT_EQ(next.exit_code, 0);
     Files expected = {{"BIG.SCH", LargestEdited(big)}};

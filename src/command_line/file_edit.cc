@@ -106,7 +106,7 @@ class FileEdit {
   // is put back while the file is still open and locked.
   void RollBackIfJournaled() {
     if (!journal_ || !journal_->begun()) return;
-    const bool written = journal_->file_written();
+    const bool written = writing_;
     if (!journal_->failure().empty()) reason_ = journal_->failure();
     const PlaybackResult result = journal_->RollBack();
     if (result.kind == PlaybackResult::Kind::kFailed) {
@@ -256,29 +256,49 @@ class FileEdit {
   }
 
   // The edit itself: opened for writing and locked; each block that changes
-  // is written, the backup made just before the first.
+  // is written, the backup made just before the first. With the journal, a
+  // first walk journals the old records the edit will change (the backup is
+  // made before it), and only once they are durable does the second write.
   FileOutcome Replace() {
     OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
     length_ = files_.FileLength(kScheduleFile);
+    if (request_.journal) {
+      const std::optional<int64_t> journaled = Journal();
+      if (!journaled || !journal_->begun()) {
+        files_.CloseAll();
+        return journaled ? Counted(*journaled) : LengthInvalid();
+      }
+    }
     WalkWrites writes;
     writes.unchanged_blocks_too = false;
-    if (request_.journal) {
-      journal_.emplace(disk_, files_, kScheduleFile, path_);
-      writes.put_block = [&](int64_t position, const std::string& block, const std::string& original) {
-        journal_->Put(position, block, original);
-      };
-    }
     writes.before_first_write = [&] {
-      if (Backs()) MakeTheBackup();
-      if (journal_) BeginJournal();
+      if (Backs() && !journal_) MakeTheBackup();
       ThrowIfStopRequested();
       writing_ = true;
     };
     const std::optional<int64_t> count = Walk(writes, /*told=*/true);
-    if (journal_ && journal_->begun()) journal_->Finish();
+    if (journal_) journal_->Finish();
     files_.CloseAll();
     if (!count) return LengthInvalid();
     return Counted(*count);
+  }
+
+  // The first walk: nothing of the file is written. The count, or nullopt
+  // for a length that fits no record length.
+  std::optional<int64_t> Journal() {
+    journal_.emplace(disk_, files_, kScheduleFile, path_);
+    WalkWrites journaling;
+    journaling.unchanged_blocks_too = false;
+    journaling.put_block = [&](int64_t position, const std::string& block, const std::string& original) {
+      journal_->Put(position, block, original);
+    };
+    journaling.before_first_write = [&] {
+      if (Backs()) MakeTheBackup();
+      BeginJournal();
+    };
+    const std::optional<int64_t> count = Walk(journaling, /*told=*/false);
+    if (count && journal_->begun()) journal_->MakeDurable();
+    return count;
   }
 
   // After the backup, before the first byte of the file changes. A folder

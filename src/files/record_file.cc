@@ -234,6 +234,13 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
 }
 
 // Syncs what was written, then closes. Returns the first errno, or 0.
+void RecordFiles::Sync(int number) {
+  OpenFileEntry& entry = Require(number);
+  if (!entry.written || entry.character_device) return;
+  if (const int synced = disk_.Sync(entry.fd); synced < 0) RaiseRunTimeError(TransferErrorNumber(-synced));
+  entry.written = false;
+}
+
 int RecordFiles::CloseEntry(const OpenFileEntry& entry) {
   int first_error = 0;
   if (entry.written && !entry.character_device) {

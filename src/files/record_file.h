@@ -52,6 +52,9 @@ class RecordFiles {
   // raised names, given the record length, the record left half edited.
   void WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced = {},
                size_t record_length = 0);
+  // Makes the records written so far durable now, so that the close has
+  // none left to sync: the rollback journal is removed only after this.
+  void Sync(int number);
   // Makes written records durable and closes every open file.
   void CloseAll();
   // The same, for the ending after a failure: nothing more is raised.

@@ -36,12 +36,10 @@ inline constexpr size_t kRoundHeadBytes = 16;
 inline constexpr size_t kChecksumBytes = 8;
 
 // The most bytes one round takes, its head and checksum included. The edit
-// holds one round and the blocks it covers (at most as many bytes again) in
-// memory, and the put-back reads one round at a time, so this bounds the
-// memory of both whatever the size of the file: with the walk's own two
-// blocks the program stays under 4 MiB resident (a round of a mebibyte
-// took it just over). A round is also one sync of the journal; half a
-// mebibyte of records keeps that sync's cost small beside the writing.
+// holds one round in memory and the put-back reads one round at a time, so
+// this bounds the memory of both whatever the size of the file: with the
+// walk's own two blocks the program stays well under 4 MiB resident. The
+// rounds are synced once, together, so their size costs no syncs.
 inline constexpr size_t kJournalRoundBytes = size_t{512} << 10;
 
 // A checksum of `bytes`, different for a different `seed`.

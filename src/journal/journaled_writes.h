@@ -1,21 +1,20 @@
-// The edit's writes, made all or nothing by a rollback journal. The walk
-// hands over each block it has changed; the old bytes of its changed records
-// go into the round, and the blocks wait. When the round is full, and at
-// the end, the round is appended to the journal and synced (the journal's
-// folder too, the first time), and only then are its blocks written in
-// place. After the last, the file is synced, the journal removed and the
-// folder synced: the edit is done only then. Stopped or failed before that,
-// the journal is played back and the file is as it was.
+// The edit's old records, made durable in a rollback journal before the
+// file changes. The edit walks the file twice under its lock: the first walk
+// hands over each block it would change, and the old bytes of its changed
+// records go into rounds appended to the journal; once the journal and its
+// folder are synced, the second walk writes the blocks in place. After it,
+// the file is synced, the journal removed and the folder synced: the edit is
+// done only then. Stopped or failed before that, the journal is played back
+// and the file is as it was.
 //
-// Memory: one round (at most kJournalRoundBytes) and the blocks it covers
-// (at most as many bytes again), whatever the size of the file.
+// Memory: one round, at most kJournalRoundBytes, whatever the size of the
+// file; and four syncs whatever the size of the edit.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "files/disk_interface.h"
 #include "files/record_file.h"
@@ -35,36 +34,28 @@ class JournaledWrites {
   // Makes the journal, empty, beside the file; the file is not touched.
   // 0, or the errno that refused it.
   int Begin(uint32_t record_length);
-  // The block at the 1-based `position` as the walk changed it, and as it
-  // was read. A failure to journal is raised as a RunTimeError, after
-  // `failure()` is set.
+  // The block at the 1-based `position` as the walk would change it, and as
+  // it is: the old bytes of each record that changes are journaled. A
+  // failure to journal is raised as a RunTimeError, after `failure()` is
+  // set.
   void Put(int64_t position, std::string_view block, std::string_view original);
-  // Writes what waits, and ends the journal as above. Raises as Put does.
+  // Writes the last round and syncs the journal and its folder: from here on
+  // the file may be written. Raises as Put does.
+  void MakeDurable();
+  // After the file's last write: syncs it, removes the journal and syncs the
+  // folder. Raises as Put does.
   void Finish();
-  // After a stop or a failure: what waits is dropped, and what was written
-  // is put back.
+  // After a stop or a failure: what was written of the file is put back.
   PlaybackResult RollBack();
 
   bool begun() const { return begun_; }
-  // Some block has been written in place.
-  bool file_written() const { return file_written_; }
   // What failed, in words, for the file's line: empty when the file's own
   // write failed.
   const std::string& failure() const { return failure_; }
   const std::string& journal_path() const { return journal_path_; }
 
  private:
-  // A block waiting for its round to be durable.
-  struct Waiting {
-    int64_t position;
-    size_t offset;  // where its bytes are in waiting_bytes_
-    size_t size;
-    size_t first_entry;  // where its changed records' entries begin in the round
-    size_t entries;
-  };
-
-  void FlushRound();
-  void WriteBlocks();
+  void WriteRound();
   [[noreturn]] void FailJournal(int error, std::string doing);
   void CloseJournal();
 
@@ -80,14 +71,7 @@ class JournaledWrites {
   bool begun_ = false;
   int64_t journal_size_ = 0;
   uint64_t rounds_ = 0;
-  bool file_written_ = false;
   std::optional<JournalRound> round_;
-  std::string waiting_bytes_;
-  std::vector<Waiting> waiting_;
-  // A block as it was read, rebuilt for the write's put-back of a cut record,
-  // and the block itself, as the write takes it.
-  std::string original_;
-  std::string block_;
   std::string failure_;
 };
 

@@ -27,8 +27,9 @@ std::string Records(size_t count, char fill) {
 }
 
 // A file of `count` records, and the edit of some of them handed over in
-// blocks as the walk hands them: every record `every`-th from the second
-// gets a '#' at its start.
+// blocks as the first walk hands them: every record `every`-th from the
+// second gets a '#' at its start. The second walk's writes are made here
+// as one.
 class JournaledWritesTest : public testing::Test {
  protected:
   void SetUpFile(size_t count) {
@@ -56,6 +57,11 @@ class JournaledWritesTest : public testing::Test {
     return after;
   }
 
+  // The edit's own writes, once the journal is durable.
+  void WriteInPlace(const std::string& after) {
+    files.WriteAt(1, static_cast<int64_t>(kLength) + 1, after.substr(kLength), before.substr(kLength), kLength);
+  }
+
   PlaybackResult PlayBack() {
     JournalIdentity now;
     EXPECT_EQ(IdentityOf(disk, files.DescriptorOf(1), now), 0);
@@ -76,12 +82,14 @@ TEST_F(JournaledWritesTest, FinishedEditKeepsTheOrderOfDurability) {
   ASSERT_EQ(writes.Begin(kLength), 0);
   const size_t first_call = disk.calls().size();
   const std::string after = PutAll(writes, 3);
+  writes.MakeDurable();
+  WriteInPlace(after);
   writes.Finish();
   EXPECT_EQ(disk.Bytes(kPath), after);
   EXPECT_FALSE(disk.Exists(kJournal));
   const std::vector<Op> ops(disk.calls().begin() + static_cast<long>(first_call), disk.calls().end());
-  // Header and round, the journal's sync, the folder's, the file's one
-  // block, the file's sync, the journal's close and removal, the folder.
+  // Header and round, the journal's sync, the folder's, the file's write,
+  // the file's sync, the journal's close and removal, the folder.
   std::vector<Op> without_status;
   for (Op op : ops) {
     if (op != Op::kStatus) without_status.push_back(op);
@@ -91,22 +99,25 @@ TEST_F(JournaledWritesTest, FinishedEditKeepsTheOrderOfDurability) {
   EXPECT_EQ(without_status, expected);
 }
 
-// More changed records than a round holds: several rounds, each synced
-// before its blocks are written, none larger than the bound.
+// More changed records than a round holds: several rounds, none larger
+// than the bound, and one sync for all of them.
 TEST_F(JournaledWritesTest, LargeEditGoesInBoundedRounds) {
   SetUpFile(12000);
   JournaledWrites writes(disk, files, 1, kPath);
   ASSERT_EQ(writes.Begin(kLength), 0);
   const size_t first_transfer = disk.transfers().size();
-  const std::string after = PutAll(writes, 1);
-  writes.Finish();
-  EXPECT_EQ(disk.Bytes(kPath), after);
+  PutAll(writes, 1);
+  writes.MakeDurable();
+  // 11,999 changed records of 218 bytes each: five rounds at least, after
+  // the header.
+  ASSERT_GE(disk.transfers().size() - first_transfer, 1u + 5u);
   for (size_t i = first_transfer; i < disk.transfers().size(); ++i) {
+    EXPECT_EQ(disk.transfers()[i].op, Op::kWrite);
     EXPECT_LE(disk.transfers()[i].size, kJournalRoundBytes);
   }
-  // 11,999 changed records of 218 bytes each in the journal: three rounds
-  // at least, a sync each, and the file's own.
-  EXPECT_GE(disk.CallCount(Op::kSync), 3 + 1);
+  EXPECT_EQ(disk.CallCount(Op::kSync), 1);
+  EXPECT_EQ(disk.CallCount(Op::kSyncDirectory), 1);
+  EXPECT_EQ(disk.Bytes(kPath), before);
 }
 
 // Stopped or failed part-way: the rounds written are put back, the ones
@@ -115,8 +126,9 @@ TEST_F(JournaledWritesTest, RollBackPutsBackWhatWasWritten) {
   SetUpFile(12000);
   JournaledWrites writes(disk, files, 1, kPath);
   ASSERT_EQ(writes.Begin(kLength), 0);
-  PutAll(writes, 1);
-  ASSERT_TRUE(writes.file_written());
+  const std::string after = PutAll(writes, 1);
+  writes.MakeDurable();
+  WriteInPlace(after);
   ASSERT_NE(disk.Bytes(kPath), before);
   const PlaybackResult result = writes.RollBack();
   EXPECT_EQ(result.kind, Kind::kPlayedBack);
@@ -132,7 +144,9 @@ TEST_F(JournaledWritesTest, JournalLeftByKilledRunIsPlayedBack) {
   {
     JournaledWrites writes(disk, files, 1, kPath);
     ASSERT_EQ(writes.Begin(kLength), 0);
-    PutAll(writes, 2);
+    const std::string after = PutAll(writes, 2);
+    writes.MakeDurable();
+    WriteInPlace(after);
   }
   ASSERT_TRUE(disk.Exists(kJournal));
   ASSERT_NE(disk.Bytes(kPath), before);
@@ -149,10 +163,12 @@ TEST_F(JournaledWritesTest, TornLastRoundIsPassedOver) {
   {
     JournaledWrites writes(disk, files, 1, kPath);
     ASSERT_EQ(writes.Begin(kLength), 0);
-    PutAll(writes, 1);
+    const std::string after = PutAll(writes, 1);
+    writes.MakeDurable();
+    WriteInPlace(after);
   }
-  // The blocks of the last round that was written in place are undone by
-  // hand, as if its own journal round, cut here, had never been durable.
+  // The journal's last round cut short: a whole journal has no such round,
+  // but one cut so is passed over, and the rounds before it put back.
   const std::string journal = disk.Bytes(kJournal);
   const std::string edited = disk.Bytes(kPath);
   disk.AddFile(kJournal, journal.substr(0, journal.size() - 100));
@@ -199,9 +215,8 @@ TEST_F(JournaledWritesTest, JournalFailuresComeBeforeTheFilesWrites) {
   ASSERT_EQ(writes.Begin(kLength), 0);
   PutAll(writes, 3);
   disk.FailCall(Op::kSync, 1, EIO);
-  EXPECT_THROW(writes.Finish(), RunTimeError);
+  EXPECT_THROW(writes.MakeDurable(), RunTimeError);
   EXPECT_EQ(writes.failure(), std::string("syncing the journal ") + kJournal + ": Input/output error");
-  EXPECT_FALSE(writes.file_written());
   EXPECT_EQ(disk.Bytes(kPath), before);
   // The round may be whole though its sync failed: put back, it writes
   // the bytes the file still holds.
