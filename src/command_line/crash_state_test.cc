@@ -319,8 +319,8 @@ TEST(CrashState, EditOfEveryRecordAcrossPagesIsAllOrNothing) {
   EXPECT_GT(figures.whole_after, 0);
 }
 
-// More changed records than one round holds: six rounds, each durable
-// before its blocks are written.
+// More changed records than one round holds: six rounds, all durable
+// before the file's first write.
 TEST(CrashState, EditInRoundsIsAllOrNothing) {
   const std::string before = Schedule(6000, 430, [](size_t r) { return "abc " + std::to_string(r); });
   const Figures figures = CrashEveryWhere(before, {"abc", "xyz", kFile}, 12, 24);
