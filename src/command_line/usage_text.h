@@ -78,10 +78,11 @@ inline constexpr std::string_view kUsageText =
     "leaves FILE as it was, put back at once or by the next run on it.\n"
     "\n"
     "Exit status: 0 every FILE edited (or searched without a match); 1 a FILE left\n"
-    "unchanged: not found, of an invalid length, refused, or failed before its\n"
-    "first write; 2 a usage mistake; 3 a numbered failure after a FILE's first\n"
-    "write (the FILE is left in whole records); 4 standard output could not be\n"
-    "written; 128+N stopped by signal N. The highest counts.\n";
+    "unchanged: not found, of an invalid length, refused, failed before its first\n"
+    "write, or rolled back; 2 a usage mistake; 3 a numbered failure after a FILE's\n"
+    "first write that could not be rolled back (the next run finishes it); 4\n"
+    "standard output could not be written; 128+N stopped by signal N. The highest\n"
+    "counts.\n";
 
 inline constexpr std::string_view kUsageHint = "Try 'tovek --help' for more information.";
 
