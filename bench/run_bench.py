@@ -111,6 +111,12 @@ MAX_SPARSE_VS_DD = 0.75  # on the disk only: a tmpfs write is a copy in memory
 # Of each linkage of the C++ runtime, against a do-nothing C++ program linked
 # the same way: the program adds nothing to its runtime's own start.
 MAX_START_VS_NOTHING = 1.1
+# The rollback journal: a second write of the changed records and four syncs.
+MAX_JOURNAL_EVERY_VS_DD_DISK = 2.2
+MAX_JOURNAL_EVERY_VS_DD_TMPFS = 2.5
+MAX_JOURNAL_SPARSE_VS_DD_DISK = 0.8
+JOURNAL_ROUNDS = 15
+JOURNAL_SEED = 29
 START_RUNS = 400
 # Block sizes of the sweep, in bytes; each is rounded down to whole records.
 SWEEP_BYTES = (4096, 16384, 32768, 65536, 131072, 262144, 524288, 1048576, 4194304)
@@ -609,6 +615,83 @@ class Bench:
         if directory == os.path.join(self.scratch, "tmpfs"):
             subprocess.run(["umount", directory], capture_output=True)
 
+    def run_journal(self):
+        """The journaled command-line edit against dd on the same file, on a tmpfs and on the disk."""
+        self.say(f"Rollback journal: {LIMIT_COUNT:,} records of {LIMIT_LENGTH} bytes, {JOURNAL_ROUNDS} rounds, "
+                 f"interleaved; verdicts on the median of each round's ratio to dd bs=1M on the same file.")
+        for where, directory, on_disk in self.limit_places():
+            try:
+                self.say(f"On {where}:")
+                self.report_journal(where, self.measure_journal(directory), on_disk)
+            finally:
+                shutil.rmtree(directory, ignore_errors=True)
+                self.unmount_tmpfs(directory)
+        self.say()
+
+    def measure_journal(self, directory):
+        """Each round: dd and the edit of every record on one file, the same for a file with one record in
+        1,000 changed, and a file without a match with and without the journal. Every edit changes what it
+        matches: the replacement swaps the letter case of the last one."""
+        paths, expected = {}, {}
+        for density in ("one", "sparse", "none"):
+            paths[density] = os.path.join(directory, f"J{density.upper()}.SCH")
+            out = subprocess.run([self.generator, paths[density], str(LIMIT_LENGTH), str(LIMIT_COUNT), density],
+                                 check=True, capture_output=True, text=True)
+            expected[density] = int(out.stdout.strip())
+        last = {"one": "monday", "sparse": "monday"}
+
+        def edit(density, *options):
+            last[density] = swapped_case(last[density])
+            return [self.tovek, *options, "monday", last[density], paths[density]]
+
+        runs = {
+            "dd every": lambda: ["dd", f"if={paths['one']}", f"of={paths['one']}", "bs=1M", "conv=notrunc,fsync",
+                                 "status=none"],
+            "edit every": lambda: edit("one"),
+            "dd sparse": lambda: ["dd", f"if={paths['sparse']}", f"of={paths['sparse']}", "bs=1M",
+                                  "conv=notrunc,fsync", "status=none"],
+            "edit sparse": lambda: edit("sparse"),
+            "no match": lambda: [self.tovek, "monday", "MONDAY", paths["none"]],
+            "no match, --no-journal": lambda: [self.tovek, "--no-journal", "monday", "MONDAY", paths["none"]],
+        }
+        counts = {"edit every": expected["one"], "edit sparse": expected["sparse"], "no match": 0,
+                  "no match, --no-journal": 0}
+        seconds = {label: [] for label in runs}
+        output_path = os.path.join(directory, "journal.out")
+        order = random.Random(JOURNAL_SEED)
+        for rnd in range(JOURNAL_ROUNDS + 1):
+            for label in order.sample(list(runs), len(runs)):
+                took = timed_run(runs[label](), directory, None, output_path if label in counts else None)
+                if label in counts and command_line_count(output_path) != counts[label]:
+                    raise RuntimeError(f"{label}: not {counts[label]} replacements")
+                left = [name for name in os.listdir(directory) if name.endswith(".tovek-journal")]
+                if left:
+                    raise RuntimeError(f"{label} left a journal: {left}")
+                if rnd > 0:
+                    seconds[label].append(took)
+        return {label: Command(label, [], None) for label in runs}, seconds
+
+    def report_journal(self, where, measured, on_disk):
+        """The medians, and a verdict on each line of the journal's cost."""
+        commands, seconds = measured
+        for label, command in commands.items():
+            command.seconds = seconds[label]
+            self.say(f"  {label:<24}{command.median_ms():>9.2f} ms")
+        self.lines += ["", f"Rollback journal on {where}", "", "| Command | median ms |", "| --- | --- |"]
+        self.lines += [f"| {label} | {c.median_ms():.2f} |" for label, c in commands.items()]
+        every = paired_ratio(commands["edit every"], commands["dd every"])
+        sparse = paired_ratio(commands["edit sparse"], commands["dd sparse"])
+        limit = MAX_JOURNAL_EVERY_VS_DD_DISK if on_disk else MAX_JOURNAL_EVERY_VS_DD_TMPFS
+        self.check(every <= limit, f"{where}: journaled edit, every record changed: edit / dd bs=1M {every:.3f} "
+                                   f"<= {limit}")
+        if on_disk:
+            self.check(sparse <= MAX_JOURNAL_SPARSE_VS_DD_DISK,
+                       f"{where}: journaled edit, one record in 1,000 changed: edit / dd bs=1M {sparse:.3f} <= "
+                       f"{MAX_JOURNAL_SPARSE_VS_DD_DISK}")
+        else:
+            self.say(f"  (one record in 1,000 changed: edit / dd bs=1M {sparse:.3f}; no target on a tmpfs)")
+        self.no_dearer("no match", "no match, --no-journal", "no match, --no-journal", dict(commands), where)
+
     def run_start(self):
         """tovek --version with each linkage of the C++ runtime against a do-nothing C++ program linked the same
         way, and against a do-nothing C program."""
@@ -672,6 +755,7 @@ def main():
     parser.add_argument("--quick", action="store_true",
                         help="9 runs (3 of a command that takes over 0.5 s); 430-byte records; the two large counts")
     parser.add_argument("--block-sweep", action="store_true", help="only the cost of each block size")
+    parser.add_argument("--journal-only", action="store_true", help="only the rollback journal's cost")
     parser.add_argument("--limits-only", action="store_true",
                         help="only the search alone, the limits on both file systems, the start-up and the memory")
     parser.add_argument("--scratch", help="where the files are made (default BUILD_DIR/bench-scratch), for "
@@ -692,8 +776,13 @@ def main():
         bench.sweep_blocks()
         shutil.rmtree(scratch, ignore_errors=True)
         return 0
+    if args.journal_only:
+        bench.run_journal()
+        shutil.rmtree(scratch, ignore_errors=True)
+        return 1 if bench.failures else 0
     bench.run_micro(args.quick)
     bench.run_limits()
+    bench.run_journal()
     bench.run_start()
     if args.limits_only:
         bench.report_memory()

@@ -792,9 +792,10 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
   }
 }
 
-// A stop in the middle of a file's walk ends it after a whole record; the
-// files after it are left alone. Every signal whose default ends a process
-// is such a stop; SIGPIPE and SIGXFSZ sent from outside end nothing.
+// Without the journal, a stop in the middle of a file's walk ends it after
+// a whole record; the files after it are left alone. Every signal whose
+// default ends a process is such a stop; SIGPIPE and SIGXFSZ sent from
+// outside end nothing.
 TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
   std::vector<NamedSignal> signals = EndingSignals();
   signals.push_back({SIGINT, "SIGINT"});
@@ -806,7 +807,7 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
     dir.Write("A.SCH", kWeek);
     const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const pid_t child = Start(dir, {"abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
+    const pid_t child = Start(dir, {"--no-journal", "abc", "xyz", "BIG.SCH", "A.SCH"}, output, errors, /*held=*/true);
     const bool following = FollowCalls(child);
     ::kill(child, SIGCONT);
     ::close(output);
@@ -949,7 +950,8 @@ TEST(CommandLineSignal, FailedWriteSignalsFromOutsideEndNothing) {
   const std::string big = LargestFile();
   dir.Write("BIG.SCH", big);
   bool following = false;
-  const pid_t child = StartFollowed(dir, streams, {"abc", "xyz", "BIG.SCH"}, following);
+  // Without the journal, the walk's first write is the file's.
+  const pid_t child = StartFollowed(dir, streams, {"--no-journal", "abc", "xyz", "BIG.SCH"}, following);
   const bool walking = following && FreezeInTheWalk(child, dir.Join("BIG.SCH"));
   ::kill(child, SIGPIPE);
   ::kill(child, SIGXFSZ);
@@ -1069,7 +1071,11 @@ TEST(CommandLineSignal, VerboseLinesOfABlockAreOutBeforeTheBlockIsWritten) {
     for (const char* operand : {"abc", "xyz", "BIG.SCH"}) arguments.emplace_back(operand);
     bool following = false;
     const pid_t child = StartFollowed(dir, streams, arguments, following);
-    const bool at_write = following && FreezeAtCalls(child, {CallMark{SYS_pwrite64, -1, CallEdge::kEntry}});
+    // The journal's writes come first, then its sync and its folder's; the
+    // next write is the file's first block.
+    const bool at_write =
+        following && FreezeAtCalls(child, {AfterCall(SYS_fsync), AfterCall(SYS_fsync),
+                                           CallMark{SYS_pwrite64, -1, CallEdge::kEntry}});
     const std::string before_write = streams.Read("output");
     ::kill(child, SIGCONT);
     EXPECT_EQ(ExitCodeOf(child), 0) << c.name;
@@ -1089,7 +1095,9 @@ TEST(CommandLineSignal, VerboseLinesOfABlockAreOutBeforeTheBlockIsWritten) {
 }
 
 // Another program, ignoring the lock, cuts the file to 10 records just after
-// the edit has read its second block (the search has read every block):
+// the edit has read its second block (the search has read every block;
+// without the journal, whose put-back would not grow the file either, but
+// whose first write comes later):
 // that block is not written back past the new end, the walk ends with the
 // report of a read that comes up short, and the file does not grow again.
 TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
@@ -1099,7 +1107,7 @@ TEST(CommandLineSignal, FileCutShortDuringTheWalkIsNotGrownAgain) {
   dir.Write("BIG.SCH", big);
   dir.Write("A.SCH", kWeek);
   bool following = false;
-  const pid_t child = StartFollowed(dir, streams, {"abc", "xyz", "BIG.SCH", "A.SCH"}, following);
+  const pid_t child = StartFollowed(dir, streams, {"--no-journal", "abc", "xyz", "BIG.SCH", "A.SCH"}, following);
   // The edit's first write, then its next read.
   const bool walking = following && FreezeAtCalls(child, {AfterCall(SYS_pwrite64), AfterCall(SYS_pread64)});
   const off_t cut = 10 * static_cast<off_t>(kWalkRecordLength);

@@ -171,6 +171,8 @@ std::optional<ParsedArguments> Apply(Option option, std::optional<std::string_vi
     case Option::kMatchCase: scan.edit.rule.match_case = true; break;
     case Option::kPorcelain: scan.edit.porcelain = true; break;
     case Option::kNull: scan.edit.null_ends = true; break;
+    case Option::kNoJournal: scan.edit.journal = false; break;
+    case Option::kRecover: scan.edit.recover = true; break;
     case Option::kColour: {
       // Alone, as with grep: colours at a terminal.
       const std::optional<ColourWhen> when = value ? ParseColourWhen(*value) : ColourWhen::kAuto;
@@ -360,11 +362,26 @@ std::string ResolveBackup(const Scan& scan, const BackupDefaults& defaults, Edit
   return {};
 }
 
+// --recover takes FILEs only, named or listed.
+ParsedArguments RecoverFiles(Scan& scan) {
+  if (scan.edit.files0_from && !scan.operands.empty()) {
+    return Mistake("extra operand '" + Shown(scan.operands[0]) +
+                   "': FILE operands cannot be combined with --files0-from");
+  }
+  if (!scan.edit.files0_from && scan.operands.empty()) return Mistake("--recover needs a FILE");
+  ParsedArguments parsed;
+  parsed.kind = ParsedArguments::Kind::kEdit;
+  parsed.edit = std::move(scan.edit);
+  parsed.edit.files.assign(scan.operands.begin(), scan.operands.end());
+  return parsed;
+}
+
 }  // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments, const BackupDefaults& defaults) {
   Scan scan;
   if (std::optional<ParsedArguments> ended = Scanner(arguments).Run(scan)) return *std::move(ended);
+  if (scan.edit.recover) return RecoverFiles(scan);
   if (std::string m = CheckOperands(scan); !m.empty()) return Mistake(std::move(m));
   if (scan.operands[0].empty()) return Mistake("the search text is empty");
   ParsedArguments parsed;

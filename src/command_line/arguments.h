@@ -36,6 +36,11 @@ struct EditRequest {
   // --files0-from=LIST: the FILEs are read from LIST ("-": standard input),
   // and `files` is empty.
   std::optional<std::string> files0_from = {};
+  // --no-journal: the edit is made without a rollback journal.
+  bool journal = true;
+  // --recover: every operand is a FILE, and the run only plays back the
+  // journal an interrupted edit left beside it.
+  bool recover = false;
 };
 
 struct ParsedArguments {

@@ -49,7 +49,9 @@ class CommandLineRunTest : public testing::Test {
 };
 
 // A failure in one file leaves it in whole records and closed; the next file
-// is edited all the same, and the exit code tells of the failure.
+// is edited all the same, and the exit code tells of the failure. Without
+// the journal, as here, a failure after the first write leaves the file
+// part-way.
 TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
   struct Case {
     const char* name;
@@ -90,7 +92,8 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
     case_disk.FailCall(c.op, c.occurrence, c.error);
     FakeScriptOutput case_streams;
     FakeErrorLines case_errors;
-    EXPECT_EQ(RunCommandLine({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, {}, case_streams, case_errors, case_disk),
+    EXPECT_EQ(RunCommandLine({"--no-journal", "abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, {}, case_streams, case_errors,
+                             case_disk),
               c.exit_code)
         << c.name;
     EXPECT_EQ(case_disk.Bytes("/w/A.SCH"), c.a_after) << c.name;
@@ -111,7 +114,7 @@ TEST_F(CommandLineRunTest, RecordThatCannotBePutBackIsNamed) {
   // put-back is refused each time it is tried.
   disk.ShortWrite(1, 210 + 6);
   for (int i = 2; i <= 4; ++i) disk.FailCall(Op::kWrite, i, ENOSPC);
-  EXPECT_EQ(Run({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}), 3);
+  EXPECT_EQ(Run({"--no-journal", "abc", "xyz", "/w/A.SCH", "/w/B.SCH"}), 3);
   EXPECT_EQ(ErrorOutput(),
             "tovek: /w/A.SCH: Disk full (error 61); record 3 may be half edited; compare it with your backup.\n");
   EXPECT_EQ(disk.Bytes("/w/A.SCH"),
@@ -220,14 +223,119 @@ TEST_F(CommandLineRunTest, OnlyTheBlocksThatChangeAreWritten) {
   const size_t matched = per_block + 50;
   records[matched] = "matched abc";
   disk.AddFile("/w/C.SCH", ScheduleFile(records, 430));
-  EXPECT_EQ(Run({"abc", "xyz", "/w/C.SCH"}), 0);
-  std::vector<FakeDisk::Transfer> writes;
-  for (const FakeDisk::Transfer& t : disk.transfers()) {
-    if (t.op == Op::kWrite) writes.push_back(t);
-  }
-  EXPECT_EQ(writes, (std::vector<FakeDisk::Transfer>{{Op::kWrite, (1 + per_block) * 430, per_block * 430}}));
+  disk.AddFile("/w/D.SCH", ScheduleFile(records, 430));
+  EXPECT_EQ(Run({"--no-journal", "abc", "xyz", "/w/C.SCH"}), 0);
+  const auto writes = [&] {
+    std::vector<FakeDisk::Transfer> made;
+    for (const FakeDisk::Transfer& t : disk.transfers()) {
+      if (t.op == Op::kWrite) made.push_back(t);
+    }
+    return made;
+  };
+  const FakeDisk::Transfer block{Op::kWrite, (1 + per_block) * 430, per_block * 430};
+  EXPECT_EQ(writes(), std::vector<FakeDisk::Transfer>{block});
+  // With the journal, its header and one round of the one record come first.
+  EXPECT_EQ(Run({"abc", "xyz", "/w/D.SCH"}), 0);
+  const std::vector<FakeDisk::Transfer> journaled = {
+      block, {Op::kWrite, 0, 48}, {Op::kWrite, 48, 16 + 8 + 430 + 8}, block};
+  EXPECT_EQ(writes(), journaled);
   records[matched] = "matched xyz";
   EXPECT_EQ(disk.Bytes("/w/C.SCH"), ScheduleFile(records, 430));
+  EXPECT_EQ(disk.Bytes("/w/D.SCH"), ScheduleFile(records, 430));
+  EXPECT_FALSE(disk.Exists("/w/.D.SCH.tovek-journal"));
+}
+
+// With the journal, a failure anywhere in the edit leaves the file as it
+// was: before the first write of the file it is untouched, after it the
+// edit is rolled back. Each call named is the first of its kind after the
+// file's search (the write of the file is the third, after the journal's
+// header and round; its sync the second, after the journal's).
+TEST_F(CommandLineRunTest, JournaledFailuresLeaveTheFileAsItWas) {
+  struct Case {
+    const char* name;
+    Op op;
+    int occurrence;
+    int error;
+    std::string message;
+  };
+  const std::string journal = "/w/.A.SCH.tovek-journal";
+  const std::vector<Case> table = {
+      {"WriteOfTheFile", Op::kWrite, 3, EIO,
+       "tovek: /w/A.SCH: Device I/O error (error 57); the edit was rolled back: the file is as it was\n"},
+      {"FullDiskInTheFile", Op::kWrite, 3, ENOSPC,
+       "tovek: /w/A.SCH: Disk full (error 61); the edit was rolled back: the file is as it was\n"},
+      {"SyncOfTheFile", Op::kSync, 2, EIO,
+       "tovek: /w/A.SCH: Device I/O error (error 57); the edit was rolled back: the file is as it was\n"},
+      {"WriteOfTheJournal", Op::kWrite, 2, ENOSPC,
+       "tovek: /w/A.SCH: Disk full (error 61): no rollback journal can be made beside it (writing the journal " +
+           journal + ": No space left on device); --no-journal edits it without one; the file is unchanged\n"},
+      {"SyncOfTheJournal", Op::kSync, 1, EIO,
+       "tovek: /w/A.SCH: Device I/O error (error 57): syncing the journal " + journal +
+           ": Input/output error; the file is unchanged\n"},
+      {"SyncOfTheFolder", Op::kSyncDirectory, 1, EIO,
+       "tovek: /w/A.SCH: Device I/O error (error 57): syncing the folder of the journal " + journal +
+           ": Input/output error; the file is unchanged\n"},
+  };
+  for (const Case& c : table) {
+    FakeDisk case_disk;
+    case_disk.AddDirectory("/w");
+    case_disk.AddFile("/w/A.SCH", kA);
+    case_disk.AddFile("/w/B.SCH", kB);
+    case_disk.FailCall(c.op, c.occurrence, c.error);
+    FakeScriptOutput case_streams;
+    FakeErrorLines case_errors;
+    EXPECT_EQ(RunCommandLine({"abc", "xyz", "/w/A.SCH", "/w/B.SCH"}, {}, case_streams, case_errors, case_disk), 1)
+        << c.name;
+    EXPECT_EQ(case_disk.Bytes("/w/A.SCH"), kA) << c.name;
+    EXPECT_FALSE(case_disk.Exists(journal)) << c.name;
+    EXPECT_EQ(case_disk.Bytes("/w/B.SCH"), ScheduleFile({"head abc", "xyz"}, 430)) << c.name;
+    EXPECT_EQ(case_streams.output(),
+              "/w/B.SCH: 1 string was replaced.\nTotal: 1 file edited, 1 string replaced, 1 file left untouched.\n")
+        << c.name;
+    EXPECT_EQ(Joined(case_errors), c.message) << c.name;
+    EXPECT_EQ(case_disk.OpenDescriptors(), 0) << c.name;
+  }
+}
+
+// The put-back after a failure fails too: the journal stays, and the line
+// says the next run finishes it; that run does, before its own edit.
+TEST_F(CommandLineRunTest, JournalThatCannotBePutBackIsLeftForTheNextRun) {
+  const std::string journal = "/w/.A.SCH.tovek-journal";
+  // The file's write fails, and so does the first write of the put-back.
+  disk.FailCall(Op::kWrite, 3, EIO);
+  disk.FailCall(Op::kWrite, 4, EIO);
+  EXPECT_EQ(Run({"abc", "xyz", "/w/A.SCH"}), 3);
+  EXPECT_EQ(ErrorOutput(),
+            "tovek: /w/A.SCH: Device I/O error (error 57); putting the file back failed (writing the old records "
+            "back: Input/output error): the file is part-edited, and the next run on it (or tovek --recover) "
+            "finishes putting it back\n");
+  ASSERT_TRUE(disk.Exists(journal));
+  FakeScriptOutput dry_streams;
+  FakeErrorLines dry_errors;
+  EXPECT_EQ(RunCommandLine({"-n", "abc", "xyz", "/w/A.SCH"}, {}, dry_streams, dry_errors, disk), 1);
+  EXPECT_EQ(Joined(dry_errors), "tovek: /w/A.SCH: an interrupted edit left its journal " + journal +
+                                    "; tovek --recover puts the file back first\n");
+  FakeScriptOutput recover_streams;
+  FakeErrorLines recover_errors;
+  EXPECT_EQ(RunCommandLine({"--recover", "--porcelain", "/w/A.SCH"}, {}, recover_streams, recover_errors, disk), 0);
+  EXPECT_EQ(recover_streams.output(), "0\trecovered\t/w/A.SCH\n");
+  EXPECT_EQ(Joined(recover_errors), "");
+  EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
+  EXPECT_FALSE(disk.Exists(journal));
+}
+
+// A folder where no journal can be made refuses the file before anything
+// of it is written; --no-journal edits it.
+TEST_F(CommandLineRunTest, FolderThatTakesNoJournalRefusesTheFile) {
+  disk.FailCall(Op::kCreate, 1, EROFS);
+  EXPECT_EQ(Run({"abc", "xyz", "/w/A.SCH"}), 1);
+  EXPECT_EQ(ErrorOutput(),
+            "tovek: /w/A.SCH: Path/File access error (error 75): no rollback journal can be made beside it (read-only "
+            "file system); --no-journal edits it without one\n");
+  EXPECT_EQ(disk.Bytes("/w/A.SCH"), kA);
+  EXPECT_EQ(Run({"--no-journal", "abc", "xyz", "/w/A.SCH"}), 0);
+  EXPECT_EQ(disk.Bytes("/w/A.SCH"), ScheduleFile({"head abc", "xyz 2", "xyz 3", "xyz 4"}, 210));
+  EXPECT_EQ(disk.CallCount(Op::kCreate), 1);
 }
 
 }  // namespace

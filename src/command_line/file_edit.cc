@@ -1,7 +1,9 @@
 #include "command_line/file_edit.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
+#include <optional>
 
 #include "backup/backup_copy.h"
 #include "command_line/lock_holder.h"
@@ -9,8 +11,14 @@
 #include "failure/message_key.h"
 #include "failure/run_time_error.h"
 #include "files/error_mapping.h"
+#include "journal/journal_name.h"
+#include "journal/journal_playback.h"
+#include "journal/journaled_writes.h"
+#include "journal/recovery_line.h"
 #include "posix/stop_signal.h"
+#include "search/record_layout.h"
 #include "search/record_walk.h"
+#include "text/cp437.h"
 
 namespace tovek {
 
@@ -65,34 +73,117 @@ class FileEdit {
         before_each_write_(before_each_write) {}
 
   FileOutcome Run() {
+    FileOutcome outcome = Guarded();
+    outcome.recovery = recovery_;
+    return outcome;
+  }
+
+ private:
+  FileOutcome Guarded() {
     try {
       try {
         return Edit();
       } catch (const RunTimeError& e) {
+        RollBackIfJournaled();
         files_.CloseAllQuietly();
         return FromRunTimeError(e);
       } catch (const std::bad_alloc&) {
+        RollBackIfJournaled();
         files_.CloseAllQuietly();
         return Failed(Failure{error::kOutOfStringSpace, 0, path_, {}});
       }
     } catch (const StopBySignal& stop) {
-      // Between whole records: the ones written are made durable.
+      // Between whole records: the journal puts back the ones written, or,
+      // without one, they are made durable.
+      RollBackIfJournaled();
       files_.CloseAllQuietly();
       FileOutcome outcome;
       outcome.kind = FileOutcome::Kind::kStopped;
       outcome.signal = stop.signal;
       outcome.untouched = !writing_;
+      outcome.rolled_back = rolled_back_;
+      outcome.journal_left = journal_left_;
       return outcome;
     }
   }
 
- private:
+  // A stop or a failure after the journal was begun: what the edit wrote
+  // is put back while the file is still open and locked.
+  void RollBackIfJournaled() {
+    if (!journal_ || !journal_->begun()) return;
+    const bool written = writing_;
+    if (!journal_->failure().empty()) reason_ = journal_->failure();
+    const PlaybackResult result = journal_->RollBack();
+    if (result.kind == PlaybackResult::Kind::kFailed) {
+      journal_left_ = result.doing + ": " + std::strerror(result.error);
+      writing_ = true;
+      return;
+    }
+    writing_ = false;
+    rolled_back_ = written;
+  }
+
+  // A journal beside the file is an edit that never finished: played back
+  // under the file's lock before the file is searched, so the search and
+  // the edit see the file as it was before that edit. nullopt when the
+  // file is free to go on.
+  std::optional<FileOutcome> RecoverFirst() {
+    const std::string journal = JournalPathFor(path_);
+    FileStatus found;
+    if (disk_.PathStatus(journal, &found) < 0) return std::nullopt;
+    if (request_.dry_run) {
+      files_.CloseAll();
+      return JournalInWay("an interrupted edit left its journal " + Shown(journal) +
+                          "; tovek --recover puts the file back first");
+    }
+    // The search's open, read-only and unlocked, gives way to the edit's.
+    files_.CloseAll();
+    OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
+    const int fd = files_.DescriptorOf(kScheduleFile);
+    JournalIdentity now;
+    if (const int e = IdentityOf(disk_, fd, now); e < 0) RaiseRunTimeError(TransferErrorNumber(-e));
+    const PlaybackResult result = PlayBackJournal(disk_, fd, path_, now);
+    files_.CloseAll();
+    if (!request_.recover) OpenOrSayWhy(RecordFiles::PathAccess::kSearchOnly);
+    switch (result.kind) {
+      case PlaybackResult::Kind::kNone: return std::nullopt;
+      case PlaybackResult::Kind::kTorn:
+        recovery_ = FileOutcome::Recovery::kTornRemoved;
+        return std::nullopt;
+      case PlaybackResult::Kind::kPlayedBack:
+        recovery_ = FileOutcome::Recovery::kPlayedBack;
+        if (!request_.recover) files_.errors().WriteLine(RecoveredLine(path_, result.records));
+        return std::nullopt;
+      case PlaybackResult::Kind::kForeign:
+        return JournalInWay("the journal " + Shown(journal) +
+                            " beside it is of another file, or of this one before it was replaced; left alone: "
+                            "move it away to edit the file");
+      case PlaybackResult::Kind::kFailed: break;
+    }
+    FileOutcome failed = Failed(DiskFailure(TransferErrorNumber(result.error), -result.error, journal,
+                                            "the journal of an interrupted edit could not be played back"));
+    failed.untouched = false;
+    failed.journal_left = result.doing + ": " + std::strerror(result.error);
+    return failed;
+  }
+
+  static FileOutcome JournalInWay(std::string why) {
+    FileOutcome outcome;
+    outcome.kind = FileOutcome::Kind::kJournalInWay;
+    outcome.journal_left = std::move(why);
+    return outcome;
+  }
+
+  static std::string Shown(std::string_view name) { return TerminalText(name, /*utf8=*/false); }
+
   FileOutcome Edit() {
     if (path_.empty()) return NotFound();
     FileStatus named;
     if (const int got = disk_.PathStatus(path_, &named); got < 0) {
       // A missing folder is told as a file in the way of one is.
-      if (-got == ENOENT && FolderMissing()) return Refused(DiskFailure(error::kPathNotFound, -ENOTDIR, path_, PlainReason(ENOTDIR)));
+      if (-got == ENOENT && FolderMissing()) {
+        return Refused(DiskFailure(error::kPathNotFound, -ENOTDIR, path_, PlainReason(ENOTDIR)));
+      }
       if (-got == ENOENT) return NotFound();
       return Refused(DiskFailure(OpenErrorNumber(-got), got, path_, PlainReason(-got)));
     }
@@ -110,6 +201,13 @@ class FileEdit {
       return *skipped;
     }
     run_.Take(identity_, path_);
+    if (std::optional<FileOutcome> stopped = RecoverFirst()) return *stopped;
+    if (request_.recover) {
+      files_.CloseAll();
+      FileOutcome outcome = Counted(0);
+      outcome.recovery_run = true;
+      return outcome;
+    }
     const std::optional<int64_t> found = Search();
     if (!found) return LengthInvalid();
     if (request_.dry_run || *found == 0) return Counted(*found);
@@ -173,22 +271,64 @@ class FileEdit {
   }
 
   // The edit itself: opened for writing and locked; each block that changes
-  // is written, the backup made just before the first.
+  // is written, the backup made just before the first. With the journal, a
+  // first walk journals the old records the edit will change (the backup is
+  // made before it), and only once they are durable does the second write.
   FileOutcome Replace() {
     OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
     length_ = files_.FileLength(kScheduleFile);
+    if (request_.journal) {
+      const std::optional<int64_t> journaled = Journal();
+      if (!journaled || !journal_->begun()) {
+        files_.CloseAll();
+        return journaled ? Counted(*journaled) : LengthInvalid();
+      }
+    }
     WalkWrites writes;
     writes.unchanged_blocks_too = false;
     writes.before_first_write = [&] {
-      if (Backs()) MakeTheBackup();
+      if (Backs() && !journal_) MakeTheBackup();
       ThrowIfStopRequested();
       writing_ = true;
     };
     writes.before_each_write = before_each_write_;
     const std::optional<int64_t> count = Walk(writes, /*told=*/true);
+    if (journal_) journal_->Finish();
     files_.CloseAll();
     if (!count) return LengthInvalid();
     return Counted(*count);
+  }
+
+  // The first walk: nothing of the file is written. The count, or nullopt
+  // for a length that fits no record length.
+  std::optional<int64_t> Journal() {
+    journal_.emplace(disk_, files_, kScheduleFile, path_);
+    WalkWrites journaling;
+    journaling.unchanged_blocks_too = false;
+    journaling.put_block = [&](int64_t position, const std::string& block, const std::string& original) {
+      journal_->Put(position, block, original);
+    };
+    journaling.before_first_write = [&] {
+      if (Backs()) MakeTheBackup();
+      BeginJournal();
+    };
+    const std::optional<int64_t> count = Walk(journaling, /*told=*/false);
+    if (count && journal_->begun()) journal_->MakeDurable();
+    return count;
+  }
+
+  // After the backup, before the first byte of the file changes. A folder
+  // that takes no journal refuses the file: it is never edited unprotected
+  // unless that is asked for.
+  void BeginJournal() {
+    const std::optional<RecordLayout> layout = ChooseRecordLayout(length_);
+    const auto record_length = static_cast<uint32_t>(layout ? layout->record_length : 0);
+    const int e = journal_->Begin(record_length);
+    if (e == 0) return;
+    refused_ = true;
+    RaiseRunTimeError(DiskFailure(OpenErrorNumber(e), -e, JournalPathFor(path_),
+                                  "no rollback journal can be made beside it (" + PlainReason(e) +
+                                      "); --no-journal edits it without one"));
   }
 
   void MakeTheBackup() {
@@ -231,8 +371,11 @@ class FileEdit {
   FileOutcome FromRunTimeError(const RunTimeError& e) {
     if (e.number() == error::kFileNotFound) return NotFound();
     if (e.number() == error::kOverflow) return TooManyRecords();
-    if (refused_) return Refused(e.failure);
-    FileOutcome outcome = Failed(e.failure);
+    Failure failure = e.failure;
+    // The journal says why its own call failed better than the number does.
+    if (!reason_.empty()) failure.reason = reason_;
+    if (refused_) return Refused(std::move(failure));
+    FileOutcome outcome = Failed(std::move(failure));
     outcome.half_edited_record = e.half_edited_record;
     return outcome;
   }
@@ -242,6 +385,8 @@ class FileEdit {
     outcome.kind = FileOutcome::Kind::kFailed;
     outcome.failure = std::move(failure);
     outcome.untouched = !writing_;
+    outcome.rolled_back = rolled_back_;
+    outcome.journal_left = journal_left_;
     outcome.in_backup = in_backup_;
     outcome.backup_path = backup_path_;
     return outcome;
@@ -292,6 +437,11 @@ class FileEdit {
   bool writing_ = false;
   int64_t length_ = 0;
   std::string backup_path_;
+  std::string reason_;
+  std::optional<JournaledWrites> journal_;
+  FileOutcome::Recovery recovery_ = FileOutcome::Recovery::kNone;
+  bool rolled_back_ = false;
+  std::string journal_left_;
 };
 
 }  // namespace

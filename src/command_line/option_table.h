@@ -13,6 +13,7 @@ namespace tovek {
 enum class Option {
   kDryRun, kQuiet, kBytes, kBackup, kSuffix, kOverwriteFollowing, kHelp, kVersion,
   kVerbose, kWord, kMatchCase, kPorcelain, kNull, kColour, kFiles0From,
+  kNoJournal, kRecover,
 };
 
 enum class Takes { kNothing, kValue, kOptionalValue };
@@ -68,6 +69,12 @@ inline constexpr std::array kOptionRows = {
     OptionRow{Option::kFiles0From, 0, "files0-from", {}, Takes::kValue, "F",
               "take the FILEs from F, separated by NUL (- for\n"
               "standard input), not from the command line"},
+    OptionRow{Option::kNoJournal, 0, "no-journal", {}, Takes::kNothing, {},
+              "edit without the rollback journal: a crash or a\n"
+              "stop may leave a FILE half edited"},
+    OptionRow{Option::kRecover, 0, "recover", {}, Takes::kNothing, {},
+              "only put back each FILE an interrupted edit left\n"
+              "part-done, from the journal beside it"},
     OptionRow{Option::kHelp, 'h', "help", {}, Takes::kNothing, {}, "display this help and exit"},
     OptionRow{Option::kVersion, 0, "version", {}, Takes::kNothing, {}, "output version information and exit"},
 };

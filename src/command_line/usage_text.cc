@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view kUsageHead =
     "Usage: tovek [OPTION]... [--] SEARCH REPLACEMENT FILE...\n"
+    "   or: tovek --recover FILE...  (put back what an interrupted edit left)\n"
     "   or: tovek                   (the dialogue, for an operator at the keyboard)\n"
     "\n"
     "Overwrites every SEARCH, in any letter case, with REPLACEMENT, in records 2\n"
@@ -46,11 +47,16 @@ constexpr std::string_view kUsageTail =
     "Each FILE is edited at most once, and never one that is a backup this run\n"
     "made. A FILE that is not a regular file is refused.\n"
     "\n"
+    "Each edit is all or nothing: the old records go first to a journal beside\n"
+    "FILE (.FILE.tovek-journal), and a stop, a failure, a kill or a power cut\n"
+    "leaves FILE as it was, put back at once or by the next run on it.\n"
+    "\n"
     "Exit status: 0 every FILE edited (or searched without a match); 1 a FILE left\n"
-    "unchanged: not found, of an invalid length, refused, or failed before its\n"
-    "first write; 2 a usage mistake; 3 a numbered failure after a FILE's first\n"
-    "write (the FILE is left in whole records); 4 standard output could not be\n"
-    "written; 128+N stopped by signal N. The highest counts.\n";
+    "unchanged: not found, of an invalid length, refused, failed before its first\n"
+    "write, or rolled back; 2 a usage mistake; 3 a numbered failure after a FILE's\n"
+    "first write that could not be rolled back (the next run finishes it); 4\n"
+    "standard output could not be written; 128+N stopped by signal N. The highest\n"
+    "counts.\n";
 
 }  // namespace
 

@@ -8,6 +8,10 @@
 #include "failure/run_time_error.h"
 #include "dialogue/file_exists_probe.h"
 #include "dialogue/dialogue_texts.h"
+#include "files/error_mapping.h"
+#include "journal/journal_name.h"
+#include "journal/journal_playback.h"
+#include "journal/recovery_line.h"
 #include "search/record_walk.h"
 #include "text/cp437.h"
 #include "text/upper_case.h"
@@ -69,6 +73,31 @@ std::string PaddedTo(std::string text, size_t length) {
   return text;
 }
 
+// A command-line edit that never finished left its journal beside the file:
+// it is played back under the lock just taken, before the walk, so the
+// dialogue edits the file as it was before that edit. The line is held with
+// the others until the terminal is given back. A journal of another file is
+// left alone; one that cannot be played back stops the run, since an edit
+// over it would be undone by the next put-back.
+void RecoverFirst(RecordFiles& files, DiskInterface& disk, const std::string& file_name) {
+  const std::string path = files.PathOf(kScheduleFile);
+  FileStatus found;
+  if (disk.PathStatus(JournalPathFor(path), &found) < 0) return;
+  const int fd = files.DescriptorOf(kScheduleFile);
+  JournalIdentity now;
+  if (const int e = IdentityOf(disk, fd, now); e < 0) RaiseRunTimeError(TransferErrorNumber(-e));
+  const PlaybackResult result = PlayBackJournal(disk, fd, path, now);
+  if (result.kind == PlaybackResult::Kind::kFailed) RaiseRunTimeError(TransferErrorNumber(result.error));
+  if (result.kind == PlaybackResult::Kind::kPlayedBack) {
+    files.errors().WriteLine(RecoveredLine(file_name, result.records));
+  }
+  if (result.kind == PlaybackResult::Kind::kForeign) {
+    files.errors().WriteLine("tovek: " + TerminalText(file_name, /*utf8=*/false) + ": the journal " +
+                             TerminalText(JournalPathFor(path), /*utf8=*/false) +
+                             " beside it is of another file; left alone");
+  }
+}
+
 }  // namespace
 
 void PrintNo87Message(Console& console, const char* no87_value) {
@@ -96,7 +125,10 @@ void RunMainProcedure(Console& console, RecordFiles& files, DiskInterface& disk)
 
   // Padded in memory only: nothing touches the file before this point.
   const std::string replacement_text = PaddedTo(typed_replacement, search_text.size());
-  At(site::kOpenRecordFile, [&] { files.OpenRecordFile(file_name, kScheduleFile); });
+  At(site::kOpenRecordFile, [&] {
+    files.OpenRecordFile(file_name, kScheduleFile);
+    RecoverFirst(files, disk, file_name);
+  });
   const std::optional<int64_t> replacement_count =
       At(site::kWalkRecords, [&] { return WalkRecords(files, kScheduleFile, search_text, replacement_text); });
   if (!replacement_count) {

@@ -59,7 +59,8 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
                                     Op::kOpen,  Op::kStatus, Op::kClose,                  // probe
                                     Op::kCurrentDirectory, Op::kPathStatus,                // open's name
                                     Op::kOpen,  Op::kLock,   Op::kRecordLock,             // open, both locks
-                                    Op::kStatus, Op::kStatus,                             // length
+                                    Op::kStatus, Op::kPathStatus,                         // no journal beside it
+                                    Op::kStatus,                                          // length
                                     Op::kRead,  Op::kStatus, Op::kWrite,                  // records 2 to 4, the
                                                                                           // length checked first
                                     Op::kSync,  Op::kClose};

@@ -115,6 +115,10 @@ class DiskInterface {
   // 1 when the file system that holds `path` has no inode left for a new
   // file, 0 when it has or cannot tell.
   virtual int OutOfInodes(const std::string& path) = 0;
+  // Makes the entries of the directory durable: a file created or removed in
+  // it survives a power cut only once this has returned (the rollback
+  // journal's, beside the file it protects).
+  virtual int SyncDirectory(const std::string& path) = 0;
 };
 
 // The failure of a disk call that returned `result` (-errno) on `path`, as

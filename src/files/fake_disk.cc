@@ -373,4 +373,13 @@ int FakeDisk::OutOfInodes(const std::string& /*path*/) {
   return out_of_inodes_ ? 1 : 0;
 }
 
+// For the rollback journal.
+int FakeDisk::SyncDirectory(const std::string& path) {
+  if (const int error = Enter(Op::kSyncDirectory)) return -error;
+  const std::string absolute = path == "." ? cwd_ : Absolute(path);
+  const auto found = nodes_.find(absolute);
+  if (found == nodes_.end()) return -ENOENT;
+  return found->second.kind == FileKind::kDirectory ? 0 : -ENOTDIR;
+}
+
 }  // namespace tovek

@@ -16,7 +16,7 @@ class FakeDisk : public DiskInterface {
   enum class Op {
     kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory,
     kCreateTemporary, kChangeOwner, kChangeMode, kSetTimes, kListAttributes, kGetAttribute, kSetAttribute, kRename,
-    kUnlink, kLinkStatus, kOutOfInodes
+    kUnlink, kLinkStatus, kOutOfInodes, kSyncDirectory
   };
 
   // Who makes the calls from now on, as a test marks it while the run goes
@@ -130,6 +130,9 @@ class FakeDisk : public DiskInterface {
   int LinkStatus(const std::string& path, FileStatus* status) override;
   uint32_t UserId() override { return kUser; }
   int OutOfInodes(const std::string& path) override;
+
+  // For the rollback journal.
+  int SyncDirectory(const std::string& path) override;
 
  private:
   struct Descriptor {

@@ -111,6 +111,11 @@ int FailingDisk::Unlink(const std::string& path) {
   return disk_.Unlink(path);
 }
 
+int FailingDisk::SyncDirectory(const std::string& path) {
+  if (const int e = Fails()) return -e;
+  return disk_.SyncDirectory(path);
+}
+
 int FailingDisk::LinkStatus(const std::string& path, FileStatus* status) {
   if (const int e = Fails()) return -e;
   return disk_.LinkStatus(path, status);

@@ -50,6 +50,7 @@ class FailingDisk : public DiskInterface {
   int LinkStatus(const std::string& path, FileStatus* status) override;
   uint32_t UserId() override { return disk_.UserId(); }
   int OutOfInodes(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
 
  private:
   // Counts the call; the errno (> 0) when it is the one to fail.

@@ -228,4 +228,13 @@ int RealDisk::OutOfInodes(const std::string& path) {
   return ::statvfs(path.c_str(), &space) == 0 && space.f_files > 0 && space.f_favail == 0 ? 1 : 0;
 }
 
+// For the rollback journal.
+int RealDisk::SyncDirectory(const std::string& path) {
+  const int fd = NegatedErrno([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return fd;
+  const int synced = NegatedErrno([&] { return ::fsync(fd); });
+  ::close(fd);
+  return synced;
+}
+
 }  // namespace tovek

@@ -32,6 +32,7 @@ class RealDisk : public DiskInterface {
   int LinkStatus(const std::string& path, FileStatus* status) override;
   uint32_t UserId() override;
   int OutOfInodes(const std::string& path) override;
+  int SyncDirectory(const std::string& path) override;
 };
 
 }  // namespace tovek

@@ -121,6 +121,7 @@ void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_ac
   entry.character_device = !HasPositions(status.kind);
   entry.write_protected = write_protected;
   entry.known_length = status.size;
+  entry.path = path.path;
   open_files_.push_back(std::move(entry));
 }
 
@@ -249,6 +250,13 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
 }
 
 // Syncs what was written, then closes. Returns the first errno, or 0.
+void RecordFiles::Sync(int number) {
+  OpenFileEntry& entry = Require(number);
+  if (!entry.written || entry.character_device) return;
+  if (const int synced = disk_.Sync(entry.fd); synced < 0) RaiseRunTimeError(TransferErrorNumber(-synced));
+  entry.written = false;
+}
+
 int RecordFiles::CloseEntry(const OpenFileEntry& entry) {
   int first_error = 0;
   if (entry.written && !entry.character_device) {

@@ -53,12 +53,24 @@ class RecordFiles {
   // raised names, given the record length, the record left half edited.
   void WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced = {},
                size_t record_length = 0);
+  // Makes the records written so far durable now, so that the close has
+  // none left to sync: the rollback journal is removed only after this.
+  void Sync(int number);
   // Makes written records durable and closes every open file.
   void CloseAll();
   // The same, for the ending after a failure: nothing more is raised.
   void CloseAllQuietly();
 
   bool IsOpen(int number) const { return Find(number) != nullptr; }
+  // Where the lines beside a report go: the rollback journal's recovery
+  // tells it there.
+  ErrorLines& errors() const { return errors_; }
+  // The path the file under the number was opened by (its journal lies
+  // beside it); empty when nothing is open under it.
+  std::string PathOf(int number) const {
+    const OpenFileEntry* entry = Find(number);
+    return entry == nullptr ? std::string() : entry->path;
+  }
   // The disk's descriptor of the open file, for the calls on the very file
   // that was opened and locked that this interface does not make (a backup's
   // copy of its attributes); -1 when nothing is open under the number.

@@ -19,6 +19,7 @@ struct FileOutcome {
     kFailed,         // a numbered failure; the file is in whole records
     kSkipped,        // named before in this run, or a backup this run made: left alone
     kStopped,        // a stop signal ended the run in this file
+    kJournalInWay,   // an interrupted edit's journal is there and was not played back: nothing changed
   };
   Kind kind = Kind::kEdited;
   int64_t count = 0;
@@ -40,6 +41,20 @@ struct FileOutcome {
   std::string same_as;
   // kStopped: the signal.
   int signal = 0;
+
+  // The rollback journal. What the run found of an interrupted edit before
+  // its own: a journal played back (the file put as it was before that
+  // edit), or a torn one removed.
+  enum class Recovery { kNone, kPlayedBack, kTornRemoved };
+  Recovery recovery = Recovery::kNone;
+  // --recover: the run only looked for a journal.
+  bool recovery_run = false;
+  // kStopped and kFailed: the edit's own journal was played back; the file
+  // is as it was.
+  bool rolled_back = false;
+  // kStopped and kFailed: that put-back failed, why, and the journal that
+  // stays for the next run to finish it; kJournalInWay: why.
+  std::string journal_left;
 };
 
 }  // namespace tovek

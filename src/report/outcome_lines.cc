@@ -13,6 +13,7 @@ namespace tovek {
 namespace {
 
 constexpr std::string_view kUnchanged = "; the file is unchanged";
+constexpr std::string_view kRolledBack = "; the edit was rolled back: the file is as it was";
 
 std::string ErrorLine(std::string_view file, std::string_view message, bool utf8) {
   return "tovek: " + ShownName(file, utf8) + ": " + std::string(message);
@@ -33,7 +34,15 @@ std::string CountLine(std::string_view file, int64_t count, bool dry_run, bool u
          (dry_run ? "would be" : (one ? "was" : "were")) + " replaced.";
 }
 
+// A put-back from the journal that failed: what the next run will do.
+std::string JournalLeft(const FileOutcome& outcome) {
+  return "; putting the file back failed (" + outcome.journal_left +
+         "): the file is part-edited, and the next run on it (or tovek --recover) finishes putting it back";
+}
+
 std::string FailureMessage(const FileOutcome& outcome, bool utf8) {
+  if (outcome.rolled_back) return WithReason(outcome.failure) + std::string(kRolledBack);
+  if (!outcome.journal_left.empty()) return WithReason(outcome.failure) + JournalLeft(outcome);
   if (outcome.in_backup) {
     return NumberedMessage(outcome.failure.number) + " while making the backup " +
            ShownName(outcome.backup_path, utf8) + (outcome.failure.reason.empty() ? "" : ": " + outcome.failure.reason) +
@@ -50,11 +59,25 @@ std::string FailureMessage(const FileOutcome& outcome, bool utf8) {
   return WithReason(outcome.failure) + (outcome.untouched ? std::string(kUnchanged) : "");
 }
 
+// Under --recover, what was found.
+std::string RecoveryRunLine(std::string_view file, FileOutcome::Recovery recovery, bool utf8) {
+  switch (recovery) {
+    case FileOutcome::Recovery::kPlayedBack:
+      return ShownName(file, utf8) + ": recovered: put back as it was before the interrupted edit.";
+    case FileOutcome::Recovery::kTornRemoved:
+      return ShownName(file, utf8) + ": unchanged: the interrupted edit had not written to it; its journal was removed.";
+    case FileOutcome::Recovery::kNone: break;
+  }
+  return ShownName(file, utf8) + ": no journal: nothing to recover.";
+}
+
 }  // namespace
 
 OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_run, bool utf8) {
   switch (outcome.kind) {
-    case FileOutcome::Kind::kEdited: return {CountLine(file, outcome.count, dry_run, utf8), {}};
+    case FileOutcome::Kind::kEdited:
+      if (outcome.recovery_run) return {RecoveryRunLine(file, outcome.recovery, utf8), {}};
+      return {CountLine(file, outcome.count, dry_run, utf8), {}};
     case FileOutcome::Kind::kNotFound:
       return {{}, ErrorLine(file, FailureText(NumberedErrorKey(error::kFileNotFound)), utf8)};
     case FileOutcome::Kind::kLengthInvalid:
@@ -65,8 +88,23 @@ OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_
     case FileOutcome::Kind::kFailed: return {{}, ErrorLine(file, FailureMessage(outcome, utf8), utf8)};
     case FileOutcome::Kind::kSkipped:
       if (outcome.same_as.empty()) return {{}, ErrorLine(file, "a backup made by this run; left alone", utf8)};
-      return {{}, ErrorLine(file, "the same file as " + ShownName(outcome.same_as, utf8) + ", named before; left alone", utf8)};
-    case FileOutcome::Kind::kStopped: return {{}, StopLine(file, outcome.signal, outcome.untouched, utf8)};
+      return {{}, ErrorLine(file, "the same file as " + ShownName(outcome.same_as, utf8) + ", named before; left alone",
+                            utf8)};
+    case FileOutcome::Kind::kStopped:
+      if (outcome.rolled_back) {
+        return {{}, ErrorLine(file,
+                              "stopped by " + SignalName(outcome.signal) +
+                                  "; the edit was rolled back: the file is as it was, and no further file was edited",
+                              utf8)};
+      }
+      if (!outcome.journal_left.empty()) {
+        return {{}, ErrorLine(file,
+                              "stopped by " + SignalName(outcome.signal) + JournalLeft(outcome) +
+                                  "; no further file was edited",
+                              utf8)};
+      }
+      return {{}, StopLine(file, outcome.signal, outcome.untouched, utf8)};
+    case FileOutcome::Kind::kJournalInWay: return {{}, ErrorLine(file, outcome.journal_left, utf8)};
   }
   return {};
 }
@@ -77,8 +115,10 @@ int ExitCodeFor(const FileOutcome& outcome) {
     case FileOutcome::Kind::kSkipped: return exit_code::kEdited;
     case FileOutcome::Kind::kNotFound:
     case FileOutcome::Kind::kLengthInvalid:
-    case FileOutcome::Kind::kRefused: return exit_code::kNothingChanged;
-    case FileOutcome::Kind::kFailed: return outcome.untouched ? exit_code::kNothingChanged : exit_code::kFailed;
+    case FileOutcome::Kind::kRefused:
+    case FileOutcome::Kind::kJournalInWay: return exit_code::kNothingChanged;
+    case FileOutcome::Kind::kFailed:
+      return outcome.untouched || outcome.rolled_back ? exit_code::kNothingChanged : exit_code::kFailed;
     case FileOutcome::Kind::kStopped: return exit_code::kSignalBase + outcome.signal;
   }
   return exit_code::kFailed;

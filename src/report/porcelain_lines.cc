@@ -28,7 +28,9 @@ std::string Hex(std::string_view bytes) {
 PorcelainStatus StatusFor(const FileOutcome& outcome) {
   switch (outcome.kind) {
     case FileOutcome::Kind::kEdited:
-      return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
+      if (outcome.count > 0) return PorcelainStatus::kEdited;
+      return outcome.recovery == FileOutcome::Recovery::kPlayedBack ? PorcelainStatus::kRecovered
+                                                                    : PorcelainStatus::kUntouched;
     case FileOutcome::Kind::kNotFound: return PorcelainStatus::kNotFound;
     case FileOutcome::Kind::kLengthInvalid: return PorcelainStatus::kInvalidLength;
     case FileOutcome::Kind::kFailed:
@@ -37,7 +39,8 @@ PorcelainStatus StatusFor(const FileOutcome& outcome) {
       if (outcome.failure.number == error::kOverflow && outcome.untouched) return PorcelainStatus::kInvalidLength;
       return PorcelainStatus::kFailed;
     case FileOutcome::Kind::kRefused:
-    case FileOutcome::Kind::kStopped: return PorcelainStatus::kFailed;
+    case FileOutcome::Kind::kStopped:
+    case FileOutcome::Kind::kJournalInWay: return PorcelainStatus::kFailed;
     case FileOutcome::Kind::kSkipped: return PorcelainStatus::kSkipped;
   }
   return PorcelainStatus::kFailed;
@@ -51,6 +54,7 @@ std::string_view StatusWord(PorcelainStatus status) {
     case PorcelainStatus::kInvalidLength: return "invalid-length";
     case PorcelainStatus::kFailed: return "failed";
     case PorcelainStatus::kSkipped: return "skipped";
+    case PorcelainStatus::kRecovered: return "recovered";
   }
   return "failed";
 }

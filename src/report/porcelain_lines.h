@@ -23,6 +23,7 @@ enum class PorcelainStatus {
   kInvalidLength,  // its size fits no record length: nothing written
   kFailed,         // a failure stopped it; the lines on standard error say which
   kSkipped,        // not edited, for a reason of the run (standard error says it)
+  kRecovered,      // an interrupted edit's journal was played back, and nothing more was written
 };
 
 // What the file line says of the file.

@@ -10,7 +10,7 @@ namespace {
 // edit.
 bool WrittenPartWay(const FileOutcome& outcome) {
   return (outcome.kind == FileOutcome::Kind::kFailed || outcome.kind == FileOutcome::Kind::kStopped) &&
-         !outcome.untouched;
+         !outcome.untouched && !outcome.rolled_back;
 }
 
 }  // namespace

@@ -81,7 +81,11 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
       }
       if (writes.before_each_write) writes.before_each_write();
       RefuseUnlessStillThere(files, number, position, block.size());
-      files.WriteAt(number, position, block, original, length);
+      if (writes.put_block) {
+        writes.put_block(position, block, original);
+      } else {
+        files.WriteAt(number, position, block, original, length);
+      }
     }
     // A stop asked for by a signal takes effect between whole blocks, and so
     // between whole records.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "files/record_file.h"
@@ -38,6 +39,9 @@ struct WalkWrites {
   // `before_first_write`), so that what was said of the block's
   // replacements can be out before its bytes change.
   std::function<void()> before_each_write = nullptr;
+  // Set: each block to be written is handed here, with the block as it was
+  // read, instead of being written (the rollback journal writes it later).
+  std::function<void(int64_t position, const std::string& block, const std::string& original)> put_block = nullptr;
 };
 
 // Which matches count, and who is told of each replacement. The fast block
