@@ -1,6 +1,9 @@
 #include "terminal/terminal_kind.h"
 
+#include <fnmatch.h>
+
 #include <array>
+#include <string>
 
 #include "terminal/terminal_sequences.h"
 
@@ -137,7 +140,7 @@ constexpr std::array<TerminalTraits, 13> kKinds = {{
     Zutty(),
     XtermLike(TerminalKind::kXtermFamily, "xterm* rxvt* foot* wezterm* iterm*", nullptr),
     {.kind = TerminalKind::kVt100Family,
-     .names = "vt1##* vt2##* vt3##* vt4##* vt5##* ansi* putty*",
+     .names = "vt1[0-9][0-9]* vt2[0-9][0-9]* vt3[0-9][0-9]* vt4[0-9][0-9]* vt5[0-9][0-9]* ansi* putty*",
      .positioned = true,
      .asked_alt_sends_escape = true,
      .keypad_transmit = true},
@@ -149,21 +152,12 @@ constexpr std::array<TerminalTraits, 13> kKinds = {{
      .default_cursor = sequence::kLinuxDefaultCursor},
 }};
 
-bool FitsPattern(std::string_view name, std::string_view pattern) {
-  size_t at = 0;
-  for (const char want : pattern) {
-    if (want == '*') return true;
-    if (at == name.size()) return false;
-    const char c = name[at++];
-    if (want == '#' ? (c < '0' || c > '9') : c != want) return false;
-  }
-  return at == name.size();
-}
-
 bool FitsNames(std::string_view name, std::string_view names) {
   while (!names.empty()) {
     const size_t blank = names.find(' ');
-    if (FitsPattern(name, names.substr(0, blank))) return true;
+    // The shell's patterns, as TERM names are matched in terminfo's own
+    // tools and the scripts people write for them.
+    if (::fnmatch(std::string(names.substr(0, blank)).c_str(), std::string(name).c_str(), 0) == 0) return true;
     if (blank == std::string_view::npos) break;
     names.remove_prefix(blank + 1);
   }

@@ -40,8 +40,8 @@ enum class TerminalKind : uint8_t {
 // What a kind of terminal is asked at start and sent during the run.
 struct TerminalTraits {
   TerminalKind kind = TerminalKind::kPlain;
-  // TERM values of this kind, separated by blanks: '#' stands for one digit,
-  // a final '*' for any rest.
+  // TERM values of this kind, separated by blanks, as patterns of the
+  // shell (fnmatch): "vt1[0-9][0-9]*", "xterm*".
   std::string_view names = {};
   // The environment variable set inside this terminal (nullptr: none)...
   const char* sign = nullptr;

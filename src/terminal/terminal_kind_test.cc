@@ -30,6 +30,7 @@ TEST(TerminalKindTest, KnownByItsNameAndTheSignsThatOutrankIt) {
       {"vt52", nullptr, nullptr, TerminalKind::kPlain},
       {"vt", nullptr, nullptr, TerminalKind::kPlain},
       {"vt1", nullptr, nullptr, TerminalKind::kPlain},
+      {"vt1a0", nullptr, nullptr, TerminalKind::kPlain},
       {"stterm", nullptr, nullptr, TerminalKind::kPlain},
       {"linuxish", nullptr, nullptr, TerminalKind::kPlain},
       // A plain terminal stays plain whatever it was started from.
