@@ -60,6 +60,27 @@ const Files kBoth = {{"A.SCH", kWeek}, {"B.SCH", kDay}};
 const std::string kWeekUpper = ScheduleFile({"HEADER abc", "Mon ABC ABC", "Tue ABC", "Wed none"});
 const std::string kNames = ScheduleFile({"HEAD", "Li, Wei  ROOM 12"});
 
+// Each case in a directory of its own, with the files it names and a
+// directory by the name of each backup that fails.
+void ExpectCases(const std::vector<Case>& table) {
+  for (const Case& c : table) {
+    ScratchDir case_dir;
+    WriteFiles(case_dir, c.before);
+    // A directory by the backup's name, for the backup that fails.
+    for (const char* name : {"A.SCH.d", "B.SCH.d"}) ::mkdir(case_dir.Join(name).c_str(), 0777);
+    if (c.linked) {
+      ASSERT_EQ(::link(case_dir.Join("A.SCH").c_str(), case_dir.Join("LINK.SCH").c_str()), 0) << c.name;
+    }
+    const RunResult run = RunTovekWithArguments(RunOptions{"", case_dir.path(), c.environment, false}, c.arguments);
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.error_output, c.error_output) << c.name;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    Files after = c.after;
+    after["A.SCH.d"] = after["B.SCH.d"] = "<not a file>";
+    EXPECT_EQ(FilesIn(case_dir), after) << c.name;
+  }
+}
+
 class CommandLineRun : public testing::Test {
  protected:
   RunResult Run(std::vector<std::string> arguments, std::vector<std::string> environment = {},
@@ -159,16 +180,11 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: LINK.SCH: the same file as A.SCH, named before; left alone\n", 0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"LINK.SCH", kWeekUpper}}), {}, true},
-      {"FreshBackupIsNotEdited", {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"},
-       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}), "A.SCH: 3 strings were replaced.\n"
+      {"FreshBackupIsNotEdited", {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"}, kBoth,
+       "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: A.SCH.bak: a backup made by this run; left alone\n", 0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
-      {"OldBackupNamedFirstIsAFile", {"-b", "abc", "ABC", "A.SCH.bak", "A.SCH"},
-       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}),
-       "A.SCH.bak: 1 string was replaced.\nA.SCH: 3 strings were replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
-       With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}, {"A.SCH.bak.bak", ScheduleFile({"OLD", "abc"})}})},
       {"NoBackupWithoutAWrite", {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
        {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n"
        "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
@@ -206,22 +222,54 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
       {"ControlBytesOfANameAreNotWritten", {"abc", "xyz", "NO\x1b[2J.SCH"}, kBoth, "",
        "tovek: NO?[2J.SCH: File not found\n", 1, kBoth},
   };
-  for (const Case& c : table) {
-    ScratchDir case_dir;
-    WriteFiles(case_dir, c.before);
-    // A directory by the backup's name, for the backup that fails.
-    for (const char* name : {"A.SCH.d", "B.SCH.d"}) ::mkdir(case_dir.Join(name).c_str(), 0777);
-    if (c.linked) {
-      ASSERT_EQ(::link(case_dir.Join("A.SCH").c_str(), case_dir.Join("LINK.SCH").c_str()), 0) << c.name;
-    }
-    const RunResult run = RunTovekWithArguments(RunOptions{"", case_dir.path(), c.environment, false}, c.arguments);
-    EXPECT_EQ(run.output, c.output) << c.name;
-    EXPECT_EQ(run.error_output, c.error_output) << c.name;
-    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    Files after = c.after;
-    after["A.SCH.d"] = after["B.SCH.d"] = "<not a file>";
-    EXPECT_EQ(FilesIn(case_dir), after) << c.name;
-  }
+  ExpectCases(table);
+}
+
+const std::string kOld = ScheduleFile({"OLD", "abc"});
+const std::string kOldEdited = ScheduleFile({"OLD", "xyz"});
+const std::string kOneBackupTooMany =
+    "Total: 1 file edited, 1 string replaced, 1 file left untouched.\n";
+
+// A backup never replaces a FILE of the same run, whichever comes first and
+// however it is spelt: that file's own text would then exist nowhere. The
+// FILE whose backup it would be is refused; the other is edited.
+TEST(CommandLineBackup, BackupNeverReplacesAFileOfTheRun) {
+  const std::string refusal = "tovek: A.SCH: Path/File access error (error 75) while making the backup A.SCH.bak: ";
+  const std::vector<Case> table = {
+      {"NamedAfter", {"-b", "abc", "xyz", "A.SCH", "A.SCH.bak"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
+      {"NamedBefore", {"-b", "abc", "xyz", "A.SCH.bak", "A.SCH"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
+      {"SpeltAnotherWay", {"-b", "abc", "xyz", "A.SCH", ".//A.SCH.bak"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       ".//A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
+       refusal + "backing up A.SCH would destroy .//A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
+      {"SuffixIsAnotherFilesTail", {"-S", ".sch", "abc", "xyz", "WEEK", "WEEK.sch"},
+       {{"WEEK", kWeek}, {"WEEK.sch", kOld}}, "WEEK.sch: 1 string was replaced.\n" + kOneBackupTooMany,
+       "tovek: WEEK: Path/File access error (error 75) while making the backup WEEK.sch: backing up WEEK would "
+       "destroy WEEK.sch, a FILE of this run; the file is unchanged\n",
+       1, {{"WEEK", kWeek}, {"WEEK.sch", kOldEdited}, {"WEEK.sch.sch", kOld}}},
+      {"FromTheList", {"-b", "--files0-from=LIST", "abc", "xyz"},
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}, {"LIST", std::string("A.SCH\0A.SCH.bak\0", 16)}},
+       "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld},
+        {"LIST", std::string("A.SCH\0A.SCH.bak\0", 16)}}},
+      // A numbered backup never replaces a name: both are edited.
+      {"NumberedTakesTheNextNumber", {"--backup=numbered", "abc", "xyz", "A.SCH", "A.SCH.~1~"},
+       {{"A.SCH", kWeek}, {"A.SCH.~1~", kOld}},
+       "A.SCH: 3 strings were replaced.\nA.SCH.~1~: 1 string was replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       {{"A.SCH", kWeekEdited}, {"A.SCH.~1~", kOldEdited}, {"A.SCH.~2~", kWeek}, {"A.SCH.~1~.~1~", kOld}}},
+      // Not a FILE of the run: an old backup is replaced, as always.
+      {"OldBackupNotNamed", {"-b", "abc", "xyz", "A.SCH"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       "A.SCH: 3 strings were replaced.\n", "", 0, {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}},
+  };
+  ExpectCases(table);
 }
 
 struct stat StatusOf(const std::string& path) {

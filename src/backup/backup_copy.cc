@@ -149,6 +149,15 @@ BackupOutcome Failed(DiskInterface& disk, int number, Failure failure, const std
   return outcome;
 }
 
+// Why the name may not be taken, or empty. A numbered backup never replaces
+// what is there, so only a simple one's name is asked about.
+std::string Refusal(DiskInterface& disk, const BackupName& name, const BackupGuard& guard) {
+  if (!guard || name.numbered) return {};
+  FileStatus there;
+  if (disk.LinkStatus(name.path, &there) < 0) return {};
+  return guard(there);
+}
+
 }  // namespace
 
 Failure TakeTimes(DiskInterface& disk, int fd, const std::string& path, BackupTimes& times) {
@@ -159,9 +168,13 @@ Failure TakeTimes(DiskInterface& disk, int fd, const std::string& path, BackupTi
 }
 
 BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& file, BackupControl control,
-                         std::string_view suffix, const BackupTimes& times) {
+                         std::string_view suffix, const BackupTimes& times, const BackupGuard& guard) {
   BackupName name = BackupNameFor(disk, file, control, suffix);
   const std::string directory = DirectoryOf(name.path);
+  if (std::string refusal = Refusal(disk, name, guard); !refusal.empty()) {
+    return Failed(disk, error::kPathFileAccessError, CopyError(-EEXIST, name.path, std::move(refusal)), {},
+                  name.path);
+  }
   FileStatus status;
   if (const int got = disk.Status(source, &status); got < 0) {
     return Failed(disk, TransferErrorNumber(-got), CopyError(got, file), {}, name.path);

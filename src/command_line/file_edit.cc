@@ -11,6 +11,7 @@
 #include "files/error_mapping.h"
 #include "posix/stop_signal.h"
 #include "search/record_walk.h"
+#include "text/cp437.h"
 
 namespace tovek {
 
@@ -185,11 +186,22 @@ class FileEdit {
   void MakeTheBackup() {
     in_backup_ = true;
     const BackupOutcome made = MakeBackup(disk_, files_.DescriptorOf(kScheduleFile), path_, request_.backup,
-                                          request_.backup_suffix, times_);
+                                          request_.backup_suffix, times_, [&](const FileStatus& there) {
+                                            return DestroyedFile(there);
+                                          });
     backup_path_ = made.path;
     if (made.failure.failed()) RaiseRunTimeError(made.failure);
     run_.AddBackup({made.device, made.inode});
     in_backup_ = false;
+  }
+
+  // Why a backup by the name of the file `there` would destroy a FILE of
+  // this run, or empty.
+  std::string DestroyedFile(const FileStatus& there) const {
+    const std::optional<std::string> given = run_.GivenAs({there.device, there.inode});
+    if (!given) return {};
+    return "backing up " + TerminalText(path_, /*utf8=*/false) + " would destroy " +
+           TerminalText(*given, /*utf8=*/false) + ", a FILE of this run";
   }
 
   // `told`: the report hears of this walk's replacements.
@@ -283,6 +295,20 @@ std::optional<std::string> RunRecord::TakenAs(Identity identity) const {
   const auto found = taken_.find(identity);
   if (found == taken_.end()) return std::nullopt;
   return found->second;
+}
+
+std::optional<std::string> RunRecord::GivenAs(Identity identity) const {
+  const auto found = given_.find(identity);
+  if (found == given_.end()) return std::nullopt;
+  return found->second;
+}
+
+void GiveFiles(DiskInterface& disk, const std::vector<std::string>& names, RunRecord& run) {
+  for (const std::string& name : names) {
+    FileStatus status;
+    if (disk.PathStatus(name, &status) == 0) run.Give({status.device, status.inode}, name);
+    if (disk.LinkStatus(name, &status) == 0) run.Give({status.device, status.inode}, name);
+  }
 }
 
 FileOutcome EditFile(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
