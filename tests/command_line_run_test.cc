@@ -831,6 +831,48 @@ TEST(CommandLineSignal, StopDuringTheBackupLeavesTheFileUntouched) {
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
 }
 
+// A directory's default ACL never opens a backup to more users than its
+// file: the copy has the file's access ACL, or none when the file has none,
+// already when its first byte is written (caught at that write, the run's
+// first pwrite), and still when it has its name.
+TEST(CommandLineBackup, DefaultAclOfTheDirectoryNeverReachesTheBackup) {
+  struct AclCase {
+    const char* name;
+    std::string own_acl;  // the file's own entries, if any
+  };
+  for (const AclCase& c : {AclCase{"FileWithoutAnAcl", ""}, AclCase{"FileWithAnAcl", "u:nobody:r"}}) {
+    ScratchDir dir;
+    ScratchDir streams;
+    dir.Write("F.SCH", kWeek);
+    ASSERT_EQ(::chmod(dir.Join("F.SCH").c_str(), 0660), 0);
+    if (!c.own_acl.empty()) {
+      ASSERT_TRUE(CommandOutput("setfacl -m " + c.own_acl + " " + dir.Join("F.SCH"))) << c.name;
+    }
+    if (!CommandOutput("setfacl -d -m u:2003:rw " + dir.path())) {
+      GTEST_SKIP() << "setfacl is missing (Debian package acl) or this file system has no ACLs";
+    }
+    const std::string list = "cd " + dir.path() + " && getfacl -c ";
+    const std::optional<std::string> acl = CommandOutput(list + "F.SCH");
+    ASSERT_TRUE(acl) << c.name;
+    ASSERT_EQ(acl->find("2003"), std::string::npos) << *acl;
+    bool following = false;
+    const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "F.SCH"}, following);
+    const bool writing = following && FreezeAtCalls(child, {CallMark{SYS_pwrite64, -1, CallEdge::kEntry}});
+    std::optional<std::string> copy_acl;
+    for (const auto& [name, bytes] : FilesIn(dir)) {
+      if (name.starts_with(".F.SCH.tovek-unfinished-backup-")) copy_acl = CommandOutput(list + "'" + name + "'");
+    }
+    ::kill(child, SIGCONT);
+    EXPECT_EQ(ExitCodeOf(child), 0) << c.name;
+    ASSERT_TRUE(writing) << c.name << ": the copy was never written";
+    EXPECT_EQ(copy_acl, acl) << c.name << ": the copy as its first byte is written";
+    EXPECT_EQ(CommandOutput(list + "F.SCH.bak"), acl) << c.name;
+    EXPECT_EQ(streams.Read("output"), "F.SCH: 3 strings were replaced.\n") << c.name;
+    EXPECT_EQ(streams.Read("errors"), "") << c.name;
+    EXPECT_EQ(FilesIn(dir), (Files{{"F.SCH", kWeekEdited}, {"F.SCH.bak", kWeek}})) << c.name;
+  }
+}
+
 // The backup is durable before the file is touched: its copy is synced
 // before it takes its name, the directory after, and only then does the
 // edit's first write come. A crash in between leaves a whole backup or

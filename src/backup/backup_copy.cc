@@ -74,6 +74,20 @@ AttributeKind KindOf(DiskInterface& disk, const std::string& name) {
   return IsAclName(name) ? AttributeKind::kPermission : disk.AttributeKindOf(name);
 }
 
+constexpr std::string_view kAccessAcl = "system.posix_acl_access";
+
+// A copy made in a directory with a default ACL is born with that ACL, which
+// may let in users the file refuses: a file without an access ACL of its own
+// gets a copy without one (a file with one has it copied over the inherited).
+Failure DropInheritedAcl(DiskInterface& disk, const std::vector<std::string>& names, const Copy& to) {
+  for (const std::string& name : names) {
+    if (name == kAccessAcl) return {};
+  }
+  const int removed = disk.RemoveAttribute(to.fd, std::string(kAccessAcl));
+  if (removed == 0 || removed == -ENODATA || removed == -ENOTSUP) return {};
+  return CopyError(removed, to.path, removed == -EIO ? "" : "the ACL it took from the directory could not be removed");
+}
+
 // The extended attributes, after the mode, so that an ACL's mask is not
 // undone by it, each as the system classifies it. A permission (an ACL)
 // that cannot be copied fails the backup, since the copy would be open to
@@ -83,8 +97,10 @@ AttributeKind KindOf(DiskInterface& disk, const std::string& name) {
 Failure CopyExtendedAttributes(DiskInterface& disk, int from, const std::string& file, const Copy& to) {
   std::vector<std::string> names;
   if (const int listed = disk.ListAttributes(from, &names); listed < 0) {
-    return listed == -ENOTSUP ? Failure{} : CopyError(listed, file);
+    if (listed != -ENOTSUP) return CopyError(listed, file);
+    names.clear();
   }
+  if (Failure e = DropInheritedAcl(disk, names, to); e.error != 0) return e;
   for (const std::string& name : names) {
     const AttributeKind kind = KindOf(disk, name);
     if (kind == AttributeKind::kSkipped) continue;
@@ -99,15 +115,21 @@ Failure CopyExtendedAttributes(DiskInterface& disk, int from, const std::string&
   return {};
 }
 
-// The copy under the temporary name, complete and durable.
+// The copy under the temporary name, complete and durable. Its access is
+// the file's before it holds a byte: no one the file refuses may open it
+// while it is written and read its data later.
 Failure WriteCopy(DiskInterface& disk, int source, const std::string& file, const FileStatus& status,
                   const BackupTimes& times, const Copy& copy) {
-  if (Failure e = CopyBytes(disk, source, file, copy); e.error != 0) return e;
   const bool group_kept = KeepOwnerAndGroup(disk, copy, status);
-  if (const int changed = disk.ChangeMode(copy.fd, ModeFor(status, group_kept)); changed < 0) {
-    return CopyError(changed, copy.path);
-  }
+  const uint32_t mode = ModeFor(status, group_kept);
+  if (const int changed = disk.ChangeMode(copy.fd, mode); changed < 0) return CopyError(changed, copy.path);
   if (Failure e = CopyExtendedAttributes(disk, source, file, copy); e.error != 0) return e;
+  if (Failure e = CopyBytes(disk, source, file, copy); e.error != 0) return e;
+  // A write by a user without the right to keep them clears the set-user-ID
+  // and set-group-ID bits: they are given again.
+  if ((mode & (S_ISUID | S_ISGID)) != 0) {
+    if (const int changed = disk.ChangeMode(copy.fd, mode); changed < 0) return CopyError(changed, copy.path);
+  }
   if (const int set = disk.SetTimes(copy.fd, times.access, times.modification); set < 0) {
     return CopyError(set, copy.path);
   }

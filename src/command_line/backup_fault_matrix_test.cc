@@ -83,8 +83,8 @@ enum class Step {
   kName, kSourceStatus,
   kLeftoverList, kLeftoverLook, kLeftoverOpen, kLeftoverStatus, kLeftoverLock, kLeftoverLookAgain, kLeftoverUnlink,
   kLeftoverClose,
-  kCreate, kCopyLock, kRead, kWrite, kReadToEnd, kOwnerStatus, kOwner, kMode, kListAttributes, kGetAcl, kSetAcl,
-  kGetNote, kSetNote, kTimes, kSync, kMadeStatus, kRename, kClose, kDirectoryOpen, kDirectorySync, kDirectoryClose,
+  kCreate, kCopyLock, kOwnerStatus, kOwner, kMode, kListAttributes, kGetAcl, kSetAcl, kGetNote, kSetNote,
+  kRead, kWrite, kReadToEnd, kTimes, kSync, kMadeStatus, kRename, kClose, kDirectoryOpen, kDirectorySync, kDirectoryClose,
 };
 
 const std::vector<std::pair<Op, Step>> kBackupCalls = {
@@ -94,12 +94,12 @@ const std::vector<std::pair<Op, Step>> kBackupCalls = {
     {Op::kLock, Step::kLeftoverLock},           {Op::kLinkStatus, Step::kLeftoverLookAgain},
     {Op::kUnlink, Step::kLeftoverUnlink},       {Op::kClose, Step::kLeftoverClose},
     {Op::kCreateTemporary, Step::kCreate},      {Op::kLock, Step::kCopyLock},
+    {Op::kStatus, Step::kOwnerStatus},          {Op::kChangeOwner, Step::kOwner},
+    {Op::kChangeMode, Step::kMode},             {Op::kListAttributes, Step::kListAttributes},
+    {Op::kGetAttribute, Step::kGetAcl},         {Op::kSetAttribute, Step::kSetAcl},
+    {Op::kGetAttribute, Step::kGetNote},        {Op::kSetAttribute, Step::kSetNote},
     {Op::kRead, Step::kRead},                   {Op::kWrite, Step::kWrite},
-    {Op::kRead, Step::kReadToEnd},              {Op::kStatus, Step::kOwnerStatus},
-    {Op::kChangeOwner, Step::kOwner},           {Op::kChangeMode, Step::kMode},
-    {Op::kListAttributes, Step::kListAttributes}, {Op::kGetAttribute, Step::kGetAcl},
-    {Op::kSetAttribute, Step::kSetAcl},         {Op::kGetAttribute, Step::kGetNote},
-    {Op::kSetAttribute, Step::kSetNote},        {Op::kSetTimes, Step::kTimes},
+    {Op::kRead, Step::kReadToEnd},              {Op::kSetTimes, Step::kTimes},
     {Op::kSync, Step::kSync},                   {Op::kStatus, Step::kMadeStatus},
     {Op::kRename, Step::kRename},               {Op::kClose, Step::kClose},
     {Op::kOpen, Step::kDirectoryOpen},          {Op::kSync, Step::kDirectorySync},
