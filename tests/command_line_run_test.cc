@@ -272,6 +272,28 @@ TEST(CommandLineBackup, BackupNeverReplacesAFileOfTheRun) {
   ExpectCases(table);
 }
 
+// A name of N bytes, ending ".SCH".
+std::string NameOf(size_t length) { return std::string(length - 4, 'n') + ".SCH"; }
+
+// The temporary a backup is written to never makes a long name fail where
+// the backup's own name fits in 255 bytes: up to 251 bytes and ".bak". The
+// leftover of a killed run under the shortened name is found and removed.
+TEST(CommandLineBackup, LongNameGetsABackupWhereItsNameFits) {
+  std::vector<Case> table;
+  for (const size_t length : {223, 224, 251}) {
+    const std::string name = NameOf(length);
+    const std::string leftover = "." + name.substr(0, 223) + ".tovek-unfinished-backup-old001";
+    table.push_back({"Fits", {"-b", "abc", "xyz", name}, {{name, kDay}, {leftover, "half a copy"}},
+                     name + ": 1 string was replaced.\n", "", 0, {{name, kDayEdited}, {name + ".bak", kDay}}});
+  }
+  const std::string name = NameOf(252);
+  table.push_back({"BackupNameTooLong", {"-b", "abc", "xyz", name}, {{name, kDay}}, "",
+                   "tovek: " + name + ": Bad file name (error 64) while making the backup " + name +
+                       ".bak: the name is too long; the file is unchanged\n",
+                   1, {{name, kDay}}});
+  ExpectCases(table);
+}
+
 struct stat StatusOf(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
