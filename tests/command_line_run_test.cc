@@ -603,6 +603,53 @@ TEST(CommandLineBackup, BackupKeepsTheGroupWhereTheUserMaySetIt) {
   EXPECT_EQ(dir.Read("A.SCH"), kWeekEdited);
 }
 
+// A directory its owner may write but not read (mode 333) cannot be opened
+// for the sync that makes a backup durable. That is found before the copy
+// is made: the file is refused, and every retry leaves the directory as it
+// was, with no numbered copy added and no older simple backup replaced.
+TEST_F(CommandLineRun, WriteOnlyDirectoryGetsNoBackupAndLosesNone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as the directory's owner, who is not root";
+  struct WriteOnlyCase {
+    const char* name;
+    std::string control;
+    Files before;
+    std::string backup;
+  };
+  const std::vector<WriteOnlyCase> table = {
+      {"Numbered", "--backup=numbered", {{"f.sch", kWeek}}, "f.sch.~1~"},
+      {"Simple", "--backup=simple", {{"f.sch", kWeek}, {"f.sch.bak", "older backup"}}, "f.sch.bak"},
+  };
+  for (const WriteOnlyCase& c : table) {
+    const std::string folder = std::string("wx") + c.name;
+    ASSERT_EQ(::mkdir(dir.Join(folder).c_str(), 0755), 0);
+    const std::string path = dir.Join(folder);
+    for (const auto& [name, bytes] : c.before) {
+      dir.Write(folder + "/" + name, bytes);
+      ASSERT_EQ(::chown((path + "/" + name).c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0333), 0);
+    const std::string file = folder + "/f.sch";
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      const RunResult run = Run({c.control, "abc", "xyz", file}, {}, /*unprivileged=*/true);
+      EXPECT_EQ(run.output, "") << c.name << attempt;
+      EXPECT_EQ(run.error_output, "tovek: " + file + ": Path/File access error (error 75) while making the backup " +
+                                      folder + "/" + c.backup +
+                                      ": the directory may not be read, so the backup could not be made durable; "
+                                      "the file is unchanged\n")
+          << c.name << attempt;
+      EXPECT_EQ(run.exit_code, 1) << c.name << attempt;
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    Files after;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      const std::string name = entry.path().filename().string();
+      after[name] = dir.Read(folder + "/" + name);
+    }
+    EXPECT_EQ(after, c.before) << c.name;
+  }
+}
+
 // A locale of ISO 8859-1 made for the test alone; nullopt when it cannot be.
 std::optional<std::string> LatinLocaleIn(const ScratchDir& dir) {
   if (!CommandOutput("localedef -i de_DE -f ISO-8859-1 " + dir.Join("de_DE.ISO-8859-1"))) return std::nullopt;

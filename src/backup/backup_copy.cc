@@ -137,12 +137,14 @@ Failure WriteCopy(DiskInterface& disk, int source, const std::string& file, cons
   return {};
 }
 
-Failure SyncDirectory(DiskInterface& disk, const std::string& directory) {
-  const int fd = disk.Open(directory, Access::kReadOnly, /*nonblocking=*/false);
-  if (fd < 0) return CopyError(fd, directory);
-  const int synced = disk.Sync(fd);
-  disk.Close(fd);
-  return synced < 0 ? CopyError(synced, directory) : Failure{};
+// The directory, open for its sync once the backup has its name. A
+// directory this user may write but not read (mode 333) cannot be opened:
+// that is found before anything is made in it.
+Failure OpenDirectory(DiskInterface& disk, const std::string& directory, int& fd) {
+  fd = disk.Open(directory, Access::kReadOnly, /*nonblocking=*/false);
+  if (fd >= 0) return {};
+  return CopyError(fd, directory,
+                   fd == -EACCES ? "the directory may not be read, so the backup could not be made durable" : "");
 }
 
 // The finished copy takes its name: a simple backup replaces the one there,
@@ -180,27 +182,11 @@ std::string Refusal(DiskInterface& disk, const BackupName& name, const BackupGua
   return guard(there);
 }
 
-}  // namespace
-
-Failure TakeTimes(DiskInterface& disk, int fd, const std::string& path, BackupTimes& times) {
-  FileStatus status;
-  if (const int got = disk.Status(fd, &status); got < 0) return DiskFailure(TransferErrorNumber(-got), got, path);
-  times = {status.access_time, status.modification_time};
-  return {};
-}
-
-BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& file, BackupControl control,
-                         std::string_view suffix, const BackupTimes& times, const BackupGuard& guard) {
-  BackupName name = BackupNameFor(disk, file, control, suffix);
-  const std::string directory = DirectoryOf(name.path);
-  if (std::string refusal = Refusal(disk, name, guard); !refusal.empty()) {
-    return Failed(disk, error::kPathFileAccessError, CopyError(-EEXIST, name.path, std::move(refusal)), {},
-                  name.path);
-  }
-  FileStatus status;
-  if (const int got = disk.Status(source, &status); got < 0) {
-    return Failed(disk, TransferErrorNumber(-got), CopyError(got, file), {}, name.path);
-  }
+// The copy written, named and made durable, in `directory`, open as
+// `directory_fd`.
+BackupOutcome CopyAndName(DiskInterface& disk, int source, const std::string& file, const FileStatus& status,
+                          const BackupTimes& times, BackupName& name, const std::string& directory,
+                          int directory_fd) {
   RemoveUnfinishedBackups(disk, file);
   Copy copy{-1, UnfinishedBackupPattern(file)};
   copy.fd = disk.CreateTemporary(&copy.path);
@@ -232,13 +218,46 @@ BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& fil
     disk.Unlink(copy.path);
     return Failed(disk, number, std::move(e), directory, name.path);
   }
-  if (Failure synced = SyncDirectory(disk, directory); synced.error != 0) {
-    return Failed(disk, TransferErrorNumber(synced.error), std::move(synced), {}, name.path);
+  if (const int synced = disk.Sync(directory_fd); synced < 0) {
+    return Failed(disk, TransferErrorNumber(-synced), CopyError(synced, directory), {}, name.path);
   }
   BackupOutcome outcome;
   outcome.path = name.path;
   outcome.device = made.device;
   outcome.inode = made.inode;
+  return outcome;
+}
+
+}  // namespace
+
+Failure TakeTimes(DiskInterface& disk, int fd, const std::string& path, BackupTimes& times) {
+  FileStatus status;
+  if (const int got = disk.Status(fd, &status); got < 0) return DiskFailure(TransferErrorNumber(-got), got, path);
+  times = {status.access_time, status.modification_time};
+  return {};
+}
+
+BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& file, BackupControl control,
+                         std::string_view suffix, const BackupTimes& times, const BackupGuard& guard) {
+  BackupName name = BackupNameFor(disk, file, control, suffix);
+  const std::string directory = DirectoryOf(name.path);
+  if (std::string refusal = Refusal(disk, name, guard); !refusal.empty()) {
+    return Failed(disk, error::kPathFileAccessError, CopyError(-EEXIST, name.path, std::move(refusal)), {},
+                  name.path);
+  }
+  FileStatus status;
+  if (const int got = disk.Status(source, &status); got < 0) {
+    return Failed(disk, TransferErrorNumber(-got), CopyError(got, file), {}, name.path);
+  }
+  int directory_fd = -1;
+  if (Failure opened = OpenDirectory(disk, directory, directory_fd); opened.error != 0) {
+    // A directory that is not there is told as a new file's would be.
+    const bool missing = opened.error == ENOENT || opened.error == ENOTDIR;
+    const int number = missing ? CreateErrorNumber(opened.error) : TransferErrorNumber(opened.error);
+    return Failed(disk, number, std::move(opened), directory, name.path);
+  }
+  BackupOutcome outcome = CopyAndName(disk, source, file, status, times, name, directory, directory_fd);
+  disk.Close(directory_fd);
   return outcome;
 }
 
