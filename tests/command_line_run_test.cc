@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -939,6 +940,54 @@ TEST(CommandLineBackup, DefaultAclOfTheDirectoryNeverReachesTheBackup) {
     EXPECT_EQ(streams.Read("output"), "F.SCH: 3 strings were replaced.\n") << c.name;
     EXPECT_EQ(streams.Read("errors"), "") << c.name;
     EXPECT_EQ(FilesIn(dir), (Files{{"F.SCH", kWeekEdited}, {"F.SCH.bak", kWeek}})) << c.name;
+  }
+}
+
+// The name is opened again for the edit: what it names then must be the
+// file that was searched. The run is caught just after the search's close
+// (its first read, then the next close), the file moved away and something
+// else put under its name; nothing is edited and no backup made. The reads
+// are counted from the program's own check of its standard descriptors, the
+// last of which asks about descriptor 2: the loader reads before it.
+TEST(CommandLineSignal, WhatIsSearchedIsWhatIsEdited) {
+  struct SwapCase {
+    const char* name;
+    std::function<int(const std::string&)> put;  // puts the other thing at the path
+    std::string reason;
+    std::string left;  // what the name holds afterwards, as FilesIn shows it
+  };
+  const std::vector<SwapCase> table = {
+      {"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644); },
+       "it is a FIFO, not a regular file", "<not a file>"},
+      {"LinkToDevNull", [](const std::string& path) { return ::symlink("/dev/null", path.c_str()); },
+       "it is a character device, not a regular file", "<not a file>"},
+      {"AnotherFile",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::binary) << kWeek;
+         return 0;
+       },
+       "another file has its name now", kWeek},
+  };
+  for (const SwapCase& c : table) {
+    ScratchDir dir;
+    ScratchDir streams;
+    dir.Write("F.SCH", kWeek);
+    bool following = false;
+    const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "F.SCH"}, following);
+    const bool searched =
+        following && FreezeAtCalls(child, {CallMark{SYS_fcntl, 2, CallEdge::kExit}, AfterCall(SYS_pread64),
+                                           AfterCall(SYS_close)});
+    const bool swapped = searched && ::rename(dir.Join("F.SCH").c_str(), dir.Join("MOVED.SCH").c_str()) == 0 &&
+                         c.put(dir.Join("F.SCH")) == 0;
+    ::kill(child, SIGCONT);
+    EXPECT_EQ(ExitCodeOf(child), 1) << c.name;
+    ASSERT_TRUE(searched) << c.name << ": the search was never caught";
+    ASSERT_TRUE(swapped) << c.name;
+    EXPECT_EQ(streams.Read("output"), "") << c.name;
+    EXPECT_EQ(streams.Read("errors"),
+              "tovek: F.SCH: Path/File access error (error 75): not the file that was searched: " + c.reason + "\n")
+        << c.name;
+    EXPECT_EQ(FilesIn(dir), (Files{{"F.SCH", c.left}, {"MOVED.SCH", kWeek}})) << c.name;
   }
 }
 

@@ -169,6 +169,10 @@ class FileEdit {
   // is written, the backup made just before the first.
   FileOutcome Replace() {
     OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
+    if (std::optional<FileOutcome> swapped = RefuseUnlessSearched()) {
+      files_.CloseAll();
+      return *swapped;
+    }
     length_ = files_.FileLength(kScheduleFile);
     WalkWrites writes;
     writes.unchanged_blocks_too = false;
@@ -181,6 +185,21 @@ class FileEdit {
     files_.CloseAll();
     if (!count) return LengthInvalid();
     return Counted(*count);
+  }
+
+  // The name is opened again for the edit, and may name something else by
+  // then (a FIFO, a link to a device, another file moved in): only the file
+  // that was searched is edited.
+  std::optional<FileOutcome> RefuseUnlessSearched() {
+    const FileStatus opened = OpenStatus();
+    const std::string reason = "not the file that was searched: ";
+    if (opened.kind != FileKind::kRegular) {
+      return Refused(Failure{error::kPathFileAccessError, 0, path_, reason + "it " + KindReason(opened.kind)});
+    }
+    if (RunRecord::Identity{opened.device, opened.inode} != identity_) {
+      return Refused(Failure{error::kPathFileAccessError, 0, path_, reason + "another file has its name now"});
+    }
+    return std::nullopt;
   }
 
   void MakeTheBackup() {
