@@ -828,6 +828,44 @@ TEST(CommandLineDisk, ReadOnlyFileSystemIsRefusedBeforeTheEdit) {
   EXPECT_EQ(run.exit_code, 1);
 }
 
+// One file under two names, one of them on a read-only bind mount: the name
+// that is refused before any write leaves the other to be tried, in either
+// order, and the file is edited once.
+TEST(CommandLineDisk, NameRefusedBeforeItsFirstWriteLeavesTheOtherName) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.Join("src").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.Join("ro").c_str(), 0755), 0);
+  dir.Write("src/g.sch", kWeek);
+  const ReadOnlyBind bind(dir.Join("src"), dir.Join("ro"));
+  if (!bind.mounted()) GTEST_SKIP() << bind.why_not();
+  struct BindCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string error_output;
+  };
+  const std::string total = "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n";
+  const std::string refused = "tovek: ro/g.sch: Permission denied (error 70): read-only file system\n";
+  const std::vector<BindCase> table = {
+      {"ReadOnlyFirst", {"abc", "xyz", "ro/g.sch", "src/g.sch"}, "src/g.sch: 3 strings were replaced.\n" + total,
+       refused},
+      {"ReadOnlyFirstWithABackup", {"-b", "abc", "xyz", "ro/g.sch", "src/g.sch"},
+       "src/g.sch: 3 strings were replaced.\n" + total, refused},
+      {"WritableFirst", {"abc", "xyz", "src/g.sch", "ro/g.sch"}, "src/g.sch: 3 strings were replaced.\n" + total,
+       "tovek: ro/g.sch: the same file as src/g.sch, named before; left alone\n"},
+  };
+  for (const BindCase& c : table) {
+    dir.Write("src/g.sch", kWeek);
+    std::filesystem::remove(dir.Join("src/g.sch.bak"));
+    const RunResult run = RunTovekWithArguments(RunOptions{"", dir.path(), {}, false}, c.arguments);
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.error_output, c.error_output) << c.name;
+    EXPECT_EQ(run.exit_code, c.name == std::string("WritableFirst") ? 0 : 1) << c.name;
+    EXPECT_EQ(dir.Read("src/g.sch"), kWeekEdited) << c.name;
+    EXPECT_EQ(std::filesystem::exists(dir.Join("src/g.sch.bak")), c.arguments[0] == "-b") << c.name;
+  }
+}
+
 // Standard output that refuses every line, as /dev/full and a pipe nobody
 // reads do: the edits are all made, and the first failure is told at the end.
 TEST(CommandLineOutput, LostLinesAreToldAtTheEnd) {

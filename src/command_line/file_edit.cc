@@ -60,6 +60,15 @@ class FileEdit {
       : files_(files), disk_(disk), path_(path), request_(request), run_(run), report_(report) {}
 
   FileOutcome Run() {
+    FileOutcome outcome = Guarded();
+    const bool untouched = outcome.kind == FileOutcome::Kind::kRefused ||
+                           (outcome.kind == FileOutcome::Kind::kFailed && outcome.untouched);
+    if (took_ && untouched) run_.Release(identity_);
+    return outcome;
+  }
+
+ private:
+  FileOutcome Guarded() {
     try {
       try {
         return Edit();
@@ -81,7 +90,6 @@ class FileEdit {
     }
   }
 
- private:
   FileOutcome Edit() {
     if (path_.empty()) return NotFound();
     FileStatus named;
@@ -103,6 +111,7 @@ class FileEdit {
       return *skipped;
     }
     run_.Take(identity_, path_);
+    took_ = true;
     const std::optional<int64_t> found = Search();
     if (!found) return LengthInvalid();
     if (request_.dry_run || *found == 0) return Counted(*found);
@@ -302,6 +311,8 @@ class FileEdit {
   BackupTimes times_;
   // The open was refused: nothing of the file was read or written.
   bool refused_ = false;
+  // This name took the file for the run.
+  bool took_ = false;
   bool in_backup_ = false;
   bool writing_ = false;
   int64_t length_ = 0;

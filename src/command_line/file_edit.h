@@ -30,6 +30,9 @@ class RunRecord {
   std::optional<std::string> TakenAs(Identity identity) const;
   bool IsBackup(Identity identity) const { return backups_.count(identity) != 0; }
   void Take(Identity identity, const std::string& name) { taken_.emplace(identity, name); }
+  // A name refused before the file's first write: another name of it (on a
+  // mount that may be written) is still tried.
+  void Release(Identity identity) { taken_.erase(identity); }
   void AddBackup(Identity identity) { backups_.insert(identity); }
   // The first name under which the file was given, if it was.
   std::optional<std::string> GivenAs(Identity identity) const;
