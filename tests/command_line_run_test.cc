@@ -3,6 +3,7 @@
 // the directory afterwards.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <set>
 #include <sstream>
 
+#include "fault_fs_support.h"
 #include "files/real_disk.h"
 #include "mount_support.h"
 #include "run_support.h"
@@ -864,6 +866,53 @@ TEST(CommandLineDisk, NameRefusedBeforeItsFirstWriteLeavesTheOtherName) {
     EXPECT_EQ(dir.Read("src/g.sch"), kWeekEdited) << c.name;
     EXPECT_EQ(std::filesystem::exists(dir.Join("src/g.sch.bak")), c.arguments[0] == "-b") << c.name;
   }
+}
+
+// A first write that fails outright writes nothing: the file is unchanged,
+// said so with the reason, and the exit status is 1, as for any failure
+// before a first write. Here the size limit for files (ulimit -f) ends
+// below the edit's first block; the streams' lines stay under it.
+TEST(CommandLineDisk, FirstWriteRefusedOutrightLeavesTheFileUnchanged) {
+  ScratchDir dir;
+  ScratchDir streams;
+  dir.Write("A.SCH", kWeek);
+  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Record 2 begins at the limit: not one byte of it may be written.
+    const rlimit limit{430, 430};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
+    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
+              ExecExtras{{"abc", "xyz", "A.SCH"}, errors});
+  }
+  ::close(input);
+  ::close(output);
+  ::close(errors);
+  EXPECT_EQ(ExitCodeOf(child), 1);
+  EXPECT_EQ(streams.Read("output"), "");
+  EXPECT_EQ(streams.Read("errors"),
+            "tovek: A.SCH: Disk full (error 61): the file would pass the size limit; the file is unchanged\n");
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}}));
+}
+
+// The same for a disk that fails the first write with EIO (every write on
+// the mount fails): the file is unchanged and the next is still tried.
+TEST(CommandLineDisk, FirstWriteFailingWithAnIoErrorLeavesTheFileUnchanged) {
+  FaultFsMount mount({"--failing-writes-from=1"});
+  if (!mount.mounted()) GTEST_SKIP() << mount.why_not();
+  mount.source().Write("A.SCH", kWeek);
+  mount.source().Write("B.SCH", kDay);
+  const RunResult run =
+      RunTovekWithArguments(RunOptions{"", mount.path(), {}, false}, {"abc", "xyz", "A.SCH", "B.SCH"});
+  EXPECT_EQ(run.output, "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n");
+  EXPECT_EQ(run.error_output,
+            "tovek: A.SCH: Device I/O error (error 57): input/output error; the file is unchanged\n"
+            "tovek: B.SCH: Device I/O error (error 57): input/output error; the file is unchanged\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(mount.source().Read("A.SCH"), kWeek);
+  EXPECT_EQ(mount.source().Read("B.SCH"), kDay);
 }
 
 // Standard output that refuses every line, as /dev/full and a pipe nobody

@@ -73,6 +73,8 @@ class FileEdit {
       try {
         return Edit();
       } catch (const RunTimeError& e) {
+        // A first write that failed outright left the file as it was.
+        nothing_written_ = writing_ && files_.NothingWritten(kScheduleFile);
         files_.CloseAllQuietly();
         return FromRunTimeError(e);
       } catch (const std::bad_alloc&) {
@@ -265,6 +267,12 @@ class FileEdit {
     if (refused_) return Refused(e.failure);
     FileOutcome outcome = Failed(e.failure);
     outcome.half_edited_record = e.half_edited_record;
+    if (nothing_written_) {
+      outcome.untouched = true;
+      if (outcome.failure.reason.empty() && outcome.failure.error != 0) {
+        outcome.failure.reason = PlainReason(outcome.failure.error);
+      }
+    }
     return outcome;
   }
 
@@ -311,6 +319,8 @@ class FileEdit {
   BackupTimes times_;
   // The open was refused: nothing of the file was read or written.
   bool refused_ = false;
+  // The first write failed without a byte written.
+  bool nothing_written_ = false;
   // This name took the file for the run.
   bool took_ = false;
   bool in_backup_ = false;
