@@ -163,6 +163,10 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
       {"ExistingGoesNumberedWhereNumberedAre", {"--backup=existing", "abc", "xyz", "B.SCH"},
        With(kBoth, {{"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}}), "B.SCH: 1 string was replaced.\n", "", 0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}, {"B.SCH.~3~", kDay}})},
+      // One numbered backup is enough, as cp has it: y and y.~1~ give y.~2~.
+      {"ExistingGoesNumberedAfterOne", {"--backup=existing", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~1~", "first"}}), "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~1~", "first"}, {"B.SCH.~2~", kDay}})},
       {"ExistingGoesSimpleWhereNoneAre", {"--backup", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
        "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
       {"SimpleEvenWhereNumberedAre", {"--backup=simple", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~1~", "first"}}),
@@ -567,6 +571,24 @@ TEST_F(CommandLineRun, BackupKeepsTheAcl) {
 }
 
 int ExitCodeOf(pid_t child);
+
+// Root's backup of a file of another user keeps that user and group, not
+// root's: the backup is the file's, and its owner may still read it.
+TEST_F(CommandLineRun, BackupKeepsTheOwnerOfAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to edit a file of another user";
+  dir.Write("A.SCH", kWeek);
+  ASSERT_EQ(::chown(dir.Join("A.SCH").c_str(), 2001, 2002), 0);
+  ASSERT_EQ(::chmod(dir.Join("A.SCH").c_str(), 0600), 0);
+  const RunResult run = Run({"-b", "abc", "xyz", "A.SCH"});
+  EXPECT_EQ(run.output, "A.SCH: 3 strings were replaced.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  const struct stat backup = StatusOf(dir.Join("A.SCH.bak"));
+  EXPECT_EQ(backup.st_uid, 2001u);
+  EXPECT_EQ(backup.st_gid, 2002u);
+  EXPECT_EQ(backup.st_mode & 07777, 0600u);
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}));
+}
 
 // An owner who is not root cannot give the backup away, but may give it the
 // file's group when the user belongs to it. Here the user is nobody, with
