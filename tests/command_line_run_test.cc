@@ -3,6 +3,7 @@
 // the directory afterwards.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <optional>
 
+#include "fault_fs_support.h"
 #include "files/real_disk.h"
 #include "mount_support.h"
 #include "run_support.h"
@@ -57,6 +59,27 @@ const Files kBoth = {{"A.SCH", kWeek}, {"B.SCH", kDay}};
 // would be backed up twice.
 const std::string kWeekUpper = ScheduleFile({"HEADER abc", "Mon ABC ABC", "Tue ABC", "Wed none"});
 const std::string kNames = ScheduleFile({"HEAD", "Li, Wei  ROOM 12"});
+
+// Each case in a directory of its own, with the files it names and a
+// directory by the name of each backup that fails.
+void ExpectCases(const std::vector<Case>& table) {
+  for (const Case& c : table) {
+    ScratchDir case_dir;
+    WriteFiles(case_dir, c.before);
+    // A directory by the backup's name, for the backup that fails.
+    for (const char* name : {"A.SCH.d", "B.SCH.d"}) ::mkdir(case_dir.Join(name).c_str(), 0777);
+    if (c.linked) {
+      ASSERT_EQ(::link(case_dir.Join("A.SCH").c_str(), case_dir.Join("LINK.SCH").c_str()), 0) << c.name;
+    }
+    const RunResult run = RunTovekWithArguments(RunOptions{"", case_dir.path(), c.environment, false}, c.arguments);
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.error_output, c.error_output) << c.name;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    Files after = c.after;
+    after["A.SCH.d"] = after["B.SCH.d"] = "<not a file>";
+    EXPECT_EQ(FilesIn(case_dir), after) << c.name;
+  }
+}
 
 class CommandLineRun : public testing::Test {
  protected:
@@ -154,6 +177,10 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
                     {"B.SCH.~99999999999999999999999~", "23 nines"},
                     {"B.SCH.~0123~", "not one"},
                     {"B.SCH.~100000000000000000000000~", kDay}})},
+      // One numbered backup is enough, as cp has it: y and y.~1~ give y.~2~.
+      {"ExistingGoesNumberedAfterOne", {"--backup=existing", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~1~", "first"}}), "B.SCH: 1 string was replaced.\n", "", 0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~1~", "first"}, {"B.SCH.~2~", kDay}})},
       {"ExistingGoesSimpleWhereNoneAre", {"--backup", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
        "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
       {"SimpleEvenWhereNumberedAre", {"--backup=simple", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~1~", "first"}}),
@@ -174,16 +201,11 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: LINK.SCH: the same file as A.SCH, named before; left alone\n", 0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"LINK.SCH", kWeekUpper}}), {}, true},
-      {"FreshBackupIsNotEdited", {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"},
-       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}), "A.SCH: 3 strings were replaced.\n"
+      {"FreshBackupIsNotEdited", {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"}, kBoth,
+       "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
        "tovek: A.SCH.bak: a backup made by this run; left alone\n", 0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
-      {"OldBackupNamedFirstIsAFile", {"-b", "abc", "ABC", "A.SCH.bak", "A.SCH"},
-       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}),
-       "A.SCH.bak: 1 string was replaced.\nA.SCH: 3 strings were replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
-       With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}, {"A.SCH.bak.bak", ScheduleFile({"OLD", "abc"})}})},
       {"NoBackupWithoutAWrite", {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
        {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n"
        "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
@@ -227,22 +249,76 @@ TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
        "tovek: A.SCH/B.SCH: Path not found (error 76): no such directory\n",
        1, kBoth},
   };
-  for (const Case& c : table) {
-    ScratchDir case_dir;
-    WriteFiles(case_dir, c.before);
-    // A directory by the backup's name, for the backup that fails.
-    for (const char* name : {"A.SCH.d", "B.SCH.d"}) ::mkdir(case_dir.Join(name).c_str(), 0777);
-    if (c.linked) {
-      ASSERT_EQ(::link(case_dir.Join("A.SCH").c_str(), case_dir.Join("LINK.SCH").c_str()), 0) << c.name;
-    }
-    const RunResult run = RunTovekWithArguments(RunOptions{"", case_dir.path(), c.environment, false}, c.arguments);
-    EXPECT_EQ(run.output, c.output) << c.name;
-    EXPECT_EQ(run.error_output, c.error_output) << c.name;
-    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
-    Files after = c.after;
-    after["A.SCH.d"] = after["B.SCH.d"] = "<not a file>";
-    EXPECT_EQ(FilesIn(case_dir), after) << c.name;
+  ExpectCases(table);
+}
+
+const std::string kOld = ScheduleFile({"OLD", "abc"});
+const std::string kOldEdited = ScheduleFile({"OLD", "xyz"});
+const std::string kOneBackupTooMany =
+    "Total: 1 file edited, 1 string replaced, 1 file left untouched.\n";
+
+// A backup never replaces a FILE of the same run, whichever comes first and
+// however it is spelt: that file's own text would then exist nowhere. The
+// FILE whose backup it would be is refused; the other is edited.
+TEST(CommandLineBackup, BackupNeverReplacesAFileOfTheRun) {
+  const std::string refusal = "tovek: A.SCH: Path/File access error (error 75) while making the backup A.SCH.bak: ";
+  const std::vector<Case> table = {
+      {"NamedAfter", {"-b", "abc", "xyz", "A.SCH", "A.SCH.bak"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
+      {"NamedBefore", {"-b", "abc", "xyz", "A.SCH.bak", "A.SCH"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
+      {"SpeltAnotherWay", {"-b", "abc", "xyz", "A.SCH", ".//A.SCH.bak"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       ".//A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
+       refusal + "backing up A.SCH would destroy .//A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
+      {"SuffixIsAnotherFilesTail", {"-S", ".sch", "abc", "xyz", "WEEK", "WEEK.sch"},
+       {{"WEEK", kWeek}, {"WEEK.sch", kOld}}, "WEEK.sch: 1 string was replaced.\n" + kOneBackupTooMany,
+       "tovek: WEEK: Path/File access error (error 75) while making the backup WEEK.sch: backing up WEEK would "
+       "destroy WEEK.sch, a FILE of this run; the file is unchanged\n",
+       1, {{"WEEK", kWeek}, {"WEEK.sch", kOldEdited}, {"WEEK.sch.sch", kOld}}},
+      {"FromTheList", {"-b", "--files0-from=LIST", "abc", "xyz"},
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}, {"LIST", std::string("A.SCH\0A.SCH.bak\0", 16)}},
+       "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld},
+        {"LIST", std::string("A.SCH\0A.SCH.bak\0", 16)}}},
+      // A numbered backup never replaces a name: both are edited.
+      {"NumberedTakesTheNextNumber", {"--backup=numbered", "abc", "xyz", "A.SCH", "A.SCH.~1~"},
+       {{"A.SCH", kWeek}, {"A.SCH.~1~", kOld}},
+       "A.SCH: 3 strings were replaced.\nA.SCH.~1~: 1 string was replaced.\n"
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       {{"A.SCH", kWeekEdited}, {"A.SCH.~1~", kOldEdited}, {"A.SCH.~2~", kWeek}, {"A.SCH.~1~.~1~", kOld}}},
+      // Not a FILE of the run: an old backup is replaced, as always.
+      {"OldBackupNotNamed", {"-b", "abc", "xyz", "A.SCH"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       "A.SCH: 3 strings were replaced.\n", "", 0, {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}},
+  };
+  ExpectCases(table);
+}
+
+// A name of N bytes, ending ".SCH".
+std::string NameOf(size_t length) { return std::string(length - 4, 'n') + ".SCH"; }
+
+// The temporary a backup is written to never makes a long name fail where
+// the backup's own name fits in 255 bytes: up to 251 bytes and ".bak". The
+// leftover of a killed run under the shortened name is found and removed.
+TEST(CommandLineBackup, LongNameGetsABackupWhereItsNameFits) {
+  std::vector<Case> table;
+  for (const size_t length : {223, 224, 251}) {
+    const std::string name = NameOf(length);
+    const std::string leftover = "." + name.substr(0, 223) + ".tovek-unfinished-backup-old001";
+    table.push_back({"Fits", {"-b", "abc", "xyz", name}, {{name, kDay}, {leftover, "half a copy"}},
+                     name + ": 1 string was replaced.\n", "", 0, {{name, kDayEdited}, {name + ".bak", kDay}}});
   }
+  const std::string name = NameOf(252);
+  table.push_back({"BackupNameTooLong", {"-b", "abc", "xyz", name}, {{name, kDay}}, "",
+                   "tovek: " + name + ": Bad file name (error 64) while making the backup " + name +
+                       ".bak: the name is too long; the file is unchanged\n",
+                   1, {{name, kDay}}});
+  ExpectCases(table);
 }
 
 struct stat StatusOf(const std::string& path) {
@@ -536,6 +612,24 @@ TEST_F(CommandLineRun, BackupKeepsTheAcl) {
 
 int ExitCodeOf(pid_t child);
 
+// Root's backup of a file of another user keeps that user and group, not
+// root's: the backup is the file's, and its owner may still read it.
+TEST_F(CommandLineRun, BackupKeepsTheOwnerOfAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to edit a file of another user";
+  dir.Write("A.SCH", kWeek);
+  ASSERT_EQ(::chown(dir.Join("A.SCH").c_str(), 2001, 2002), 0);
+  ASSERT_EQ(::chmod(dir.Join("A.SCH").c_str(), 0600), 0);
+  const RunResult run = Run({"-b", "abc", "xyz", "A.SCH"});
+  EXPECT_EQ(run.output, "A.SCH: 3 strings were replaced.\n");
+  EXPECT_EQ(run.error_output, "");
+  EXPECT_EQ(run.exit_code, 0);
+  const struct stat backup = StatusOf(dir.Join("A.SCH.bak"));
+  EXPECT_EQ(backup.st_uid, 2001u);
+  EXPECT_EQ(backup.st_gid, 2002u);
+  EXPECT_EQ(backup.st_mode & 07777, 0600u);
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}));
+}
+
 // An owner who is not root cannot give the backup away, but may give it the
 // file's group when the user belongs to it. Here the user is nobody, with
 // "users" (100) among its groups, and the file is root's, of group users,
@@ -572,6 +666,53 @@ TEST(CommandLineBackup, BackupKeepsTheGroupWhereTheUserMaySetIt) {
   EXPECT_EQ(backup.st_mode & 07777, 0664u);
   EXPECT_EQ(dir.Read("A.SCH.bak"), kWeek);
   EXPECT_EQ(dir.Read("A.SCH"), kWeekEdited);
+}
+
+// A directory its owner may write but not read (mode 333) cannot be opened
+// for the sync that makes a backup durable. That is found before the copy
+// is made: the file is refused, and every retry leaves the directory as it
+// was, with no numbered copy added and no older simple backup replaced.
+TEST_F(CommandLineRun, WriteOnlyDirectoryGetsNoBackupAndLosesNone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as the directory's owner, who is not root";
+  struct WriteOnlyCase {
+    const char* name;
+    std::string control;
+    Files before;
+    std::string backup;
+  };
+  const std::vector<WriteOnlyCase> table = {
+      {"Numbered", "--backup=numbered", {{"f.sch", kWeek}}, "f.sch.~1~"},
+      {"Simple", "--backup=simple", {{"f.sch", kWeek}, {"f.sch.bak", "older backup"}}, "f.sch.bak"},
+  };
+  for (const WriteOnlyCase& c : table) {
+    const std::string folder = std::string("wx") + c.name;
+    ASSERT_EQ(::mkdir(dir.Join(folder).c_str(), 0755), 0);
+    const std::string path = dir.Join(folder);
+    for (const auto& [name, bytes] : c.before) {
+      dir.Write(folder + "/" + name, bytes);
+      ASSERT_EQ(::chown((path + "/" + name).c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0333), 0);
+    const std::string file = folder + "/f.sch";
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      const RunResult run = Run({c.control, "abc", "xyz", file}, {}, /*unprivileged=*/true);
+      EXPECT_EQ(run.output, "") << c.name << attempt;
+      EXPECT_EQ(run.error_output, "tovek: " + file + ": Path/File access error (error 75) while making the backup " +
+                                      folder + "/" + c.backup +
+                                      ": the directory may not be read, so the backup could not be made durable; "
+                                      "the file is unchanged\n")
+          << c.name << attempt;
+      EXPECT_EQ(run.exit_code, 1) << c.name << attempt;
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    Files after;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
+      const std::string name = entry.path().filename().string();
+      after[name] = dir.Read(folder + "/" + name);
+    }
+    EXPECT_EQ(after, c.before) << c.name;
+  }
 }
 
 // A locale of ISO 8859-1 made for the test alone; nullopt when it cannot be.
@@ -892,6 +1033,92 @@ TEST(CommandLineDisk, ReadOnlyFileSystemIsRefusedBeforeTheEdit) {
   EXPECT_EQ(run.exit_code, 1);
 }
 
+// One file under two names, one of them on a read-only bind mount: the name
+// that is refused before any write leaves the other to be tried, in either
+// order, and the file is edited once.
+TEST(CommandLineDisk, NameRefusedBeforeItsFirstWriteLeavesTheOtherName) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.Join("src").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.Join("ro").c_str(), 0755), 0);
+  dir.Write("src/g.sch", kWeek);
+  const ReadOnlyBind bind(dir.Join("src"), dir.Join("ro"));
+  if (!bind.mounted()) GTEST_SKIP() << bind.why_not();
+  struct BindCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string output;
+    std::string error_output;
+  };
+  const std::string total = "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n";
+  const std::string refused = "tovek: ro/g.sch: Permission denied (error 70): read-only file system\n";
+  const std::vector<BindCase> table = {
+      {"ReadOnlyFirst", {"abc", "xyz", "ro/g.sch", "src/g.sch"}, "src/g.sch: 3 strings were replaced.\n" + total,
+       refused},
+      {"ReadOnlyFirstWithABackup", {"-b", "abc", "xyz", "ro/g.sch", "src/g.sch"},
+       "src/g.sch: 3 strings were replaced.\n" + total, refused},
+      {"WritableFirst", {"abc", "xyz", "src/g.sch", "ro/g.sch"}, "src/g.sch: 3 strings were replaced.\n" + total,
+       "tovek: ro/g.sch: the same file as src/g.sch, named before; left alone\n"},
+  };
+  for (const BindCase& c : table) {
+    dir.Write("src/g.sch", kWeek);
+    std::filesystem::remove(dir.Join("src/g.sch.bak"));
+    const RunResult run = RunTovekWithArguments(RunOptions{"", dir.path(), {}, false}, c.arguments);
+    EXPECT_EQ(run.output, c.output) << c.name;
+    EXPECT_EQ(run.error_output, c.error_output) << c.name;
+    EXPECT_EQ(run.exit_code, c.name == std::string("WritableFirst") ? 0 : 1) << c.name;
+    EXPECT_EQ(dir.Read("src/g.sch"), kWeekEdited) << c.name;
+    EXPECT_EQ(std::filesystem::exists(dir.Join("src/g.sch.bak")), c.arguments[0] == "-b") << c.name;
+  }
+}
+
+// A first write that fails outright writes nothing: the file is unchanged,
+// said so with the reason, and the exit status is 1, as for any failure
+// before a first write. Here the size limit for files (ulimit -f) ends
+// below the edit's first block; the streams' lines stay under it. Without
+// the journal, whose own first write would come first.
+TEST(CommandLineDisk, FirstWriteRefusedOutrightLeavesTheFileUnchanged) {
+  ScratchDir dir;
+  ScratchDir streams;
+  dir.Write("A.SCH", kWeek);
+  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Record 2 begins at the limit: not one byte of it may be written.
+    const rlimit limit{430, 430};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
+    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
+              ExecExtras{{"--no-journal", "abc", "xyz", "A.SCH"}, errors});
+  }
+  ::close(input);
+  ::close(output);
+  ::close(errors);
+  EXPECT_EQ(ExitCodeOf(child), 1);
+  EXPECT_EQ(streams.Read("output"), "");
+  EXPECT_EQ(streams.Read("errors"),
+            "tovek: A.SCH: Disk full (error 61): the file would pass the size limit; the file is unchanged\n");
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}}));
+}
+
+// The same for a disk that fails the first write with EIO (every write on
+// the mount fails): the file is unchanged and the next is still tried.
+TEST(CommandLineDisk, FirstWriteFailingWithAnIoErrorLeavesTheFileUnchanged) {
+  FaultFsMount mount({"--failing-writes-from=1"});
+  if (!mount.mounted()) GTEST_SKIP() << mount.why_not();
+  mount.source().Write("A.SCH", kWeek);
+  mount.source().Write("B.SCH", kDay);
+  const RunResult run =
+      RunTovekWithArguments(RunOptions{"", mount.path(), {}, false}, {"--no-journal", "abc", "xyz", "A.SCH", "B.SCH"});
+  EXPECT_EQ(run.output, "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n");
+  EXPECT_EQ(run.error_output,
+            "tovek: A.SCH: Device I/O error (error 57): input/output error; the file is unchanged\n"
+            "tovek: B.SCH: Device I/O error (error 57): input/output error; the file is unchanged\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(mount.source().Read("A.SCH"), kWeek);
+  EXPECT_EQ(mount.source().Read("B.SCH"), kDay);
+}
+
 // Standard output that refuses every line, as /dev/full and a pipe nobody
 // reads do: the edits are all made, and the first failure is told at the end.
 TEST(CommandLineOutput, LostLinesAreToldAtTheEnd) {
@@ -1018,6 +1245,96 @@ TEST(CommandLineSignal, StopDuringTheBackupLeavesTheFileUntouched) {
             "tovek: A.SCH: stopped by SIGTERM before its first write; the file is unchanged and no further file was "
             "edited\n");
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}}));
+}
+
+// A directory's default ACL never opens a backup to more users than its
+// file: the copy has the file's access ACL, or none when the file has none,
+// already when its first byte is written (caught at that write, the run's
+// first pwrite), and still when it has its name.
+TEST(CommandLineBackup, DefaultAclOfTheDirectoryNeverReachesTheBackup) {
+  struct AclCase {
+    const char* name;
+    std::string own_acl;  // the file's own entries, if any
+  };
+  for (const AclCase& c : {AclCase{"FileWithoutAnAcl", ""}, AclCase{"FileWithAnAcl", "u:nobody:r"}}) {
+    ScratchDir dir;
+    ScratchDir streams;
+    dir.Write("F.SCH", kWeek);
+    ASSERT_EQ(::chmod(dir.Join("F.SCH").c_str(), 0660), 0);
+    if (!c.own_acl.empty()) {
+      ASSERT_TRUE(CommandOutput("setfacl -m " + c.own_acl + " " + dir.Join("F.SCH"))) << c.name;
+    }
+    if (!CommandOutput("setfacl -d -m u:2003:rw " + dir.path())) {
+      GTEST_SKIP() << "setfacl is missing (Debian package acl) or this file system has no ACLs";
+    }
+    const std::string list = "cd " + dir.path() + " && getfacl -c ";
+    const std::optional<std::string> acl = CommandOutput(list + "F.SCH");
+    ASSERT_TRUE(acl) << c.name;
+    ASSERT_EQ(acl->find("2003"), std::string::npos) << *acl;
+    bool following = false;
+    const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "F.SCH"}, following);
+    const bool writing = following && FreezeAtCalls(child, {CallMark{SYS_pwrite64, -1, CallEdge::kEntry}});
+    std::optional<std::string> copy_acl;
+    for (const auto& [name, bytes] : FilesIn(dir)) {
+      if (name.starts_with(".F.SCH.tovek-unfinished-backup-")) copy_acl = CommandOutput(list + "'" + name + "'");
+    }
+    ::kill(child, SIGCONT);
+    EXPECT_EQ(ExitCodeOf(child), 0) << c.name;
+    ASSERT_TRUE(writing) << c.name << ": the copy was never written";
+    EXPECT_EQ(copy_acl, acl) << c.name << ": the copy as its first byte is written";
+    EXPECT_EQ(CommandOutput(list + "F.SCH.bak"), acl) << c.name;
+    EXPECT_EQ(streams.Read("output"), "F.SCH: 3 strings were replaced.\n") << c.name;
+    EXPECT_EQ(streams.Read("errors"), "") << c.name;
+    EXPECT_EQ(FilesIn(dir), (Files{{"F.SCH", kWeekEdited}, {"F.SCH.bak", kWeek}})) << c.name;
+  }
+}
+
+// The name is opened again for the edit: what it names then must be the
+// file that was searched. The run is caught just after the search's close
+// (its first read, then the next close), the file moved away and something
+// else put under its name; nothing is edited and no backup made. The reads
+// are counted from the program's own check of its standard descriptors, the
+// last of which asks about descriptor 2: the loader reads before it.
+TEST(CommandLineSignal, WhatIsSearchedIsWhatIsEdited) {
+  struct SwapCase {
+    const char* name;
+    std::function<int(const std::string&)> put;  // puts the other thing at the path
+    std::string reason;
+    std::string left;  // what the name holds afterwards, as FilesIn shows it
+  };
+  const std::vector<SwapCase> table = {
+      {"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644); },
+       "it is a FIFO, not a regular file", "<not a file>"},
+      {"LinkToDevNull", [](const std::string& path) { return ::symlink("/dev/null", path.c_str()); },
+       "it is a character device, not a regular file", "<not a file>"},
+      {"AnotherFile",
+       [](const std::string& path) {
+         std::ofstream(path, std::ios::binary) << kWeek;
+         return 0;
+       },
+       "another file has its name now", kWeek},
+  };
+  for (const SwapCase& c : table) {
+    ScratchDir dir;
+    ScratchDir streams;
+    dir.Write("F.SCH", kWeek);
+    bool following = false;
+    const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "F.SCH"}, following);
+    const bool searched =
+        following && FreezeAtCalls(child, {CallMark{SYS_fcntl, 2, CallEdge::kExit}, AfterCall(SYS_pread64),
+                                           AfterCall(SYS_close)});
+    const bool swapped = searched && ::rename(dir.Join("F.SCH").c_str(), dir.Join("MOVED.SCH").c_str()) == 0 &&
+                         c.put(dir.Join("F.SCH")) == 0;
+    ::kill(child, SIGCONT);
+    EXPECT_EQ(ExitCodeOf(child), 1) << c.name;
+    ASSERT_TRUE(searched) << c.name << ": the search was never caught";
+    ASSERT_TRUE(swapped) << c.name;
+    EXPECT_EQ(streams.Read("output"), "") << c.name;
+    EXPECT_EQ(streams.Read("errors"),
+              "tovek: F.SCH: Path/File access error (error 75): not the file that was searched: " + c.reason + "\n")
+        << c.name;
+    EXPECT_EQ(FilesIn(dir), (Files{{"F.SCH", c.left}, {"MOVED.SCH", kWeek}})) << c.name;
+  }
 }
 
 // The backup is durable before the file is touched: its copy is synced

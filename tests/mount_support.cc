@@ -43,4 +43,22 @@ void TmpfsMount::FillLeaving(long free_bytes) const {
   ::close(fd);
 }
 
+ReadOnlyBind::ReadOnlyBind(const std::string& source, const std::string& target) : target_(target) {
+  if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    why_not_ = std::string("this machine does not let the test make a bind mount (") + std::strerror(errno) +
+               "); it needs root or CAP_SYS_ADMIN";
+    return;
+  }
+  mounted_ = true;
+  if (::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    why_not_ = std::string("the bind mount could not be made read-only (") + std::strerror(errno) + ")";
+    ::umount2(target.c_str(), MNT_DETACH);
+    mounted_ = false;
+  }
+}
+
+ReadOnlyBind::~ReadOnlyBind() {
+  if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+}
+
 }  // namespace tovek::testing_support

@@ -33,4 +33,23 @@ class TmpfsMount {
   std::string why_not_;
 };
 
+// `source`, a directory, shown read-only at `target`, an empty directory: the
+// same files, by the same device and inode, under a second path that refuses
+// every write.
+class ReadOnlyBind {
+ public:
+  ReadOnlyBind(const std::string& source, const std::string& target);
+  ~ReadOnlyBind();
+  ReadOnlyBind(const ReadOnlyBind&) = delete;
+  ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  std::string target_;
+  bool mounted_ = false;
+  std::string why_not_;
+};
+
 }  // namespace tovek::testing_support

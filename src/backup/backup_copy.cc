@@ -74,6 +74,20 @@ AttributeKind KindOf(DiskInterface& disk, const std::string& name) {
   return IsAclName(name) ? AttributeKind::kPermission : disk.AttributeKindOf(name);
 }
 
+constexpr std::string_view kAccessAcl = "system.posix_acl_access";
+
+// A copy made in a directory with a default ACL is born with that ACL, which
+// may let in users the file refuses: a file without an access ACL of its own
+// gets a copy without one (a file with one has it copied over the inherited).
+Failure DropInheritedAcl(DiskInterface& disk, const std::vector<std::string>& names, const Copy& to) {
+  for (const std::string& name : names) {
+    if (name == kAccessAcl) return {};
+  }
+  const int removed = disk.RemoveAttribute(to.fd, std::string(kAccessAcl));
+  if (removed == 0 || removed == -ENODATA || removed == -ENOTSUP) return {};
+  return CopyError(removed, to.path, removed == -EIO ? "" : "the ACL it took from the directory could not be removed");
+}
+
 // The extended attributes, after the mode, so that an ACL's mask is not
 // undone by it, each as the system classifies it. A permission (an ACL)
 // that cannot be copied fails the backup, since the copy would be open to
@@ -83,8 +97,10 @@ AttributeKind KindOf(DiskInterface& disk, const std::string& name) {
 Failure CopyExtendedAttributes(DiskInterface& disk, int from, const std::string& file, const Copy& to) {
   std::vector<std::string> names;
   if (const int listed = disk.ListAttributes(from, &names); listed < 0) {
-    return listed == -ENOTSUP ? Failure{} : CopyError(listed, file);
+    if (listed != -ENOTSUP) return CopyError(listed, file);
+    names.clear();
   }
+  if (Failure e = DropInheritedAcl(disk, names, to); e.error != 0) return e;
   for (const std::string& name : names) {
     const AttributeKind kind = KindOf(disk, name);
     if (kind == AttributeKind::kSkipped) continue;
@@ -99,15 +115,21 @@ Failure CopyExtendedAttributes(DiskInterface& disk, int from, const std::string&
   return {};
 }
 
-// The copy under the temporary name, complete and durable.
+// The copy under the temporary name, complete and durable. Its access is
+// the file's before it holds a byte: no one the file refuses may open it
+// while it is written and read its data later.
 Failure WriteCopy(DiskInterface& disk, int source, const std::string& file, const FileStatus& status,
                   const BackupTimes& times, const Copy& copy) {
-  if (Failure e = CopyBytes(disk, source, file, copy); e.error != 0) return e;
   const bool group_kept = KeepOwnerAndGroup(disk, copy, status);
-  if (const int changed = disk.ChangeMode(copy.fd, ModeFor(status, group_kept)); changed < 0) {
-    return CopyError(changed, copy.path);
-  }
+  const uint32_t mode = ModeFor(status, group_kept);
+  if (const int changed = disk.ChangeMode(copy.fd, mode); changed < 0) return CopyError(changed, copy.path);
   if (Failure e = CopyExtendedAttributes(disk, source, file, copy); e.error != 0) return e;
+  if (Failure e = CopyBytes(disk, source, file, copy); e.error != 0) return e;
+  // A write by a user without the right to keep them clears the set-user-ID
+  // and set-group-ID bits: they are given again.
+  if ((mode & (S_ISUID | S_ISGID)) != 0) {
+    if (const int changed = disk.ChangeMode(copy.fd, mode); changed < 0) return CopyError(changed, copy.path);
+  }
   if (const int set = disk.SetTimes(copy.fd, times.access, times.modification); set < 0) {
     return CopyError(set, copy.path);
   }
@@ -115,12 +137,14 @@ Failure WriteCopy(DiskInterface& disk, int source, const std::string& file, cons
   return {};
 }
 
-Failure SyncDirectory(DiskInterface& disk, const std::string& directory) {
-  const int fd = disk.Open(directory, Access::kReadOnly, /*nonblocking=*/false);
-  if (fd < 0) return CopyError(fd, directory);
-  const int synced = disk.Sync(fd);
-  disk.Close(fd);
-  return synced < 0 ? CopyError(synced, directory) : Failure{};
+// The directory, open for its sync once the backup has its name. A
+// directory this user may write but not read (mode 333) cannot be opened:
+// that is found before anything is made in it.
+Failure OpenDirectory(DiskInterface& disk, const std::string& directory, int& fd) {
+  fd = disk.Open(directory, Access::kReadOnly, /*nonblocking=*/false);
+  if (fd >= 0) return {};
+  return CopyError(fd, directory,
+                   fd == -EACCES ? "the directory may not be read, so the backup could not be made durable" : "");
 }
 
 // The finished copy takes its name: a simple backup replaces the one there,
@@ -149,23 +173,20 @@ BackupOutcome Failed(DiskInterface& disk, int number, Failure failure, const std
   return outcome;
 }
 
-}  // namespace
-
-Failure TakeTimes(DiskInterface& disk, int fd, const std::string& path, BackupTimes& times) {
-  FileStatus status;
-  if (const int got = disk.Status(fd, &status); got < 0) return DiskFailure(TransferErrorNumber(-got), got, path);
-  times = {status.access_time, status.modification_time};
-  return {};
+// Why the name may not be taken, or empty. A numbered backup never replaces
+// what is there, so only a simple one's name is asked about.
+std::string Refusal(DiskInterface& disk, const BackupName& name, const BackupGuard& guard) {
+  if (!guard || name.numbered) return {};
+  FileStatus there;
+  if (disk.LinkStatus(name.path, &there) < 0) return {};
+  return guard(there);
 }
 
-BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& file, BackupControl control,
-                         std::string_view suffix, const BackupTimes& times) {
-  BackupName name = BackupNameFor(disk, file, control, suffix);
-  const std::string directory = DirectoryOf(name.path);
-  FileStatus status;
-  if (const int got = disk.Status(source, &status); got < 0) {
-    return Failed(disk, TransferErrorNumber(-got), CopyError(got, file), {}, name.path);
-  }
+// The copy written, named and made durable, in `directory`, open as
+// `directory_fd`.
+BackupOutcome CopyAndName(DiskInterface& disk, int source, const std::string& file, const FileStatus& status,
+                          const BackupTimes& times, BackupName& name, const std::string& directory,
+                          int directory_fd) {
   RemoveUnfinishedBackups(disk, file);
   Copy copy{-1, UnfinishedBackupPattern(file)};
   copy.fd = disk.CreateTemporary(&copy.path);
@@ -197,13 +218,46 @@ BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& fil
     disk.Unlink(copy.path);
     return Failed(disk, number, std::move(e), directory, name.path);
   }
-  if (Failure synced = SyncDirectory(disk, directory); synced.error != 0) {
-    return Failed(disk, TransferErrorNumber(synced.error), std::move(synced), {}, name.path);
+  if (const int synced = disk.Sync(directory_fd); synced < 0) {
+    return Failed(disk, TransferErrorNumber(-synced), CopyError(synced, directory), {}, name.path);
   }
   BackupOutcome outcome;
   outcome.path = name.path;
   outcome.device = made.device;
   outcome.inode = made.inode;
+  return outcome;
+}
+
+}  // namespace
+
+Failure TakeTimes(DiskInterface& disk, int fd, const std::string& path, BackupTimes& times) {
+  FileStatus status;
+  if (const int got = disk.Status(fd, &status); got < 0) return DiskFailure(TransferErrorNumber(-got), got, path);
+  times = {status.access_time, status.modification_time};
+  return {};
+}
+
+BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& file, BackupControl control,
+                         std::string_view suffix, const BackupTimes& times, const BackupGuard& guard) {
+  BackupName name = BackupNameFor(disk, file, control, suffix);
+  const std::string directory = DirectoryOf(name.path);
+  if (std::string refusal = Refusal(disk, name, guard); !refusal.empty()) {
+    return Failed(disk, error::kPathFileAccessError, CopyError(-EEXIST, name.path, std::move(refusal)), {},
+                  name.path);
+  }
+  FileStatus status;
+  if (const int got = disk.Status(source, &status); got < 0) {
+    return Failed(disk, TransferErrorNumber(-got), CopyError(got, file), {}, name.path);
+  }
+  int directory_fd = -1;
+  if (Failure opened = OpenDirectory(disk, directory, directory_fd); opened.error != 0) {
+    // A directory that is not there is told as a new file's would be.
+    const bool missing = opened.error == ENOENT || opened.error == ENOTDIR;
+    const int number = missing ? CreateErrorNumber(opened.error) : TransferErrorNumber(opened.error);
+    return Failed(disk, number, std::move(opened), directory, name.path);
+  }
+  BackupOutcome outcome = CopyAndName(disk, source, file, status, times, name, directory, directory_fd);
+  disk.Close(directory_fd);
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,13 +37,20 @@ struct BackupOutcome {
   uint64_t inode = 0;
 };
 
+// Asked of a simple backup's name when a file is there (its status, a final
+// symbolic link not followed): why the backup must not replace it, or empty
+// when it may. A FILE of the same run is never replaced, since its own data
+// would then exist nowhere.
+using BackupGuard = std::function<std::string(const FileStatus& there)>;
+
 // Copies the open file `source`, given as `file`, to the name `control` and
 // `suffix` choose beside it, with `times`. The copy is written under a
 // temporary name, synced and renamed, so a simple backup already there is
 // replaced whole or not at all, and a numbered one is never replaced; then
 // the directory is synced. Leftovers of runs killed while they made a backup
-// of the same file are removed first. Every call goes to `disk`.
+// of the same file are removed first. Every call goes to `disk`. `guard`,
+// when set, may refuse the name before anything is made.
 BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& file, BackupControl control,
-                         std::string_view suffix, const BackupTimes& times);
+                         std::string_view suffix, const BackupTimes& times, const BackupGuard& guard = {});
 
 }  // namespace tovek

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "backup/unfinished_backup.h"
 #include "failure/message_key.h"
@@ -242,6 +246,48 @@ TEST_F(BackupCopyTest, AttributesAreCopiedByTheirKind) {
     if (!fake.Exists("/w/F.SCH.bak")) continue;
     EXPECT_EQ(fake.NodeAt("/w/F.SCH.bak").attributes.count(c.attribute), c.copied ? 1u : 0u) << c.name;
     EXPECT_EQ(fake.CallCount(FakeDisk::Op::kGetAttribute), c.attribute == "security.evm" ? 0 : 1) << c.name;
+  }
+}
+
+// The ACL a copy is born with in a directory with a default ACL: the file's
+// own replaces it, or, when the file has none, it is removed before a byte is
+// copied; a removal refused fails the backup and leaves no temporary.
+TEST_F(BackupCopyTest, AclInheritedFromTheDirectoryNeverStays) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> file_attributes;
+    int removal_refused;  // the errno the removal gets; 0: none
+    std::string reason;   // empty: made
+  };
+  const std::vector<Case> table = {
+      {"FileWithoutAnAcl", {}, 0, ""},
+      {"FileWithAnAcl", {{"system.posix_acl_access", "the file's"}}, 0, ""},
+      {"RemovalRefused", {}, EPERM, "the ACL it took from the directory could not be removed"},
+      {"RemovalFails", {}, EIO, "input/output error"},
+  };
+  for (const Case& c : table) {
+    FakeDisk fake;
+    fake.AddDirectory("/w");
+    fake.NodeAt("/w").attributes["system.posix_acl_default"] = "the directory's";
+    fake.AddFile("/w/F.SCH", "bytes");
+    fake.NodeAt("/w/F.SCH").attributes = c.file_attributes;
+    if (c.removal_refused != 0) fake.FailCall(FakeDisk::Op::kRemoveAttribute, 1, c.removal_refused);
+    const int source = fake.Open("/w/F.SCH", Access::kReadOnly, true);
+    const BackupOutcome made = MakeBackup(fake, source, "/w/F.SCH", BackupControl::kSimple, ".bak", {});
+    fake.Close(source);
+    EXPECT_EQ(made.failure.reason, c.reason) << c.name;
+    const std::vector<FakeDisk::Op>& calls = fake.calls();
+    const auto removal = std::find(calls.begin(), calls.end(), FakeDisk::Op::kRemoveAttribute);
+    const auto first_write = std::find(calls.begin(), calls.end(), FakeDisk::Op::kWrite);
+    EXPECT_EQ(removal != calls.end(), c.file_attributes.empty()) << c.name;
+    EXPECT_TRUE(removal == calls.end() || removal < first_write) << c.name << ": removed before the first byte";
+    const std::optional<std::vector<std::string>> names = fake.ListDirectory("/w");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, c.reason.empty() ? (std::vector<std::string>{"F.SCH", "F.SCH.bak"})
+                                       : (std::vector<std::string>{"F.SCH"}))
+        << c.name;
+    if (!c.reason.empty()) continue;
+    EXPECT_EQ(fake.NodeAt("/w/F.SCH.bak").attributes, c.file_attributes) << c.name;
   }
 }
 

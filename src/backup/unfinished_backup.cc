@@ -11,12 +11,19 @@ namespace {
 
 constexpr std::string_view kMarker = ".tovek-unfinished-backup-";
 constexpr size_t kRandomPart = 6;
+// The longest name a Linux file system takes (NAME_MAX).
+constexpr size_t kLongestName = 255;
+// Of FILE's own name, as much as leaves room for the dot, the marker and
+// the random part: a file whose backup's name fits gets a temporary that
+// fits too. Leftovers of two such files whose names begin alike share a
+// prefix; either run removes the other's, which no run holds.
+constexpr size_t kKeptOfTheName = kLongestName - 1 - kMarker.size() - kRandomPart;
 
 // Appended piece by piece: g++ 12 at -O3 takes a chain of + for an
 // overlapping copy and stops the release build with -Wrestrict.
 std::string PrefixFor(const std::string& file) {
   std::string prefix = ".";
-  prefix += LastPartOf(file);
+  prefix += LastPartOf(file).substr(0, kKeptOfTheName);
   prefix += kMarker;
   return prefix;
 }

@@ -10,6 +10,8 @@ namespace tovek {
 
 // ".FILE.tovek-unfinished-backup-XXXXXX" beside FILE, for mkostemp: hidden,
 // so that no glob of the schedule files takes it in, and named for what it is.
+// Of a long FILE only the first 223 bytes are taken, so the name never
+// passes the 255 bytes a file system takes.
 std::string UnfinishedBackupPattern(const std::string& file);
 
 // Removes each file beside FILE that is plainly such a leftover: its name

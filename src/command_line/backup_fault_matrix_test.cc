@@ -80,29 +80,30 @@ RunResult RunOnce(FakeDisk& disk, Op op = Op::kOpen, int occurrence = 0, int err
 
 // Each call of the backup, in the order a clean run makes them.
 enum class Step {
-  kName, kSourceStatus,
+  kName, kSourceStatus, kDirectoryOpen,
   kLeftoverList, kLeftoverLook, kLeftoverOpen, kLeftoverStatus, kLeftoverLock, kLeftoverLookAgain, kLeftoverUnlink,
   kLeftoverClose,
-  kCreate, kCopyLock, kRead, kWrite, kReadToEnd, kOwnerStatus, kOwner, kMode, kListAttributes, kGetAcl, kSetAcl,
-  kGetNote, kSetNote, kTimes, kSync, kMadeStatus, kRename, kClose, kDirectoryOpen, kDirectorySync, kDirectoryClose,
+  kCreate, kCopyLock, kOwnerStatus, kOwner, kMode, kListAttributes, kGetAcl, kSetAcl, kGetNote, kSetNote,
+  kRead, kWrite, kReadToEnd, kTimes, kSync, kMadeStatus, kRename, kClose, kDirectorySync, kDirectoryClose,
 };
 
 const std::vector<std::pair<Op, Step>> kBackupCalls = {
     {Op::kListDirectory, Step::kName},          {Op::kStatus, Step::kSourceStatus},
+    {Op::kOpen, Step::kDirectoryOpen},
     {Op::kListDirectory, Step::kLeftoverList},  {Op::kLinkStatus, Step::kLeftoverLook},
     {Op::kOpen, Step::kLeftoverOpen},           {Op::kStatus, Step::kLeftoverStatus},
     {Op::kLock, Step::kLeftoverLock},           {Op::kLinkStatus, Step::kLeftoverLookAgain},
     {Op::kUnlink, Step::kLeftoverUnlink},       {Op::kClose, Step::kLeftoverClose},
     {Op::kCreateTemporary, Step::kCreate},      {Op::kLock, Step::kCopyLock},
+    {Op::kStatus, Step::kOwnerStatus},          {Op::kChangeOwner, Step::kOwner},
+    {Op::kChangeMode, Step::kMode},             {Op::kListAttributes, Step::kListAttributes},
+    {Op::kGetAttribute, Step::kGetAcl},         {Op::kSetAttribute, Step::kSetAcl},
+    {Op::kGetAttribute, Step::kGetNote},        {Op::kSetAttribute, Step::kSetNote},
     {Op::kRead, Step::kRead},                   {Op::kWrite, Step::kWrite},
-    {Op::kRead, Step::kReadToEnd},              {Op::kStatus, Step::kOwnerStatus},
-    {Op::kChangeOwner, Step::kOwner},           {Op::kChangeMode, Step::kMode},
-    {Op::kListAttributes, Step::kListAttributes}, {Op::kGetAttribute, Step::kGetAcl},
-    {Op::kSetAttribute, Step::kSetAcl},         {Op::kGetAttribute, Step::kGetNote},
-    {Op::kSetAttribute, Step::kSetNote},        {Op::kSetTimes, Step::kTimes},
+    {Op::kRead, Step::kReadToEnd},              {Op::kSetTimes, Step::kTimes},
     {Op::kSync, Step::kSync},                   {Op::kStatus, Step::kMadeStatus},
     {Op::kRename, Step::kRename},               {Op::kClose, Step::kClose},
-    {Op::kOpen, Step::kDirectoryOpen},          {Op::kSync, Step::kDirectorySync},
+    {Op::kSync, Step::kDirectorySync},
     {Op::kClose, Step::kDirectoryClose},
 };
 
@@ -173,7 +174,10 @@ Expected ExpectedFor(Step step, int e) {
     case Step::kGetNote:
     case Step::kSetNote: return io ? Fails(57, in_directory) : Expected{};
     case Step::kRename: return Fails(75, in_directory);
+    // Opened before anything is made: a directory that cannot be opened for
+    // its sync (mode 333) gets no copy, nor a name taken.
     case Step::kDirectoryOpen:
+      return Fails(transfer, io ? plain : "the directory may not be read, so the backup could not be made durable");
     case Step::kDirectorySync: return Fails(transfer, plain, /*named=*/true);
     case Step::kDirectoryClose: return {};
   }

@@ -89,6 +89,13 @@ int EditFiles(const EditRequest& request, const std::vector<ListedFile>& listed,
               ErrorLines& errors, DiskInterface& disk, bool utf8) {
   RecordFiles files(disk, errors);
   RunRecord run;
+  if (request.backup != BackupControl::kNone && !request.dry_run) {
+    std::vector<std::string> names;
+    for (const ListedFile& entry : listed) {
+      if (entry.problem.empty()) names.push_back(entry.name);
+    }
+    GiveFiles(disk, names, run);
+  }
   int worst = exit_code::kEdited;
   for (const ListedFile& entry : listed) {
     const std::string& file = entry.name;

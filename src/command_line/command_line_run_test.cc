@@ -63,13 +63,16 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
     int exit_code;
   };
   const std::vector<Case> table = {
-      // A's records 2 to 4 are one block, written by one call.
-      {"Write", Op::kWrite, 1, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57)\n", 3},
+      // A's records 2 to 4 are one block, written by one call; refused
+      // outright, it wrote nothing.
+      {"Write", Op::kWrite, 1, EIO, kA,
+       "tovek: /w/A.SCH: Device I/O error (error 57): input/output error; the file is unchanged\n", 1},
       // The search, before anything is opened for writing.
       {"FirstRead", Op::kRead, 1, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n", 1},
       {"ReadOfTheEdit", Op::kRead, 2, EIO, kA,
        "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n", 1},
-      {"FullDisk", Op::kWrite, 1, ENOSPC, kA, "tovek: /w/A.SCH: Disk full (error 61)\n", 3},
+      {"FullDisk", Op::kWrite, 1, ENOSPC, kA,
+       "tovek: /w/A.SCH: Disk full (error 61): no room left on the device; the file is unchanged\n", 1},
       {"Sync", Op::kSync, 1, EIO, ScheduleFile({"head abc", "xyz 2", "xyz 3", "xyz 4"}, 210),
        "tovek: /w/A.SCH: Device I/O error (error 57)\n", 3},
       {"LockHeldElsewhere", Op::kLock, 1, EWOULDBLOCK, kA,
@@ -261,9 +264,11 @@ TEST_F(CommandLineRunTest, JournaledFailuresLeaveTheFileAsItWas) {
   const std::string journal = "/w/.A.SCH.tovek-journal";
   const std::vector<Case> table = {
       {"WriteOfTheFile", Op::kWrite, 3, EIO,
-       "tovek: /w/A.SCH: Device I/O error (error 57); the edit was rolled back: the file is as it was\n"},
+       "tovek: /w/A.SCH: Device I/O error (error 57): input/output error; the edit was rolled back: the file is as it "
+       "was\n"},
       {"FullDiskInTheFile", Op::kWrite, 3, ENOSPC,
-       "tovek: /w/A.SCH: Disk full (error 61); the edit was rolled back: the file is as it was\n"},
+       "tovek: /w/A.SCH: Disk full (error 61): no room left on the device; the edit was rolled back: the file is as it "
+       "was\n"},
       {"SyncOfTheFile", Op::kSync, 2, EIO,
        "tovek: /w/A.SCH: Device I/O error (error 57); the edit was rolled back: the file is as it was\n"},
       {"WriteOfTheJournal", Op::kWrite, 2, ENOSPC,

@@ -115,6 +115,7 @@ class RecordingDisk : public DiskInterface {
   int SetAttribute(int fd, const std::string& name, const std::string& value) override {
     return disk_.SetAttribute(fd, name, value);
   }
+  int RemoveAttribute(int fd, const std::string& name) override { return disk_.RemoveAttribute(fd, name); }
   AttributeKind AttributeKindOf(const std::string& name) override { return disk_.AttributeKindOf(name); }
   int LinkStatus(const std::string& path, FileStatus* status) override { return disk_.LinkStatus(path, status); }
   uint32_t UserId() override { return disk_.UserId(); }

@@ -75,6 +75,9 @@ class FileEdit {
   FileOutcome Run() {
     FileOutcome outcome = Guarded();
     outcome.recovery = recovery_;
+    const bool untouched = outcome.kind == FileOutcome::Kind::kRefused ||
+                           (outcome.kind == FileOutcome::Kind::kFailed && outcome.untouched);
+    if (took_ && untouched) run_.Release(identity_);
     return outcome;
   }
 
@@ -84,6 +87,8 @@ class FileEdit {
       try {
         return Edit();
       } catch (const RunTimeError& e) {
+        // A first write that failed outright left the file as it was.
+        nothing_written_ = writing_ && files_.NothingWritten(kScheduleFile);
         RollBackIfJournaled();
         files_.CloseAllQuietly();
         return FromRunTimeError(e);
@@ -201,6 +206,7 @@ class FileEdit {
       return *skipped;
     }
     run_.Take(identity_, path_);
+    took_ = true;
     if (std::optional<FileOutcome> stopped = RecoverFirst()) return *stopped;
     if (request_.recover) {
       files_.CloseAll();
@@ -276,6 +282,10 @@ class FileEdit {
   // made before it), and only once they are durable does the second write.
   FileOutcome Replace() {
     OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
+    if (std::optional<FileOutcome> swapped = RefuseUnlessSearched()) {
+      files_.CloseAll();
+      return *swapped;
+    }
     length_ = files_.FileLength(kScheduleFile);
     if (request_.journal) {
       const std::optional<int64_t> journaled = Journal();
@@ -331,14 +341,40 @@ class FileEdit {
                                       "); --no-journal edits it without one"));
   }
 
+  // The name is opened again for the edit, and may name something else by
+  // then (a FIFO, a link to a device, another file moved in): only the file
+  // that was searched is edited.
+  std::optional<FileOutcome> RefuseUnlessSearched() {
+    const FileStatus opened = OpenStatus();
+    const std::string reason = "not the file that was searched: ";
+    if (opened.kind != FileKind::kRegular) {
+      return Refused(Failure{error::kPathFileAccessError, 0, path_, reason + "it " + KindReason(opened.kind)});
+    }
+    if (RunRecord::Identity{opened.device, opened.inode} != identity_) {
+      return Refused(Failure{error::kPathFileAccessError, 0, path_, reason + "another file has its name now"});
+    }
+    return std::nullopt;
+  }
+
   void MakeTheBackup() {
     in_backup_ = true;
     const BackupOutcome made = MakeBackup(disk_, files_.DescriptorOf(kScheduleFile), path_, request_.backup,
-                                          request_.backup_suffix, times_);
+                                          request_.backup_suffix, times_, [&](const FileStatus& there) {
+                                            return DestroyedFile(there);
+                                          });
     backup_path_ = made.path;
     if (made.failure.failed()) RaiseRunTimeError(made.failure);
     run_.AddBackup({made.device, made.inode});
     in_backup_ = false;
+  }
+
+  // Why a backup by the name of the file `there` would destroy a FILE of
+  // this run, or empty.
+  std::string DestroyedFile(const FileStatus& there) const {
+    const std::optional<std::string> given = run_.GivenAs({there.device, there.inode});
+    if (!given) return {};
+    return "backing up " + TerminalText(path_, /*utf8=*/false) + " would destroy " +
+           TerminalText(*given, /*utf8=*/false) + ", a FILE of this run";
   }
 
   // `told`: the report hears of this walk's replacements.
@@ -377,6 +413,13 @@ class FileEdit {
     if (refused_) return Refused(std::move(failure));
     FileOutcome outcome = Failed(std::move(failure));
     outcome.half_edited_record = e.half_edited_record;
+    // Unless the journal's put-back failed: its own writes may have landed.
+    if (nothing_written_ && journal_left_.empty()) {
+      outcome.untouched = true;
+      if (outcome.failure.reason.empty() && outcome.failure.error != 0) {
+        outcome.failure.reason = PlainReason(outcome.failure.error);
+      }
+    }
     return outcome;
   }
 
@@ -433,6 +476,10 @@ class FileEdit {
   BackupTimes times_;
   // The open was refused: nothing of the file was read or written.
   bool refused_ = false;
+  // The first write failed without a byte written.
+  bool nothing_written_ = false;
+  // This name took the file for the run.
+  bool took_ = false;
   bool in_backup_ = false;
   bool writing_ = false;
   int64_t length_ = 0;
@@ -450,6 +497,20 @@ std::optional<std::string> RunRecord::TakenAs(Identity identity) const {
   const auto found = taken_.find(identity);
   if (found == taken_.end()) return std::nullopt;
   return found->second;
+}
+
+std::optional<std::string> RunRecord::GivenAs(Identity identity) const {
+  const auto found = given_.find(identity);
+  if (found == given_.end()) return std::nullopt;
+  return found->second;
+}
+
+void GiveFiles(DiskInterface& disk, const std::vector<std::string>& names, RunRecord& run) {
+  for (const std::string& name : names) {
+    FileStatus status;
+    if (disk.PathStatus(name, &status) == 0) run.Give({status.device, status.inode}, name);
+    if (disk.LinkStatus(name, &status) == 0) run.Give({status.device, status.inode}, name);
+  }
 }
 
 FileOutcome EditFile(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,

@@ -100,6 +100,8 @@ class DiskInterface {
   virtual int GetAttribute(int fd, const std::string& name, std::string* value) = 0;
   // Creates or replaces the attribute.
   virtual int SetAttribute(int fd, const std::string& name, const std::string& value) = 0;
+  // Removes the attribute; -ENODATA when the file has none of that name.
+  virtual int RemoveAttribute(int fd, const std::string& name) = 0;
   // What the system's list of attributes (/etc/xattr.conf) says of the
   // name; kPlain for one it does not list. Never fails.
   virtual AttributeKind AttributeKindOf(const std::string& name) = 0;

@@ -259,6 +259,11 @@ int FakeDisk::CreateTemporary(std::string* path) {
   path->replace(path->size() - 6, 6, made.substr(made.size() - 6));
   Node node = NewNode(made, FileKind::kRegular);
   node.mode = 0600;
+  // As a directory's default ACL is given to each file made in it.
+  if (const auto parent = nodes_.find(made.substr(0, made.rfind('/'))); parent != nodes_.end()) {
+    const auto inherited = parent->second.attributes.find("system.posix_acl_default");
+    if (inherited != parent->second.attributes.end()) node.attributes["system.posix_acl_access"] = inherited->second;
+  }
   nodes_[made] = node;
   const int fd = next_fd_++;
   descriptors_[fd] = Descriptor{made, Access::kReadWrite};
@@ -317,6 +322,13 @@ int FakeDisk::SetAttribute(int fd, const std::string& name, const std::string& v
   if (node == nullptr) return -EBADF;
   node->attributes[name] = value;
   return 0;
+}
+
+int FakeDisk::RemoveAttribute(int fd, const std::string& name) {
+  if (const int error = Enter(Op::kRemoveAttribute)) return -error;
+  Node* node = NodeOf(fd);
+  if (node == nullptr) return -EBADF;
+  return node->attributes.erase(name) == 0 ? -ENODATA : 0;
 }
 
 AttributeKind FakeDisk::AttributeKindOf(const std::string& name) {

@@ -16,7 +16,7 @@ class FakeDisk : public DiskInterface {
   enum class Op {
     kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory,
     kCreateTemporary, kChangeOwner, kChangeMode, kSetTimes, kListAttributes, kGetAttribute, kSetAttribute, kRename,
-    kUnlink, kLinkStatus, kOutOfInodes, kSyncDirectory
+    kUnlink, kLinkStatus, kOutOfInodes, kSyncDirectory, kRemoveAttribute
   };
 
   // Who makes the calls from now on, as a test marks it while the run goes
@@ -122,6 +122,7 @@ class FakeDisk : public DiskInterface {
   int ListAttributes(int fd, std::vector<std::string>* names) override;
   int GetAttribute(int fd, const std::string& name, std::string* value) override;
   int SetAttribute(int fd, const std::string& name, const std::string& value) override;
+  int RemoveAttribute(int fd, const std::string& name) override;
   // As the system's list has it by default: the ACLs are permissions, the
   // kernel's signature is skipped.
   AttributeKind AttributeKindOf(const std::string& name) override;

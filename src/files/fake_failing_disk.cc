@@ -101,6 +101,11 @@ int FailingDisk::SetAttribute(int fd, const std::string& name, const std::string
   return disk_.SetAttribute(fd, name, value);
 }
 
+int FailingDisk::RemoveAttribute(int fd, const std::string& name) {
+  if (const int e = Fails()) return -e;
+  return disk_.RemoveAttribute(fd, name);
+}
+
 int FailingDisk::Rename(const std::string& from, const std::string& to, bool replace) {
   if (const int e = Fails()) return -e;
   return disk_.Rename(from, to, replace);

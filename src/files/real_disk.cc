@@ -199,6 +199,10 @@ int RealDisk::SetAttribute(int fd, const std::string& name, const std::string& v
   return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : -errno;
 }
 
+int RealDisk::RemoveAttribute(int fd, const std::string& name) {
+  return ::fremovexattr(fd, name.c_str()) == 0 ? 0 : -errno;
+}
+
 AttributeKind RealDisk::AttributeKindOf(const std::string& name) {
   switch (attr_copy_action(name.c_str(), nullptr)) {
     case ATTR_ACTION_SKIP: return AttributeKind::kSkipped;

@@ -26,6 +26,7 @@ class RealDisk : public DiskInterface {
   int ListAttributes(int fd, std::vector<std::string>* names) override;
   int GetAttribute(int fd, const std::string& name, std::string* value) override;
   int SetAttribute(int fd, const std::string& name, const std::string& value) override;
+  int RemoveAttribute(int fd, const std::string& name) override;
   AttributeKind AttributeKindOf(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to, bool replace) override;
   int Unlink(const std::string& path) override;

@@ -223,6 +223,7 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
   entry.written = true;
   const int64_t moved = disk_.WriteAt(entry.fd, text.data(), text.size(), offset);
   if (moved < 0) FailTransfer(entry, static_cast<int>(-moved), /*writing=*/true);
+  if (moved > 0) entry.landed = true;
   entry.tracked_position = (entry.character_device ? entry.tracked_position : offset) + moved;
   if (static_cast<size_t>(moved) < text.size()) {
     // The records the disk took whole stay written. The room it gave holds

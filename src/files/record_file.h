@@ -71,6 +71,12 @@ class RecordFiles {
     const OpenFileEntry* entry = Find(number);
     return entry == nullptr ? std::string() : entry->path;
   }
+  // Open, and no write to it has yet put a byte on the disk: a write that
+  // failed outright left it as it was.
+  bool NothingWritten(int number) const {
+    const OpenFileEntry* entry = Find(number);
+    return entry != nullptr && !entry->landed;
+  }
   // The disk's descriptor of the open file, for the calls on the very file
   // that was opened and locked that this interface does not make (a backup's
   // copy of its attributes); -1 when nothing is open under the number.
@@ -91,6 +97,8 @@ class RecordFiles {
     // from a write-protected disk.
     bool write_protected = false;
     bool written = false;
+    // A write has put at least one byte on the disk.
+    bool landed = false;
     int64_t device_byte_count = 0;
     // The file's length as last learnt: reads inside it must be whole.
     int64_t known_length = 0;

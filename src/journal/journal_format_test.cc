@@ -66,6 +66,18 @@ TEST(JournalFormatTest, RoundStaysUnderItsBound) {
 TEST(JournalNameTest, HiddenBesideTheFile) {
   EXPECT_EQ(JournalPathFor("F.SCH"), ".F.SCH.tovek-journal");
   EXPECT_EQ(JournalPathFor("/d/e/F.SCH"), "/d/e/.F.SCH.tovek-journal");
+  // A name whose journal's whole form would pass 255 bytes: its first
+  // bytes and its hash, so that two such names alike at the start differ.
+  for (const size_t length : {240, 251, 255}) {
+    const std::string name(length, 'n');
+    const std::string journal = JournalPathFor("/d/" + name);
+    EXPECT_LE(journal.size() - 3, 255u) << length;
+    EXPECT_TRUE(journal.starts_with("/d/.nnn")) << journal;
+    EXPECT_TRUE(journal.ends_with(".tovek-journal")) << journal;
+    EXPECT_NE(journal, JournalPathFor("/d/" + name.substr(0, length - 1) + "m")) << length;
+  }
+  EXPECT_EQ(JournalPathFor(std::string(240, 'n')), "." + std::string(240, 'n') + ".tovek-journal");
+  EXPECT_FALSE(JournalPathFor(std::string(241, 'n')).starts_with("." + std::string(241, 'n')));
   EXPECT_EQ(FolderOf("F.SCH"), ".");
   EXPECT_EQ(FolderOf("/d/e/F.SCH"), "/d/e");
   EXPECT_EQ(FolderOf("/F.SCH"), "/");

@@ -7,7 +7,8 @@
 
 namespace tovek {
 
-// "dir/.NAME.tovek-journal" for "dir/NAME".
+// "dir/.NAME.tovek-journal" for "dir/NAME"; for a NAME too long for that,
+// its first bytes and a hash of it in NAME's place, within 255 bytes.
 std::string JournalPathFor(const std::string& file_path);
 
 // The folder that holds the file's entry (and the journal's): "." for a
