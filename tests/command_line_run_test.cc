@@ -92,170 +92,380 @@ class CommandLineRun : public testing::Test {
 
 TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
   const std::vector<Case> table = {
-      {"SeveralFiles", {"abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+      {"SeveralFiles",
+       {"abc", "xyz", "A.SCH", "B.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n",
+       "",
+       0,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
-      {"NoMatchLeavesTheFileAlone", {"-b", "qqq", "xyz", "A.SCH"}, kBoth, "A.SCH: 0 strings were replaced.\n", "", 0,
+      {"NoMatchLeavesTheFileAlone",
+       {"-b", "qqq", "xyz", "A.SCH"},
+       kBoth,
+       "A.SCH: 0 strings were replaced.\n",
+       "",
+       0,
        kBoth},
-      {"MissingFileGoesOnWithTheNext", {"abc", "xyz", "A.SCH", "NONE.SCH", "B.SCH"}, kBoth,
+      {"MissingFileGoesOnWithTheNext",
+       {"abc", "xyz", "A.SCH", "NONE.SCH", "B.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 1 file left untouched.\n", "tovek: NONE.SCH: File not found\n", 1,
+       "Total: 2 files edited, 4 strings replaced, 1 file left untouched.\n",
+       "tovek: NONE.SCH: File not found\n",
+       1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
-      {"PathIsUsedAsGiven", {"abc", "xyz", "a.sch", "./A.SCH"}, kBoth, "./A.SCH: 3 strings were replaced.\n"
+      {"PathIsUsedAsGiven",
+       {"abc", "xyz", "a.sch", "./A.SCH"},
+       kBoth,
+       "./A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: a.sch: File not found\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
-      {"InvalidLengthSaysWhy", {"abc", "xyz", "ODD.SCH", "A.SCH"}, With(kBoth, {{"ODD.SCH", kOdd}}),
+       "tovek: a.sch: File not found\n",
+       1,
+       With(kBoth, {{"A.SCH", kWeekEdited}})},
+      {"InvalidLengthSaysWhy",
+       {"abc", "xyz", "ODD.SCH", "A.SCH"},
+       With(kBoth, {{"ODD.SCH", kOdd}}),
        "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
+       "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n",
+       1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDay}, {"ODD.SCH", kOdd}}},
-      {"DirectoryIsRefused", {"abc", "xyz", ".", "A.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n"
+      {"DirectoryIsRefused",
+       {"abc", "xyz", ".", "A.SCH"},
+       kBoth,
+       "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: .: Path/File access error (error 75): is a directory\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
-      {"DryRunWritesNothing", {"-n", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+       "tovek: .: Path/File access error (error 75): is a directory\n",
+       1,
+       With(kBoth, {{"A.SCH", kWeekEdited}})},
+      {"DryRunWritesNothing",
+       {"-n", "abc", "xyz", "A.SCH", "B.SCH"},
+       kBoth,
        "A.SCH: 3 strings would be replaced.\nB.SCH: 1 string would be replaced.\n"
-       "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n", "", 0, kBoth},
-      {"DryRunOfADirectory", {"--dry-run", "abc", "xyz", "."}, kBoth, "",
-       "tovek: .: Path/File access error (error 75): is a directory\n", 1, kBoth},
-      {"QuietKeepsOnlyFailures", {"-q", "abc", "xyz", "A.SCH", "NONE.SCH"}, kBoth, "",
-       "tovek: NONE.SCH: File not found\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
-      {"ShortOptionsTogether", {"-qn", "abc", "xyz", "A.SCH"}, kBoth, "", "", 0, kBoth},
-      {"OptionAfterTheOperands", {"abc", "xyz", "A.SCH", "--dry-run"}, kBoth, "A.SCH: 3 strings would be replaced.\n",
-       "", 0, kBoth},
-      {"LongOptionCutShort", {"--dry", "abc", "xyz", "A.SCH"}, kBoth, "A.SCH: 3 strings would be replaced.\n", "", 0,
+       "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n",
+       "",
+       0,
        kBoth},
-      {"AmbiguousLongOption", {"--b", "abc", "xyz", "A.SCH"}, kBoth, "",
-       "tovek: option --b is ambiguous: --backup, --bytes\n" + kHint, 2, kBoth},
-      {"OptionAfterDoubleDashIsText", {"--", "-n", "xy", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+      {"DryRunOfADirectory",
+       {"--dry-run", "abc", "xyz", "."},
+       kBoth,
+       "",
+       "tovek: .: Path/File access error (error 75): is a directory\n",
+       1,
+       kBoth},
+      {"QuietKeepsOnlyFailures",
+       {"-q", "abc", "xyz", "A.SCH", "NONE.SCH"},
+       kBoth,
+       "",
+       "tovek: NONE.SCH: File not found\n",
+       1,
+       With(kBoth, {{"A.SCH", kWeekEdited}})},
+      {"ShortOptionsTogether", {"-qn", "abc", "xyz", "A.SCH"}, kBoth, "", "", 0, kBoth},
+      {"OptionAfterTheOperands",
+       {"abc", "xyz", "A.SCH", "--dry-run"},
+       kBoth,
+       "A.SCH: 3 strings would be replaced.\n",
+       "",
+       0,
+       kBoth},
+      {"LongOptionCutShort",
+       {"--dry", "abc", "xyz", "A.SCH"},
+       kBoth,
+       "A.SCH: 3 strings would be replaced.\n",
+       "",
+       0,
+       kBoth},
+      {"AmbiguousLongOption",
+       {"--b", "abc", "xyz", "A.SCH"},
+       kBoth,
+       "",
+       "tovek: option --b is ambiguous: --backup, --bytes\n" + kHint,
+       2,
+       kBoth},
+      {"OptionAfterDoubleDashIsText",
+       {"--", "-n", "xy", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", ScheduleFile({"HEAD abc", "Sun abc xy"}, 210)}})},
-      {"ShortReplacementIsPadded", {"ABC", "z", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+      {"ShortReplacementIsPadded",
+       {"ABC", "z", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", ScheduleFile({"HEAD abc", "Sun z   -n"}, 210)}})},
-      {"LongerReplacementIsRefused", {"Li", "Lindqvist", "N.SCH"}, {{"N.SCH", kNames}}, "",
+      {"LongerReplacementIsRefused",
+       {"Li", "Lindqvist", "N.SCH"},
+       {{"N.SCH", kNames}},
+       "",
        "tovek: the replacement is 9 characters long and the search text 2: it would overwrite the 7 after each "
-       "match; --overwrite-following allows that\n" + kHint,
-       2, {{"N.SCH", kNames}}},
-      {"LongerReplacementWhenAskedFor", {"--overwrite-following", "Li", "Lindqvist", "N.SCH"}, {{"N.SCH", kNames}},
-       "N.SCH: 1 string was replaced.\n", "", 0, {{"N.SCH", ScheduleFile({"HEAD", "LindqvistROOM 12"})}}},
-      {"BackupBeforeTheEdit", {"-b", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+       "match; --overwrite-following allows that\n" +
+           kHint,
+       2,
+       {{"N.SCH", kNames}}},
+      {"LongerReplacementWhenAskedFor",
+       {"--overwrite-following", "Li", "Lindqvist", "N.SCH"},
+       {{"N.SCH", kNames}},
+       "N.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       {{"N.SCH", ScheduleFile({"HEAD", "LindqvistROOM 12"})}}},
+      {"BackupBeforeTheEdit",
+       {"-b", "abc", "xyz", "A.SCH", "B.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n",
+       "",
+       0,
        {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}},
-      {"BackupSuffixGiven", {"-S", ".orig", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+      {"BackupSuffixGiven",
+       {"-S", ".orig", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.orig", kDay}})},
-      {"BackupSuffixOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
-       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.prev", kDay}}), {"SIMPLE_BACKUP_SUFFIX=.prev"}},
-      {"BackupSuffixTakenForTheSearch", {"--backup", ".orig", "abc", "B.SCH"}, kBoth, "",
+      {"BackupSuffixOfTheEnvironment",
+       {"-b", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.prev", kDay}}),
+       {"SIMPLE_BACKUP_SUFFIX=.prev"}},
+      {"BackupSuffixTakenForTheSearch",
+       {"--backup", ".orig", "abc", "B.SCH"},
+       kBoth,
+       "",
        "tovek: '--backup .orig': a backup CONTROL is given as --backup=CONTROL and a suffix as -S SUFFIX; to search "
-       "for '.orig', put -- before it\n" + kHint,
-       2, kBoth},
-      {"ExistingBackupIsReplaced", {"-b", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.bak", "old backup"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
-      {"NumberedBackup", {"--backup=numbered", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.bak", "simple one"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
+       "for '.orig', put -- before it\n" +
+           kHint,
+       2,
+       kBoth},
+      {"ExistingBackupIsReplaced",
+       {"-b", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.bak", "old backup"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
+      {"NumberedBackup",
+       {"--backup=numbered", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.bak", "simple one"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~1~", kDay}})},
-      {"NumberedBackupOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~4~", "fourth"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
-       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~4~", "fourth"}, {"B.SCH.~5~", kDay}}), {"VERSION_CONTROL=t"}},
-      {"ExistingGoesNumberedWhereNumberedAre", {"--backup=existing", "abc", "xyz", "B.SCH"},
-       With(kBoth, {{"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}}), "B.SCH: 1 string was replaced.\n", "", 0,
+      {"NumberedBackupOfTheEnvironment",
+       {"-b", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~4~", "fourth"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~4~", "fourth"}, {"B.SCH.~5~", kDay}}),
+       {"VERSION_CONTROL=t"}},
+      {"ExistingGoesNumberedWhereNumberedAre",
+       {"--backup=existing", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}, {"B.SCH.~3~", kDay}})},
       // Numbers of any length are counted on, as cp counts them: by value,
       // not as text, and past what 64 bits hold.
-      {"NumberedBackupsOfTenDigitsAndMore", {"--backup=numbered", "abc", "xyz", "B.SCH"},
+      {"NumberedBackupsOfTenDigitsAndMore",
+       {"--backup=numbered", "abc", "xyz", "B.SCH"},
        With(kBoth, {{"B.SCH.~2~", "2"}, {"B.SCH.~1000000000~", "10 digits"}, {"B.SCH.~999999999~", "9 digits"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited},
                     {"B.SCH.~2~", "2"},
                     {"B.SCH.~1000000000~", "10 digits"},
                     {"B.SCH.~999999999~", "9 digits"},
                     {"B.SCH.~1000000001~", kDay}})},
-      {"NumberedBackupPastSixtyFourBits", {"--backup=existing", "abc", "xyz", "B.SCH"},
+      {"NumberedBackupPastSixtyFourBits",
+       {"--backup=existing", "abc", "xyz", "B.SCH"},
        With(kBoth, {{"B.SCH.~99999999999999999999999~", "23 nines"}, {"B.SCH.~0123~", "not one"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited},
                     {"B.SCH.~99999999999999999999999~", "23 nines"},
                     {"B.SCH.~0123~", "not one"},
                     {"B.SCH.~100000000000000000000000~", kDay}})},
       // One numbered backup is enough, as cp has it: y and y.~1~ give y.~2~.
-      {"ExistingGoesNumberedAfterOne", {"--backup=existing", "abc", "xyz", "B.SCH"},
-       With(kBoth, {{"B.SCH.~1~", "first"}}), "B.SCH: 1 string was replaced.\n", "", 0,
+      {"ExistingGoesNumberedAfterOne",
+       {"--backup=existing", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~1~", "first"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~1~", "first"}, {"B.SCH.~2~", kDay}})},
-      {"ExistingGoesSimpleWhereNoneAre", {"--backup", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
-       "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
-      {"SimpleEvenWhereNumberedAre", {"--backup=simple", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~1~", "first"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
+      {"ExistingGoesSimpleWhereNoneAre",
+       {"--backup", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
+      {"SimpleEvenWhereNumberedAre",
+       {"--backup=simple", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~1~", "first"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~1~", "first"}, {"B.SCH.bak", kDay}})},
-      {"NoneMakesNoBackup", {"-b", "--backup=none", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
-       "", 0, With(kBoth, {{"B.SCH", kDayEdited}})},
-      {"BadControlOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, kBoth, "",
+      {"NoneMakesNoBackup",
+       {"-b", "--backup=none", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}})},
+      {"BadControlOfTheEnvironment",
+       {"-b", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "",
        "tovek: invalid argument 'always' for $VERSION_CONTROL; valid are none/off, numbered/t, existing/nil, "
-       "simple/never\n" + kHint,
-       2, kBoth, {"VERSION_CONTROL=always"}},
-      {"FileNamedTwiceIsEditedOnce", {"-b", "abc", "ABC", "A.SCH", "./A.SCH"}, kBoth,
+       "simple/never\n" +
+           kHint,
+       2,
+       kBoth,
+       {"VERSION_CONTROL=always"}},
+      {"FileNamedTwiceIsEditedOnce",
+       {"-b", "abc", "ABC", "A.SCH", "./A.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: ./A.SCH: the same file as A.SCH, named before; left alone\n", 0,
+       "tovek: ./A.SCH: the same file as A.SCH, named before; left alone\n",
+       0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
-      {"HardLinkIsTheSameFile", {"abc", "ABC", "A.SCH", "LINK.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n"
-       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: LINK.SCH: the same file as A.SCH, named before; left alone\n", 0,
-       With(kBoth, {{"A.SCH", kWeekUpper}, {"LINK.SCH", kWeekUpper}}), {}, true},
-      {"FreshBackupIsNotEdited", {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"}, kBoth,
+      {"HardLinkIsTheSameFile",
+       {"abc", "ABC", "A.SCH", "LINK.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: A.SCH.bak: a backup made by this run; left alone\n", 0,
+       "tovek: LINK.SCH: the same file as A.SCH, named before; left alone\n",
+       0,
+       With(kBoth, {{"A.SCH", kWeekUpper}, {"LINK.SCH", kWeekUpper}}),
+       {},
+       true},
+      {"FreshBackupIsNotEdited",
+       {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"},
+       kBoth,
+       "A.SCH: 3 strings were replaced.\n"
+       "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
+       "tovek: A.SCH.bak: a backup made by this run; left alone\n",
+       0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
-      {"NoBackupWithoutAWrite", {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
-       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n"
+      {"NoBackupWithoutAWrite",
+       {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
+       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}},
+       "ONE.SCH: 0 strings were replaced.\n"
        "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
-       "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
+       "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n",
+       1,
        {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}},
-      {"DryRunMakesNoBackup", {"-n", "-b", "abc", "xyz", "A.SCH"}, kBoth, "A.SCH: 3 strings would be replaced.\n", "",
-       0, kBoth},
-      {"FailedBackupLeavesTheFileAlone", {"-S", ".d", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+      {"DryRunMakesNoBackup",
+       {"-n", "-b", "abc", "xyz", "A.SCH"},
+       kBoth,
+       "A.SCH: 3 strings would be replaced.\n",
+       "",
+       0,
+       kBoth},
+      {"FailedBackupLeavesTheFileAlone",
+       {"-S", ".d", "abc", "xyz", "A.SCH", "B.SCH"},
+       kBoth,
        "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
        "tovek: A.SCH: Path/File access error (error 75) while making the backup A.SCH.d: a directory has that name; "
        "the file is unchanged\n"
        "tovek: B.SCH: Path/File access error (error 75) while making the backup B.SCH.d: a directory has that name; "
        "the file is unchanged\n",
-       1, kBoth},
-      {"Utf8TextInEveryLocale", {"café", "CAFE", "C.SCH"}, {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
-       "C.SCH: 1 string was replaced.\n", "", 0, {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}},
-      {"BytesAreTakenAsTheyAre", {"--bytes", "café", "CAFE", "C.SCH"},
-       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}}, "C.SCH: 1 string was replaced.\n", "", 0,
-       {{"C.SCH", ScheduleFile({"", "caf\x82 CAFE "})}}, {kUtf8}},
-      {"NotUtf8IsTakenAsBytes", {"caf\x82", "CAFE", "C.SCH"}, {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
-       "C.SCH: 1 string was replaced.\n", "", 0, {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}, {kUtf8}},
-      {"CharacterWithoutAGlyph", {"abc", "5 €", "A.SCH"}, kBoth, "",
+       1,
+       kBoth},
+      {"Utf8TextInEveryLocale",
+       {"café", "CAFE", "C.SCH"},
+       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
+       "C.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}},
+      {"BytesAreTakenAsTheyAre",
+       {"--bytes", "café", "CAFE", "C.SCH"},
+       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
+       "C.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       {{"C.SCH", ScheduleFile({"", "caf\x82 CAFE "})}},
+       {kUtf8}},
+      {"NotUtf8IsTakenAsBytes",
+       {"caf\x82", "CAFE", "C.SCH"},
+       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
+       "C.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}},
+       {kUtf8}},
+      {"CharacterWithoutAGlyph",
+       {"abc", "5 €", "A.SCH"},
+       kBoth,
+       "",
        "tovek: the replacement holds \"€\" (U+20AC), which no byte of code page 437 shows; --bytes takes it as raw "
-       "bytes\n" + kHint,
-       2, kBoth},
-      {"UnknownOption", {"--dryrun", "abc", "xyz", "A.SCH"}, kBoth, "", "tovek: unknown option --dryrun\n" + kHint, 2,
+       "bytes\n" +
+           kHint,
+       2,
+       kBoth},
+      {"UnknownOption",
+       {"--dryrun", "abc", "xyz", "A.SCH"},
+       kBoth,
+       "",
+       "tovek: unknown option --dryrun\n" + kHint,
+       2,
        kBoth},
       {"UnknownShortOption", {"-nx", "abc", "xyz", "A.SCH"}, kBoth, "", "tovek: unknown option -x\n" + kHint, 2, kBoth},
       {"MissingFile", {"abc", "xyz"}, kBoth, "", "tovek: missing FILE\n" + kHint, 2, kBoth},
-      {"OptionsAloneAreMissingEverything", {"-n"}, kBoth, "", "tovek: missing SEARCH, REPLACEMENT and FILE\n" + kHint,
-       2, kBoth},
+      {"OptionsAloneAreMissingEverything",
+       {"-n"},
+       kBoth,
+       "",
+       "tovek: missing SEARCH, REPLACEMENT and FILE\n" + kHint,
+       2,
+       kBoth},
       {"EmptySearch", {"", "xyz", "A.SCH"}, kBoth, "", "tovek: the search text is empty\n" + kHint, 2, kBoth},
-      {"SearchOver255Bytes", {std::string(256, 'a'), "xyz", "A.SCH"}, kBoth, "",
-       "tovek: the search text is 256 bytes long; at most 255 are taken\n" + kHint, 2, kBoth},
-      {"ControlBytesOfANameAreNotWritten", {"abc", "xyz", "NO\x1b[2J.SCH"}, kBoth, "",
-       "tovek: 'NO'$'\\033''[2J.SCH': File not found\n", 1, kBoth},
+      {"SearchOver255Bytes",
+       {std::string(256, 'a'), "xyz", "A.SCH"},
+       kBoth,
+       "",
+       "tovek: the search text is 256 bytes long; at most 255 are taken\n" + kHint,
+       2,
+       kBoth},
+      {"ControlBytesOfANameAreNotWritten",
+       {"abc", "xyz", "NO\x1b[2J.SCH"},
+       kBoth,
+       "",
+       "tovek: 'NO'$'\\033''[2J.SCH': File not found\n",
+       1,
+       kBoth},
       // A missing folder is a missing path, as a file in the way of one is.
-      {"MissingFolderIsPathNotFound", {"abc", "xyz", "nodir/A.SCH", "A.SCH/B.SCH"}, kBoth,
+      {"MissingFolderIsPathNotFound",
+       {"abc", "xyz", "nodir/A.SCH", "A.SCH/B.SCH"},
+       kBoth,
        "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
        "tovek: nodir/A.SCH: Path not found (error 76): no such directory\n"
        "tovek: A.SCH/B.SCH: Path not found (error 76): no such directory\n",
-       1, kBoth},
+       1,
+       kBoth},
   };
   ExpectCases(table);
 }
 
 const std::string kOld = ScheduleFile({"OLD", "abc"});
 const std::string kOldEdited = ScheduleFile({"OLD", "xyz"});
-const std::string kOneBackupTooMany =
-    "Total: 1 file edited, 1 string replaced, 1 file left untouched.\n";
+const std::string kOneBackupTooMany = "Total: 1 file edited, 1 string replaced, 1 file left untouched.\n";
 
 // A backup never replaces a FILE of the same run, whichever comes first and
 // however it is spelt: that file's own text would then exist nowhere. The
@@ -263,38 +473,62 @@ const std::string kOneBackupTooMany =
 TEST(CommandLineBackup, BackupNeverReplacesAFileOfTheRun) {
   const std::string refusal = "tovek: A.SCH: Path/File access error (error 75) while making the backup A.SCH.bak: ";
   const std::vector<Case> table = {
-      {"NamedAfter", {"-b", "abc", "xyz", "A.SCH", "A.SCH.bak"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+      {"NamedAfter",
+       {"-b", "abc", "xyz", "A.SCH", "A.SCH.bak"},
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
        "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
-       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n",
+       1,
        {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
-      {"NamedBefore", {"-b", "abc", "xyz", "A.SCH.bak", "A.SCH"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+      {"NamedBefore",
+       {"-b", "abc", "xyz", "A.SCH.bak", "A.SCH"},
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
        "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
-       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n",
+       1,
        {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
-      {"SpeltAnotherWay", {"-b", "abc", "xyz", "A.SCH", ".//A.SCH.bak"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+      {"SpeltAnotherWay",
+       {"-b", "abc", "xyz", "A.SCH", ".//A.SCH.bak"},
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
        ".//A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
-       refusal + "backing up A.SCH would destroy .//A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
+       refusal + "backing up A.SCH would destroy .//A.SCH.bak, a FILE of this run; the file is unchanged\n",
+       1,
        {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld}}},
-      {"SuffixIsAnotherFilesTail", {"-S", ".sch", "abc", "xyz", "WEEK", "WEEK.sch"},
-       {{"WEEK", kWeek}, {"WEEK.sch", kOld}}, "WEEK.sch: 1 string was replaced.\n" + kOneBackupTooMany,
+      {"SuffixIsAnotherFilesTail",
+       {"-S", ".sch", "abc", "xyz", "WEEK", "WEEK.sch"},
+       {{"WEEK", kWeek}, {"WEEK.sch", kOld}},
+       "WEEK.sch: 1 string was replaced.\n" + kOneBackupTooMany,
        "tovek: WEEK: Path/File access error (error 75) while making the backup WEEK.sch: backing up WEEK would "
        "destroy WEEK.sch, a FILE of this run; the file is unchanged\n",
-       1, {{"WEEK", kWeek}, {"WEEK.sch", kOldEdited}, {"WEEK.sch.sch", kOld}}},
-      {"FromTheList", {"-b", "--files0-from=LIST", "abc", "xyz"},
+       1,
+       {{"WEEK", kWeek}, {"WEEK.sch", kOldEdited}, {"WEEK.sch.sch", kOld}}},
+      {"FromTheList",
+       {"-b", "--files0-from=LIST", "abc", "xyz"},
        {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}, {"LIST", std::string("A.SCH\0A.SCH.bak\0", 16)}},
        "A.SCH.bak: 1 string was replaced.\n" + kOneBackupTooMany,
-       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n", 1,
-       {{"A.SCH", kWeek}, {"A.SCH.bak", kOldEdited}, {"A.SCH.bak.bak", kOld},
+       refusal + "backing up A.SCH would destroy A.SCH.bak, a FILE of this run; the file is unchanged\n",
+       1,
+       {{"A.SCH", kWeek},
+        {"A.SCH.bak", kOldEdited},
+        {"A.SCH.bak.bak", kOld},
         {"LIST", std::string("A.SCH\0A.SCH.bak\0", 16)}}},
       // A numbered backup never replaces a name: both are edited.
-      {"NumberedTakesTheNextNumber", {"--backup=numbered", "abc", "xyz", "A.SCH", "A.SCH.~1~"},
+      {"NumberedTakesTheNextNumber",
+       {"--backup=numbered", "abc", "xyz", "A.SCH", "A.SCH.~1~"},
        {{"A.SCH", kWeek}, {"A.SCH.~1~", kOld}},
        "A.SCH: 3 strings were replaced.\nA.SCH.~1~: 1 string was replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n",
+       "",
+       0,
        {{"A.SCH", kWeekEdited}, {"A.SCH.~1~", kOldEdited}, {"A.SCH.~2~", kWeek}, {"A.SCH.~1~.~1~", kOld}}},
       // Not a FILE of the run: an old backup is replaced, as always.
-      {"OldBackupNotNamed", {"-b", "abc", "xyz", "A.SCH"}, {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
-       "A.SCH: 3 strings were replaced.\n", "", 0, {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}},
+      {"OldBackupNotNamed",
+       {"-b", "abc", "xyz", "A.SCH"},
+       {{"A.SCH", kWeek}, {"A.SCH.bak", kOld}},
+       "A.SCH: 3 strings were replaced.\n",
+       "",
+       0,
+       {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}},
   };
   ExpectCases(table);
 }
@@ -310,14 +544,23 @@ TEST(CommandLineBackup, LongNameGetsABackupWhereItsNameFits) {
   for (const size_t length : {223, 224, 251}) {
     const std::string name = NameOf(length);
     const std::string leftover = "." + name.substr(0, 223) + ".tovek-unfinished-backup-old001";
-    table.push_back({"Fits", {"-b", "abc", "xyz", name}, {{name, kDay}, {leftover, "half a copy"}},
-                     name + ": 1 string was replaced.\n", "", 0, {{name, kDayEdited}, {name + ".bak", kDay}}});
+    table.push_back({"Fits",
+                     {"-b", "abc", "xyz", name},
+                     {{name, kDay}, {leftover, "half a copy"}},
+                     name + ": 1 string was replaced.\n",
+                     "",
+                     0,
+                     {{name, kDayEdited}, {name + ".bak", kDay}}});
   }
   const std::string name = NameOf(252);
-  table.push_back({"BackupNameTooLong", {"-b", "abc", "xyz", name}, {{name, kDay}}, "",
+  table.push_back({"BackupNameTooLong",
+                   {"-b", "abc", "xyz", name},
+                   {{name, kDay}},
+                   "",
                    "tovek: " + name + ": Bad file name (error 64) while making the backup " + name +
                        ".bak: the name is too long; the file is unchanged\n",
-                   1, {{name, kDay}}});
+                   1,
+                   {{name, kDay}}});
   ExpectCases(table);
 }
 
@@ -354,16 +597,15 @@ class HeldByAnotherEditor {
 };
 
 TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutput) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"--he"}, {"abc", "--help", "--bogus"}, {"-nh"}}) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--he"}, {"abc", "--help", "--bogus"}, {"-nh"}}) {
     const RunResult help = Run(arguments);
     EXPECT_TRUE(help.output.starts_with("Usage: tovek [OPTION]... [--] SEARCH REPLACEMENT FILE...\n")) << help.output;
     // Every option the program takes is told.
-    for (const char* option : {"-n, --dry-run", "-b  ", "--backup[=CONTROL]", "-S, --suffix=SUFFIX",
-                               "--overwrite-following", "-q, --quiet", "--bytes", "-h, --help", "--version",
-                               "VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX", "-w, --word", "--match-case",
-                               "-v, --verbose", "--color[=WHEN]", "--porcelain", "-z, --null", "--files0-from=F",
-                               "NO_COLOR"}) {
+    for (const char* option :
+         {"-n, --dry-run", "-b  ", "--backup[=CONTROL]", "-S, --suffix=SUFFIX", "--overwrite-following", "-q, --quiet",
+          "--bytes", "-h, --help", "--version", "VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX", "-w, --word", "--match-case",
+          "-v, --verbose", "--color[=WHEN]", "--porcelain", "-z, --null", "--files0-from=F", "NO_COLOR"}) {
       EXPECT_NE(help.output.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.output.find("padded with blanks to the length of SEARCH, in"), std::string::npos)
@@ -504,7 +746,8 @@ TEST_F(CommandLineRun, FilesThatMayNotBeEditedAreRefusedWithTheReason) {
   dir.Write("NOREAD.SCH", kWeek);
   ASSERT_EQ(::chmod(dir.Join("RO.SCH").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.Join("NOREAD.SCH").c_str(), 0222), 0);
-  const RunResult run = Run({"-b", "abc", "xyz", "RO.SCH", "NOREAD.SCH", "NONE.SCH", "A.SCH"}, {}, /*unprivileged=*/true);
+  const RunResult run =
+      Run({"-b", "abc", "xyz", "RO.SCH", "NOREAD.SCH", "NONE.SCH", "A.SCH"}, {}, /*unprivileged=*/true);
   EXPECT_EQ(run.output,
             "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 3 files left untouched.\n");
   EXPECT_EQ(run.error_output,
@@ -513,11 +756,9 @@ TEST_F(CommandLineRun, FilesThatMayNotBeEditedAreRefusedWithTheReason) {
             "tovek: NONE.SCH: File not found\n");
   EXPECT_EQ(run.exit_code, 1);
   ::chmod(dir.Join("NOREAD.SCH").c_str(), 0644);
-  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited},
-                                 {"A.SCH.bak", kWeek},
-                                 {"B.SCH", kDay},
-                                 {"NOREAD.SCH", kWeek},
-                                 {"RO.SCH", kWeek}}));
+  EXPECT_EQ(
+      FilesIn(dir),
+      (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}, {"NOREAD.SCH", kWeek}, {"RO.SCH", kWeek}}));
 }
 
 // What is not a regular file is refused without being opened: nothing is
@@ -569,8 +810,8 @@ TEST_F(CommandLineRun, SameBackupJobTwiceKeepsTheOriginal) {
     EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}));
   }
   dir.Write("B.SCH", kWeek);
-  for (const auto& [search, replacement] : std::vector<std::pair<std::string, std::string>>{{"abc", "xyz"},
-                                                                                          {"xyz", "ABC"}}) {
+  for (const auto& [search, replacement] :
+       std::vector<std::pair<std::string, std::string>>{{"abc", "xyz"}, {"xyz", "ABC"}}) {
     const RunResult run = Run({"--backup=numbered", search, replacement, "B.SCH"});
     EXPECT_EQ(run.output, "B.SCH: 3 strings were replaced.\n");
     EXPECT_EQ(run.exit_code, 0);
@@ -744,8 +985,8 @@ TEST_F(CommandLineRun, Utf8TextMeansTheSameInEveryLocale) {
   for (const Locale& locale : table) {
     ScratchDir case_dir;
     case_dir.Write("N.SCH", names);
-    const RunResult run =
-        RunTovekWithArguments(RunOptions{"", case_dir.path(), locale.environment, false}, {"-n", "Müller", "X", "N.SCH"});
+    const RunResult run = RunTovekWithArguments(RunOptions{"", case_dir.path(), locale.environment, false},
+                                                {"-n", "Müller", "X", "N.SCH"});
     EXPECT_EQ(run.output, "N.SCH: 1 string would be replaced.\n") << locale.name;
     EXPECT_EQ(run.error_output, "") << locale.name;
     EXPECT_EQ(run.exit_code, 0) << locale.name;
@@ -797,7 +1038,8 @@ TEST(CommandLineNames, EveryControlByteOfANameIsQuotedInEveryLine) {
     EXPECT_EQ(run.output, output + total) << escaped;
     EXPECT_EQ(run.error_output, "tovek: './c'$'" + escaped + "''.SCH': the same file as " + shown +
                                     ", named before; left alone\n"
-                                    "tovek: 'N'$'" + escaped + "': File not found\n")
+                                    "tovek: 'N'$'" +
+                                    escaped + "': File not found\n")
         << escaped;
     EXPECT_EQ(run.exit_code, 1) << escaped;
     EXPECT_EQ(dir.Read(name), ScheduleFile({"HEAD", "one xyz"})) << escaped;
@@ -923,7 +1165,8 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
     ::kill(child, SIGCONT);
     std::string written;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+      written.append(buffer, static_cast<size_t>(got));
     ::close(output[0]);
     EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
     ASSERT_TRUE(waiting) << "the program never came to write its first line";
@@ -959,8 +1202,8 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
     EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
     ASSERT_TRUE(walking) << "the walk never began";
     EXPECT_EQ(streams.Read("output"), "") << strsignal(signal);
-    EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: stopped by " + name +
-                                          " after a whole record; no further file was edited\n");
+    EXPECT_EQ(streams.Read("errors"),
+              "tovek: BIG.SCH: stopped by " + name + " after a whole record; no further file was edited\n");
     const std::string after = dir.Read("BIG.SCH");
     ASSERT_EQ(after.size(), big.size());
     EXPECT_EQ(after.substr(0, kWalkRecordLength), big.substr(0, kWalkRecordLength));
@@ -1052,11 +1295,17 @@ TEST(CommandLineDisk, NameRefusedBeforeItsFirstWriteLeavesTheOtherName) {
   const std::string total = "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n";
   const std::string refused = "tovek: ro/g.sch: Permission denied (error 70): read-only file system\n";
   const std::vector<BindCase> table = {
-      {"ReadOnlyFirst", {"abc", "xyz", "ro/g.sch", "src/g.sch"}, "src/g.sch: 3 strings were replaced.\n" + total,
+      {"ReadOnlyFirst",
+       {"abc", "xyz", "ro/g.sch", "src/g.sch"},
+       "src/g.sch: 3 strings were replaced.\n" + total,
        refused},
-      {"ReadOnlyFirstWithABackup", {"-b", "abc", "xyz", "ro/g.sch", "src/g.sch"},
-       "src/g.sch: 3 strings were replaced.\n" + total, refused},
-      {"WritableFirst", {"abc", "xyz", "src/g.sch", "ro/g.sch"}, "src/g.sch: 3 strings were replaced.\n" + total,
+      {"ReadOnlyFirstWithABackup",
+       {"-b", "abc", "xyz", "ro/g.sch", "src/g.sch"},
+       "src/g.sch: 3 strings were replaced.\n" + total,
+       refused},
+      {"WritableFirst",
+       {"abc", "xyz", "src/g.sch", "ro/g.sch"},
+       "src/g.sch: 3 strings were replaced.\n" + total,
        "tovek: ro/g.sch: the same file as src/g.sch, named before; left alone\n"},
   };
   for (const BindCase& c : table) {
@@ -1197,8 +1446,8 @@ TEST(CommandLineSignal, FailedWriteSignalsFromOutsideEndNothing) {
 // only once the program runs on, so a program that read on would find the
 // list's end and go on to edit.
 TEST(CommandLineSignal, StopWhileTheListIsReadEndsAtOnce) {
-  for (const auto& [signal, name] : std::vector<NamedSignal>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"},
-                                                             {SIGUSR1, "SIGUSR1"}}) {
+  for (const auto& [signal, name] :
+       std::vector<NamedSignal>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGUSR1, "SIGUSR1"}}) {
     ScratchDir dir;
     ScratchDir streams;
     WriteFiles(dir, kBoth);
@@ -1303,8 +1552,8 @@ TEST(CommandLineSignal, WhatIsSearchedIsWhatIsEdited) {
     std::string left;  // what the name holds afterwards, as FilesIn shows it
   };
   const std::vector<SwapCase> table = {
-      {"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644); },
-       "it is a FIFO, not a regular file", "<not a file>"},
+      {"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644); }, "it is a FIFO, not a regular file",
+       "<not a file>"},
       {"LinkToDevNull", [](const std::string& path) { return ::symlink("/dev/null", path.c_str()); },
        "it is a character device, not a regular file", "<not a file>"},
       {"AnotherFile",
@@ -1320,9 +1569,8 @@ TEST(CommandLineSignal, WhatIsSearchedIsWhatIsEdited) {
     dir.Write("F.SCH", kWeek);
     bool following = false;
     const pid_t child = StartFollowed(dir, streams, {"-b", "abc", "xyz", "F.SCH"}, following);
-    const bool searched =
-        following && FreezeAtCalls(child, {CallMark{SYS_fcntl, 2, CallEdge::kExit}, AfterCall(SYS_pread64),
-                                           AfterCall(SYS_close)});
+    const bool searched = following && FreezeAtCalls(child, {CallMark{SYS_fcntl, 2, CallEdge::kExit},
+                                                             AfterCall(SYS_pread64), AfterCall(SYS_close)});
     const bool swapped = searched && ::rename(dir.Join("F.SCH").c_str(), dir.Join("MOVED.SCH").c_str()) == 0 &&
                          c.put(dir.Join("F.SCH")) == 0;
     ::kill(child, SIGCONT);
@@ -1390,9 +1638,8 @@ TEST(CommandLineSignal, VerboseLinesOfABlockAreOutBeforeTheBlockIsWritten) {
     const pid_t child = StartFollowed(dir, streams, arguments, following);
     // The journal's writes come first, then its sync and its folder's; the
     // next write is the file's first block.
-    const bool at_write =
-        following && FreezeAtCalls(child, {AfterCall(SYS_fsync), AfterCall(SYS_fsync),
-                                           CallMark{SYS_pwrite64, -1, CallEdge::kEntry}});
+    const bool at_write = following && FreezeAtCalls(child, {AfterCall(SYS_fsync), AfterCall(SYS_fsync),
+                                                             CallMark{SYS_pwrite64, -1, CallEdge::kEntry}});
     const std::string before_write = streams.Read("output");
     ::kill(child, SIGCONT);
     EXPECT_EQ(ExitCodeOf(child), 0) << c.name;

@@ -82,18 +82,31 @@ std::vector<std::string> EmulatorArgv(const std::string& name, const std::string
     return {"sakura", "-c", std::to_string(kColumns), "-r", std::to_string(kRows), "-e", "bash " + script};
   }
   if (name == "konsole") {
-    return {"konsole", "--nofork", "--separate", "-p", "TerminalColumns=80", "-p", "TerminalRows=25",
-            "-e", "bash", script};
+    return {"konsole", "--nofork",        "--separate", "-p",   "TerminalColumns=80",
+            "-p",      "TerminalRows=25", "-e",         "bash", script};
   }
   if (name == "kitty") {
-    return {"kitty", "-o", "allow_remote_control=yes", "--listen-on", "unix:" + kitty_socket,
-            "-o", "initial_window_width=80c", "-o", "initial_window_height=25c",
-            "-o", "remember_window_size=no", "-o", "placement_strategy=top-left",
-            "-o", "window_padding_width=0", "bash", script};
+    return {"kitty",
+            "-o",
+            "allow_remote_control=yes",
+            "--listen-on",
+            "unix:" + kitty_socket,
+            "-o",
+            "initial_window_width=80c",
+            "-o",
+            "initial_window_height=25c",
+            "-o",
+            "remember_window_size=no",
+            "-o",
+            "placement_strategy=top-left",
+            "-o",
+            "window_padding_width=0",
+            "bash",
+            script};
   }
   if (name == "alacritty") {
-    return {"alacritty", "-o", "window.dimensions.columns=80", "-o", "window.dimensions.lines=25",
-            "-e", "bash", script};
+    return {"alacritty", "-o",  "window.dimensions.columns=80", "-o", "window.dimensions.lines=25", "-e",
+            "bash",      script};
   }
   if (name == "stterm") return {"stterm", "-g", size, "-e", "bash", script};
   // No backlog: mlterm's snapshot holds it above the screen.
@@ -181,35 +194,49 @@ EmulatorSession::EmulatorSession(const std::string& name, const EmulatorRunOptio
   const std::string m = ShellQuoted(marks);
   // The checks before and after the run: the keypad Enter's bytes at a
   // shell's read, the cursor-style answer, the settings.
-  const std::string inner =
-      "cd " + ShellQuoted(dir_) +
-      "\n"
-      "keypad() { printf 'keypad %s?' \"$2\"; s=$(stty -g); stty raw -echo;"
-      " a=$(dd bs=1 count=1 2>/dev/null | od -An -tx1); case $a in *1b*) a=\"$a $(dd bs=1 count=2 2>/dev/null | od -An -tx1)\";; esac;"
-      " stty \"$s\"; echo $a > " + m + "/$1; printf '\\r\\n'; }\n"
-      "style() { s=$(stty -g); stty raw -echo; printf '\\033P$q q\\033\\\\\\033[6n';"
-      " IFS= read -r -d R a; stty \"$s\"; printf '%s' \"$a\" > " + m + "/$1; }\n"
-      "stty size > " + m + "/size\n"
-      "keypad keypad.before before\n"
-      "style style.before\n"
-      "stty -g > " + m + "/settings.before\n"
-      "printf '\\033[H\\033[2J" + std::string(options.start_on_bottom_row ? "\\033[25;1H" : "") + "'\n"
-      "printf '\\033]2;tovek-run\\007'\n" +
-      ShellQuoted(TOVEK_BINARY) +
-      "\n"
-      "status=$?\n"
-      "printf '\\033]2;tovek-ended\\007'\n"
-      "stty -g > " + m + "/settings.after\n"
-      "style style.after\n"
-      "printf '\\r\\n'\n"
-      "keypad keypad.after after\n"
-      "echo \"$status\" > " + m + "/done.fifo\n"
-      "exec sleep 600\n";
+  const std::string inner = "cd " + ShellQuoted(dir_) +
+                            "\n"
+                            "keypad() { printf 'keypad %s?' \"$2\"; s=$(stty -g); stty raw -echo;"
+                            " a=$(dd bs=1 count=1 2>/dev/null | od -An -tx1); case $a in *1b*) a=\"$a $(dd bs=1 "
+                            "count=2 2>/dev/null | od -An -tx1)\";; esac;"
+                            " stty \"$s\"; echo $a > " +
+                            m +
+                            "/$1; printf '\\r\\n'; }\n"
+                            "style() { s=$(stty -g); stty raw -echo; printf '\\033P$q q\\033\\\\\\033[6n';"
+                            " IFS= read -r -d R a; stty \"$s\"; printf '%s' \"$a\" > " +
+                            m +
+                            "/$1; }\n"
+                            "stty size > " +
+                            m +
+                            "/size\n"
+                            "keypad keypad.before before\n"
+                            "style style.before\n"
+                            "stty -g > " +
+                            m +
+                            "/settings.before\n"
+                            "printf '\\033[H\\033[2J" +
+                            std::string(options.start_on_bottom_row ? "\\033[25;1H" : "") +
+                            "'\n"
+                            "printf '\\033]2;tovek-run\\007'\n" +
+                            ShellQuoted(TOVEK_BINARY) +
+                            "\n"
+                            "status=$?\n"
+                            "printf '\\033]2;tovek-ended\\007'\n"
+                            "stty -g > " +
+                            m +
+                            "/settings.after\n"
+                            "style style.after\n"
+                            "printf '\\r\\n'\n"
+                            "keypad keypad.after after\n"
+                            "echo \"$status\" > " +
+                            m +
+                            "/done.fifo\n"
+                            "exec sleep 600\n";
   WriteWhole(marks + "/inner.sh", inner);
   WriteWhole(marks + "/outer.sh", "tty > " + m + "/outer.tty\nprintf '%s\\n' \"$WINDOWID\" > " + m +
                                       "/window.fifo\n"
-                                      "exec script -q -f -e -I " + m + "/in.log -O " + m + "/out.log -c 'bash " +
-                                      marks + "/inner.sh'\n");
+                                      "exec script -q -f -e -I " +
+                                      m + "/in.log -O " + m + "/out.log -c 'bash " + marks + "/inner.sh'\n");
   StartServer();
   if (!failure_.empty()) return;
   StartEmulator(name);
@@ -310,8 +337,9 @@ std::optional<std::string> EmulatorSession::SelectionOfADrag() {
   // drag is told from the screen. xclip keeps it from a process of its own
   // until the drag takes it.
   const std::string mark = "(no selection yet)";
-  RunCommand({"sh", "-c", "printf %s " + ShellQuoted(mark) + " | env " + x + " xclip -i -selection primary 2>/dev/null"},
-             false);
+  RunCommand(
+      {"sh", "-c", "printf %s " + ShellQuoted(mark) + " | env " + x + " xclip -i -selection primary 2>/dev/null"},
+      false);
   // Drags closer together than a double click would be taken for one (and
   // select a word): the next waits out the time between clicks. This paces
   // the key events; the program is not waited on here.

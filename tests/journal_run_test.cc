@@ -75,8 +75,8 @@ Frozen StartAndFreeze(const ScratchDir& dir, const ScratchDir& streams, const st
   ::kill(frozen.child, SIGCONT);
   // The journal's sync, its folder's, then the file's first block.
   const CallMark sync = AfterCall(SYS_fsync);
-  frozen.frozen = following && FreezeAtCalls(frozen.child, {sync, sync, AfterCall(SYS_pwrite64)}) &&
-                  Rewritten(dir.Join(file));
+  frozen.frozen =
+      following && FreezeAtCalls(frozen.child, {sync, sync, AfterCall(SYS_pwrite64)}) && Rewritten(dir.Join(file));
   return frozen;
 }
 
@@ -161,8 +161,9 @@ TEST(JournalRun, RecoverAndDryRunOnAFileWithAJournal) {
   KillDuringTheEdit(dir, "BIG.SCH");
   const std::string half = dir.Read("BIG.SCH");
   const RunResult dry = RunIn(dir, {"-n", "abc", "xyz", "BIG.SCH", "A.SCH"});
-  EXPECT_EQ(dry.output, "A.SCH: 3 strings would be replaced.\nTotal: 1 file would be edited, 3 strings would be "
-                        "replaced, 1 file would be left untouched.\n");
+  EXPECT_EQ(dry.output,
+            "A.SCH: 3 strings would be replaced.\nTotal: 1 file would be edited, 3 strings would be "
+            "replaced, 1 file would be left untouched.\n");
   EXPECT_EQ(dry.error_output, std::string("tovek: BIG.SCH: an interrupted edit left its journal ") + kBigJournal +
                                   "; tovek --recover puts the file back first\n");
   EXPECT_EQ(dry.exit_code, 1);
@@ -250,8 +251,9 @@ TEST(JournalRun, FolderThatTakesNoJournalRefusesTheFile) {
   EXPECT_EQ(full.error_output,
             std::string("tovek: A.SCH: Disk full (error 61): no rollback journal can be made beside it (writing "
                         "the journal ") +
-                kWeekJournal + ": No space left on device); --no-journal edits it without one; the file is "
-                               "unchanged\n");
+                kWeekJournal +
+                ": No space left on device); --no-journal edits it without one; the file is "
+                "unchanged\n");
   EXPECT_EQ(full.exit_code, 1);
   EXPECT_FALSE(std::filesystem::exists(disk.Join(kWeekJournal)));
   const RunResult unprotected =

@@ -85,5 +85,4 @@ std::string Report(const std::string& message, const std::string& address);
 // "Done." and the count line.
 std::string Done(long count);
 
-
 }  // namespace tovek::testing_support

@@ -93,8 +93,8 @@ class TerminalEmulators : public testing::TestWithParam<std::string> {
                 Readable("\x1b[" + told + " q" + alt_back + "\x1b[?1l\x1b>\x1b[?25h"));
     }
     std::cout << "[ emulator ] " << GetParam() << " start: " << Readable(out.substr(0, 120)) << "\n"
-              << "[ emulator ] " << GetParam() << " end: " << Readable(out.substr(out.size() > 60 ? out.size() - 60 : 0))
-              << "\n"
+              << "[ emulator ] " << GetParam()
+              << " end: " << Readable(out.substr(out.size() > 60 ? out.size() - 60 : 0)) << "\n"
               << "[ emulator ] " << GetParam() << " style before/after: " << Readable(t.StyleBefore()) << " / "
               << Readable(t.StyleAfter()) << "\n";
   }

@@ -36,8 +36,7 @@ Failure CopyBytes(DiskInterface& disk, int from, const std::string& file, const 
     if (got < 0) return CopyError(got, file);
     if (got == 0) return {};
     for (int64_t done = 0; done < got;) {
-      const int64_t put =
-          disk.WriteAt(to.fd, buffer.data() + done, static_cast<size_t>(got - done), offset + done);
+      const int64_t put = disk.WriteAt(to.fd, buffer.data() + done, static_cast<size_t>(got - done), offset + done);
       if (put < 0) return CopyError(put, to.path);
       done += put;
     }
@@ -161,8 +160,7 @@ Failure GiveName(DiskInterface& disk, const std::string& temporary, const std::s
 
 // `directory`: where the backup was being made, for a reason that tells
 // what a new file lacks there; empty when no file was being made.
-BackupOutcome Failed(DiskInterface& disk, int number, Failure failure, const std::string& directory,
-                     std::string path) {
+BackupOutcome Failed(DiskInterface& disk, int number, Failure failure, const std::string& directory, std::string path) {
   if (failure.reason.empty()) {
     failure.reason = directory.empty() ? PlainReason(failure.error) : NewFileReason(failure.error, disk, directory);
   }
@@ -185,8 +183,7 @@ std::string Refusal(DiskInterface& disk, const BackupName& name, const BackupGua
 // The copy written, named and made durable, in `directory`, open as
 // `directory_fd`.
 BackupOutcome CopyAndName(DiskInterface& disk, int source, const std::string& file, const FileStatus& status,
-                          const BackupTimes& times, BackupName& name, const std::string& directory,
-                          int directory_fd) {
+                          const BackupTimes& times, BackupName& name, const std::string& directory, int directory_fd) {
   RemoveUnfinishedBackups(disk, file);
   Copy copy{-1, UnfinishedBackupPattern(file)};
   copy.fd = disk.CreateTemporary(&copy.path);
@@ -242,8 +239,7 @@ BackupOutcome MakeBackup(DiskInterface& disk, int source, const std::string& fil
   BackupName name = BackupNameFor(disk, file, control, suffix);
   const std::string directory = DirectoryOf(name.path);
   if (std::string refusal = Refusal(disk, name, guard); !refusal.empty()) {
-    return Failed(disk, error::kPathFileAccessError, CopyError(-EEXIST, name.path, std::move(refusal)), {},
-                  name.path);
+    return Failed(disk, error::kPathFileAccessError, CopyError(-EEXIST, name.path, std::move(refusal)), {}, name.path);
   }
   FileStatus status;
   if (const int got = disk.Status(source, &status); got < 0) {

@@ -106,7 +106,9 @@ TEST_F(BackupCopyTest, NamesFollowTheControl) {
   const std::vector<Case> table = {
       {"SimpleReplaces", {"F.SCH.bak"}, BackupControl::kSimple, "F.SCH.bak"},
       {"FirstNumbered", {}, BackupControl::kNumbered, "F.SCH.~1~"},
-      {"NextNumbered", {"F.SCH.~1~", "F.SCH.~9~", "F.SCH.~10~", "G.SCH.~40~", "F.SCH.~07~"}, BackupControl::kNumbered,
+      {"NextNumbered",
+       {"F.SCH.~1~", "F.SCH.~9~", "F.SCH.~10~", "G.SCH.~40~", "F.SCH.~07~"},
+       BackupControl::kNumbered,
        "F.SCH.~11~"},
       {"ExistingWithoutNumbered", {"F.SCH.bak"}, BackupControl::kExisting, "F.SCH.bak"},
       {"ExistingWithNumbered", {"F.SCH.~2~"}, BackupControl::kExisting, "F.SCH.~3~"},
@@ -183,8 +185,8 @@ TEST_F(BackupCopyTest, EveryFailedCallLeavesNoTemporary) {
   Write("F.SCH", "the bytes");
   Write(".F.SCH.tovek-unfinished-backup-old001", "a leftover");
   FailingDisk counting(disk_);
-  ASSERT_FALSE(MakeBackup(counting, Source("F.SCH"), Path("F.SCH"), BackupControl::kNumbered, ".bak", {})
-                   .failure.failed());
+  ASSERT_FALSE(
+      MakeBackup(counting, Source("F.SCH"), Path("F.SCH"), BackupControl::kNumbered, ".bak", {}).failure.failed());
   const int calls = counting.calls();
   EXPECT_GE(calls, 15) << "the listing, the leftover, the copy and its name all go through the disk";
   int failed = 0;
@@ -220,7 +222,7 @@ TEST_F(BackupCopyTest, AttributesAreCopiedByTheirKind) {
   struct Case {
     const char* name;
     std::string attribute;
-    int refused;  // the errno the copy's set gets; 0: none
+    int refused;         // the errno the copy's set gets; 0: none
     std::string reason;  // empty: made
     bool copied;
   };
@@ -283,8 +285,8 @@ TEST_F(BackupCopyTest, AclInheritedFromTheDirectoryNeverStays) {
     EXPECT_TRUE(removal == calls.end() || removal < first_write) << c.name << ": removed before the first byte";
     const std::optional<std::vector<std::string>> names = fake.ListDirectory("/w");
     ASSERT_TRUE(names);
-    EXPECT_EQ(*names, c.reason.empty() ? (std::vector<std::string>{"F.SCH", "F.SCH.bak"})
-                                       : (std::vector<std::string>{"F.SCH"}))
+    EXPECT_EQ(*names,
+              c.reason.empty() ? (std::vector<std::string>{"F.SCH", "F.SCH.bak"}) : (std::vector<std::string>{"F.SCH"}))
         << c.name;
     if (!c.reason.empty()) continue;
     EXPECT_EQ(fake.NodeAt("/w/F.SCH.bak").attributes, c.file_attributes) << c.name;

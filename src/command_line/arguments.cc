@@ -36,8 +36,7 @@ constexpr std::array<LongOption, kLongNameCount> kLongOptions = [] {
       if (!name.empty()) options[at++] = LongOption{name, row.option, row.takes};
     }
   }
-  std::sort(options.begin(), options.end(),
-            [](const LongOption& a, const LongOption& b) { return a.name < b.name; });
+  std::sort(options.begin(), options.end(), [](const LongOption& a, const LongOption& b) { return a.name < b.name; });
   return options;
 }();
 
@@ -303,7 +302,8 @@ class Scanner {
       }
       if (found == nullptr) {
         const bool plain = letter > 0x20 && letter < 0x7F;
-        return Mistake(Joined({"unknown option ", plain ? Joined({"-", std::string_view(&letter, 1)}) : Shown(argument)}));
+        return Mistake(
+            Joined({"unknown option ", plain ? Joined({"-", std::string_view(&letter, 1)}) : Shown(argument)}));
       }
       std::optional<std::string_view> value;
       if (found->takes_value) {

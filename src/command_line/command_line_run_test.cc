@@ -69,8 +69,8 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
        "tovek: /w/A.SCH: Device I/O error (error 57): input/output error; the file is unchanged\n", 1},
       // The search, before anything is opened for writing.
       {"FirstRead", Op::kRead, 1, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n", 1},
-      {"ReadOfTheEdit", Op::kRead, 2, EIO, kA,
-       "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n", 1},
+      {"ReadOfTheEdit", Op::kRead, 2, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n",
+       1},
       {"FullDisk", Op::kWrite, 1, ENOSPC, kA,
        "tovek: /w/A.SCH: Disk full (error 61): no room left on the device; the file is unchanged\n", 1},
       {"Sync", Op::kSync, 1, EIO, ScheduleFile({"head abc", "xyz 2", "xyz 3", "xyz 4"}, 210),

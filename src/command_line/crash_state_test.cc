@@ -258,8 +258,9 @@ void Recover(const std::map<std::string, std::string>& state, const std::string&
   const bool whole = file == before || file == after;
   if (whole && exit_code == 0 && !disk.Exists(kJournal)) return;
   if (++figures.failures > 3) return;
-  ADD_FAILURE() << where << ": exit " << exit_code << ", the file " << (whole ? "whole" : "neither as it was nor edited")
-                << ", the journal " << (disk.Exists(kJournal) ? "left" : "gone")
+  ADD_FAILURE() << where << ": exit " << exit_code << ", the file "
+                << (whole ? "whole" : "neither as it was nor edited") << ", the journal "
+                << (disk.Exists(kJournal) ? "left" : "gone")
                 << (errors.lines().empty() ? "" : ": " + errors.lines()[0]);
 }
 

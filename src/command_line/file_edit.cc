@@ -62,8 +62,8 @@ FileOutcome Counted(int64_t count) {
 // One file's edit, from the first look at its name to the close.
 class FileEdit {
  public:
-  FileEdit(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-           RunRecord& run, const ReplacementReport& report, const std::function<void()>& before_each_write)
+  FileEdit(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request, RunRecord& run,
+           const ReplacementReport& report, const std::function<void()>& before_each_write)
       : files_(files),
         disk_(disk),
         path_(path),
@@ -152,9 +152,7 @@ class FileEdit {
     if (!request_.recover) OpenOrSayWhy(RecordFiles::PathAccess::kSearchOnly);
     switch (result.kind) {
       case PlaybackResult::Kind::kNone: return std::nullopt;
-      case PlaybackResult::Kind::kTorn:
-        recovery_ = FileOutcome::Recovery::kTornRemoved;
-        return std::nullopt;
+      case PlaybackResult::Kind::kTorn: recovery_ = FileOutcome::Recovery::kTornRemoved; return std::nullopt;
       case PlaybackResult::Kind::kPlayedBack:
         recovery_ = FileOutcome::Recovery::kPlayedBack;
         if (!request_.recover) files_.errors().WriteLine(RecoveredLine(path_, result.records));
@@ -336,9 +334,9 @@ class FileEdit {
     const int e = journal_->Begin(record_length);
     if (e == 0) return;
     refused_ = true;
-    RaiseRunTimeError(DiskFailure(OpenErrorNumber(e), -e, JournalPathFor(path_),
-                                  "no rollback journal can be made beside it (" + PlainReason(e) +
-                                      "); --no-journal edits it without one"));
+    RaiseRunTimeError(DiskFailure(
+        OpenErrorNumber(e), -e, JournalPathFor(path_),
+        "no rollback journal can be made beside it (" + PlainReason(e) + "); --no-journal edits it without one"));
   }
 
   // The name is opened again for the edit, and may name something else by
@@ -358,10 +356,9 @@ class FileEdit {
 
   void MakeTheBackup() {
     in_backup_ = true;
-    const BackupOutcome made = MakeBackup(disk_, files_.DescriptorOf(kScheduleFile), path_, request_.backup,
-                                          request_.backup_suffix, times_, [&](const FileStatus& there) {
-                                            return DestroyedFile(there);
-                                          });
+    const BackupOutcome made =
+        MakeBackup(disk_, files_.DescriptorOf(kScheduleFile), path_, request_.backup, request_.backup_suffix, times_,
+                   [&](const FileStatus& there) { return DestroyedFile(there); });
     backup_path_ = made.path;
     if (made.failure.failed()) RaiseRunTimeError(made.failure);
     run_.AddBackup({made.device, made.inode});
@@ -514,8 +511,7 @@ void GiveFiles(DiskInterface& disk, const std::vector<std::string>& names, RunRe
 }
 
 FileOutcome EditFile(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-                     RunRecord& run, const ReplacementReport& report,
-                     const std::function<void()>& before_each_write) {
+                     RunRecord& run, const ReplacementReport& report, const std::function<void()>& before_each_write) {
   return FileEdit(files, disk, path, request, run, report, before_each_write).Run();
 }
 

@@ -20,16 +20,12 @@
 namespace tovek {
 namespace {
 
-std::string Report(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
-}
+std::string Report(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R"; }
 
 // The terminal's answers to the questions at start: its cursor style (a
 // steady block) and where the cursor is.
 // The position is asked before the other questions and after them.
-std::string Answers(int row, int column) {
-  return Report(row, column) + "\x1bP1$r2 q\x1b\\" + Report(row, column);
-}
+std::string Answers(int row, int column) { return Report(row, column) + "\x1bP1$r2 q\x1b\\" + Report(row, column); }
 
 class TerminalConsoleTest : public testing::Test {
  protected:
@@ -238,8 +234,14 @@ const EditCase kEditCases[] = {
     {"UnknownSequencesLeaveNothing", "a\x1b[2;5Xb\x1b[99~c", "abc", "P: abc", 7},
     {"ControlCharactersShowAsGlyphs", "a\x1a\x01\x13", "a\x1a\x01\x13", "P: a→☺‼", 8},
     {"TypedGlyphsBecomeTheirBytes", "caf\xc3\xa9 \xe2\x99\xa6", "caf\x82 \x04", "P: café ♦", 10},
-    {"GlyphOfAnEditingCodeOnlyBeeps", "a\xe2\x99\xa5\xe2\x99\xaa" "b", "ab", "P: ab", 6},
-    {"CharacterWithoutAByteOnlyBeeps", "a\xe2\x82\xac" "b", "ab", "P: ab", 6},
+    {"GlyphOfAnEditingCodeOnlyBeeps",
+     "a\xe2\x99\xa5\xe2\x99\xaa"
+     "b",
+     "ab", "P: ab", 6},
+    {"CharacterWithoutAByteOnlyBeeps",
+     "a\xe2\x82\xac"
+     "b",
+     "ab", "P: ab", 6},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, EchoTest, testing::ValuesIn(kEditCases),
                          [](const testing::TestParamInfo<EditCase>& case_info) { return case_info.param.name; });
@@ -535,7 +537,10 @@ const PlainEditCase kPlainEditCases[] = {
     {"DelInTheMiddleRewritesTheRest", "hello\x1b[H\x1b[C\x1b[3~", "hllo", "P: hllo", 5},
     {"RightWritesTheCharacterAgain", "hello\x1b[H\x1b[C\x1b[C", "hello", "P: hello", 6},
     {"EscErasesTheWholeReply", "hello\x1b", "", "P:", 4},
-    {"CtrlTDoesNothing", "ab\x14" "c", "abc", "P: abc", 7},
+    {"CtrlTDoesNothing",
+     "ab\x14"
+     "c",
+     "abc", "P: abc", 7},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, PlainEchoTest, testing::ValuesIn(kPlainEditCases),
                          [](const testing::TestParamInfo<PlainEditCase>& case_info) { return case_info.param.name; });
@@ -566,9 +571,8 @@ TEST_F(PlainTerminalTest, LongLinesWrapAtTheWidthAndALongEchoStaysOneLine) {
   console_->WriteFailureText("*Break*");
   // The echo was rewritten from its start, a blank over the last
   // character, and backed up over the whole line; the break moved to the end.
-  EXPECT_EQ(io_->written(),
-            "0123456789\r\nx\r\nP: abcdefghijkl" + std::string(12, '\b') + "bcdefghijkl " + std::string(12, '\b') +
-                "bcdefghijkl*Break*");
+  EXPECT_EQ(io_->written(), "0123456789\r\nx\r\nP: abcdefghijkl" + std::string(12, '\b') + "bcdefghijkl " +
+                                std::string(12, '\b') + "bcdefghijkl*Break*");
 }
 
 // Each kind of terminal is asked and sent what its row says, and gets back
@@ -594,15 +598,21 @@ TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
   constexpr TerminalKind kXterm = TerminalKind::kXtermFamily;
   const Case cases[] = {
       {"Answered", kXterm, Report(1, 1) + "\x1bP1$r2 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "2 q", 'h', 'l'},
-      {"AnsweredInTheOldForm", kXterm, Report(1, 1) + "\x1bP0$r4 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "4 q",
-       'h', 'l'},
+      {"AnsweredInTheOldForm", kXterm, Report(1, 1) + "\x1bP0$r4 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "4 q", 'h',
+       'l'},
       {"NotAnsweredNeverChanged", kXterm, unanswered, all, "", "", "", 'h', 'l'},
       {"NotKnownNeverChanged", kXterm, Report(1, 1) + "\x1bP0$r\x1b\\" + Report(1, 1), all, "", "", "", 'h', 'l'},
       {"TmuxPaneDefault", TerminalKind::kTmuxPane, unanswered, all, "3 q", "1 q", "0 q", 'h', 'l'},
-      {"OtherVt100NoControlString", TerminalKind::kVt100Family, unanswered, {"6n", "?1036$p", "6n"}, "", "", "", 'h',
+      {"OtherVt100NoControlString",
+       TerminalKind::kVt100Family,
+       unanswered,
+       {"6n", "?1036$p", "6n"},
+       "",
+       "",
+       "",
+       'h',
        'l'},
-      {"LinuxConsoleOwnShapes", TerminalKind::kLinuxConsole, Report(1, 1), position, "?2c", "?4c", "?0c", 0, 0,
-       false},
+      {"LinuxConsoleOwnShapes", TerminalKind::kLinuxConsole, Report(1, 1), position, "?2c", "?4c", "?0c", 0, 0, false},
       {"GnuScreenAskedNoControlString", TerminalKind::kGnuScreen, Report(1, 1), position, "", "", "", 0, 0},
       // kitty's "1" is its answer while no program has set a shape, whatever
       // the user chose: its own default comes back. A shape a program set is
@@ -611,11 +621,11 @@ TEST_F(TerminalConsoleTest, EachKindIsAskedAndSentWhatItsRowSays) {
        Report(1, 1) + "\x1b[?1036;0$y\x1bP1$r1 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "0 q", 0, 0},
       {"KittySetShapeGivenBack", TerminalKind::kKitty, Report(1, 1) + "\x1bP1$r6 q\x1b\\" + Report(1, 1), all, "3 q",
        "1 q", "6 q", 'h', 'l'},
-      {"VteAnsweredItsDefault", TerminalKind::kVte,
-       Report(1, 1) + "\x1b[?1036;1$y\x1bP1$r0 q\x1b\\" + Report(1, 1), all, "3 q", "1 q", "0 q", 0, 0},
+      {"VteAnsweredItsDefault", TerminalKind::kVte, Report(1, 1) + "\x1b[?1036;1$y\x1bP1$r0 q\x1b\\" + Report(1, 1),
+       all, "3 q", "1 q", "0 q", 0, 0},
       {"VteUnansweredDefault", TerminalKind::kVte, unanswered, all, "3 q", "1 q", "0 q", 'h', 'l'},
-      {"MltermLikeXterm", TerminalKind::kMlterm, Report(1, 1) + "\x1b[?1036;2$y\x1bP1$r2 q\x1b\\" + Report(1, 1),
-       all, "3 q", "1 q", "2 q", 'h', 'l'},
+      {"MltermLikeXterm", TerminalKind::kMlterm, Report(1, 1) + "\x1b[?1036;2$y\x1bP1$r2 q\x1b\\" + Report(1, 1), all,
+       "3 q", "1 q", "2 q", 'h', 'l'},
       {"AlacrittyPositionOnly", TerminalKind::kAlacritty, Report(1, 1), position, "3 q", "1 q", "0 q", 0, 0},
       {"StPositionOnly", TerminalKind::kSt, Report(1, 1), position, "3 q", "1 q", "0 q", 0, 0},
       {"KonsolePositionOnly", TerminalKind::kKonsole, Report(1, 1), position, "3 q", "1 q", "0 q", 0, 0},
@@ -719,7 +729,11 @@ TEST_F(TerminalConsoleTest, AltSendsEscapeWhileTheKeyboardIsTheSource) {
 }
 
 TEST_F(TerminalConsoleTest, TypeAheadAroundTheAnswersStaysQueued) {
-  Open(25, 80, {"a\x1bP1$r2 q\x1b\\b\x1b[?1036;2$y" "c" + Report(2, 1) + "d", "\r"});
+  Open(25, 80,
+       {"a\x1bP1$r2 q\x1b\\b\x1b[?1036;2$y"
+        "c" +
+            Report(2, 1) + "d",
+        "\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, "abcd");
 }
 

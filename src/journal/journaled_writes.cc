@@ -98,8 +98,8 @@ void JournaledWrites::Finish() {
       disk_.Close(fd);
       if (synced == 0) return;
     }
-    failure_ = "removing the journal " + journal_path_ + " of the finished edit (remove it by hand): " +
-               std::strerror(-e);
+    failure_ =
+        "removing the journal " + journal_path_ + " of the finished edit (remove it by hand): " + std::strerror(-e);
     RaiseRunTimeError(TransferErrorNumber(-e));
   }
   begun_ = false;

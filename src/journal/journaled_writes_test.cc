@@ -94,7 +94,7 @@ TEST_F(JournaledWritesTest, FinishedEditKeepsTheOrderOfDurability) {
   for (Op op : ops) {
     if (op != Op::kStatus) without_status.push_back(op);
   }
-  const std::vector<Op> expected = {Op::kWrite, Op::kWrite, Op::kSync,  Op::kSyncDirectory, Op::kWrite,
+  const std::vector<Op> expected = {Op::kWrite, Op::kWrite, Op::kSync,   Op::kSyncDirectory, Op::kWrite,
                                     Op::kSync,  Op::kClose, Op::kUnlink, Op::kSyncDirectory};
   EXPECT_EQ(without_status, expected);
 }

@@ -55,7 +55,8 @@ TEST(TerminalModesTest, OnlyWhatCanBePutBackIsChanged) {
     EXPECT_EQ(modes.modes_taken, c.taken) << c.name;
     // Each mode taken is given back, in the same order.
     std::string given_back = c.taken;
-    for (const auto& [on, off] : {std::pair{alt, std::string("\x1b[?1036l")}, std::pair{keypad, std::string("\x1b[?1l\x1b>")}}) {
+    for (const auto& [on, off] :
+         {std::pair{alt, std::string("\x1b[?1036l")}, std::pair{keypad, std::string("\x1b[?1l\x1b>")}}) {
       if (const size_t at = given_back.find(on); at != std::string::npos) given_back.replace(at, on.size(), off);
     }
     EXPECT_EQ(modes.modes_given_back, given_back) << c.name;
