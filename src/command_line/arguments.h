@@ -36,6 +36,9 @@ struct EditRequest {
   // --files0-from=LIST: the FILEs are read from LIST ("-": standard input),
   // and `files` is empty.
   std::optional<std::string> files0_from = {};
+  // -j, --jobs=N: the workers that search and edit the files; 0 leaves the
+  // number to the run.
+  unsigned jobs = 0;
 };
 
 struct ParsedArguments {

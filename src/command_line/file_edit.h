@@ -20,15 +20,25 @@
 namespace tovek {
 
 // What the run has done so far, by file (device and inode), so that no file
-// is edited twice and no backup made by the run is edited.
+// is edited twice and no backup made by the run is edited. A run with
+// several workers gives each file a view of its own that waits for the files
+// before it, so each decision comes out as in a run over one file at a time.
 class RunRecord {
  public:
   using Identity = std::pair<uint64_t, uint64_t>;
-  // The name under which the file was first taken, if it was.
-  std::optional<std::string> TakenAs(Identity identity) const;
-  bool IsBackup(Identity identity) const { return backups_.count(identity) != 0; }
-  void Take(Identity identity, const std::string& name) { taken_.emplace(identity, name); }
-  void AddBackup(Identity identity) { backups_.insert(identity); }
+  // Why a file is passed over: it is a backup of this run, or it was taken
+  // before under `same_as`.
+  struct Passed {
+    bool backup = false;
+    std::optional<std::string> same_as;
+  };
+  virtual ~RunRecord() = default;
+  // Before the file's name is looked at. `backs`: the run makes backups, and
+  // one made for an earlier file may be what the name now names.
+  virtual void BeforeLookup(bool /*backs*/) {}
+  // Takes the file for the run under `name`; nullopt when taken, else why not.
+  virtual std::optional<Passed> Take(Identity identity, const std::string& name);
+  virtual void AddBackup(Identity identity) { backups_.insert(identity); }
 
  private:
   std::map<Identity, std::string> taken_;

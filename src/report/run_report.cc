@@ -94,6 +94,13 @@ void RunReport::Skipped(std::string_view file, std::string_view why) {
   }
 }
 
+void RunReport::Add(const RunTotals& more) {
+  totals_.edited += more.edited;
+  totals_.replacements += more.replacements;
+  totals_.untouched += more.untouched;
+  totals_.failed_part_way += more.failed_part_way;
+}
+
 void RunReport::Finish(int64_t files_named) {
   if (form_.quiet || form_.porcelain || files_named < 2) return;
   Line(TotalsLine(totals_, form_.dry_run));

@@ -51,6 +51,11 @@ class RunReport {
   // end.
   void Finish(int64_t files_named);
 
+  // What the files told so far add up to; a run with several workers has a
+  // report for each file and adds them up in the order given.
+  const RunTotals& Totals() const { return totals_; }
+  void Add(const RunTotals& more);
+
  private:
   // A line for people, with its line end, to the pending bytes.
   void Line(std::string_view line);

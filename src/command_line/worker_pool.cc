@@ -1,0 +1,226 @@
+#include "command_line/worker_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "command_line/file_edit.h"
+#include "files/record_file.h"
+#include "posix/stop_signal.h"
+#include "report/ordered_output.h"
+#include "report/outcome_lines.h"
+
+namespace tovek {
+
+namespace {
+
+// The run's record of files taken and backups made, and how far each
+// file's part of it has come, for the files after it to wait on.
+class SharedRecord {
+ public:
+  explicit SharedRecord(size_t files) : claimed_(files), backed_(files) {}
+
+  std::optional<RunRecord::Passed> Take(size_t index, RunRecord::Identity identity, const std::string& name) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return claims_below_ >= index; });
+    std::optional<RunRecord::Passed> passed = record_.Take(identity, name);
+    Settle(claimed_, claims_below_, index);
+    return passed;
+  }
+  void AddBackup(size_t index, RunRecord::Identity identity) {
+    const std::lock_guard lock(mutex_);
+    record_.AddBackup(identity);
+    Settle(backed_, backups_below_, index);
+  }
+  void WaitForBackupsBefore(size_t index) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return backups_below_ >= index; });
+  }
+  // The file has ended: it takes nothing more, and makes no backup.
+  void Ended(size_t index) {
+    const std::lock_guard lock(mutex_);
+    Settle(claimed_, claims_below_, index);
+    Settle(backed_, backups_below_, index);
+  }
+
+ private:
+  // Marks `index` settled and moves `below` (every file before it is
+  // settled) past the ones now settled in a row.
+  void Settle(std::vector<char>& settled, size_t& below, size_t index) {
+    settled[index] = 1;
+    while (below < settled.size() && settled[below] != 0) ++below;
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  RunRecord record_;
+  std::vector<char> claimed_;
+  std::vector<char> backed_;
+  size_t claims_below_ = 0;
+  size_t backups_below_ = 0;
+};
+
+// One file's view of the shared record: its decisions wait for the files
+// before it.
+class OrderedRecord : public RunRecord {
+ public:
+  OrderedRecord(SharedRecord& shared, size_t index) : shared_(shared), index_(index) {}
+  void BeforeLookup(bool backs) override {
+    if (backs) shared_.WaitForBackupsBefore(index_);
+  }
+  std::optional<Passed> Take(Identity identity, const std::string& name) override {
+    return shared_.Take(index_, identity, name);
+  }
+  void AddBackup(Identity identity) override { shared_.AddBackup(index_, identity); }
+
+ private:
+  SharedRecord& shared_;
+  size_t index_;
+};
+
+// What a file's worker leaves for the main thread.
+struct FileResult {
+  int exit_code = exit_code::kEdited;
+  bool stopped = false;
+  RunTotals totals;
+};
+
+class Pool {
+ public:
+  Pool(const EditRequest& request, const std::vector<ListedFile>& listed, ScriptOutput& output, ErrorLines& errors,
+       DiskInterface& disk, const ReportForm& form)
+      : request_(request),
+        listed_(listed),
+        disk_(disk),
+        form_(form),
+        order_(output, errors, listed.size()),
+        record_(listed.size()),
+        results_(listed.size()) {}
+
+  void Work() {
+    HoldStopSignalsInThisThread();
+    while (const std::optional<size_t> index = Next()) Edit(*index);
+  }
+
+  // The files not started, from the first one on; the size when every
+  // file was.
+  size_t Print() {
+    for (size_t index = 0; index < listed_.size(); ++index) {
+      if (!Started(index)) return index;
+      order_.Print(index);
+    }
+    return listed_.size();
+  }
+
+  const FileResult& Result(size_t index) const { return results_[index]; }
+
+ private:
+  // The next file to start; none once a stop has come.
+  std::optional<size_t> Next() {
+    const std::lock_guard lock(mutex_);
+    if (StopSignalSeen() != 0) not_started_ = std::min(not_started_, next_);
+    if (next_ >= listed_.size() || next_ >= not_started_) {
+      started_.notify_all();
+      return std::nullopt;
+    }
+    started_.notify_all();
+    return next_++;
+  }
+
+  bool Started(size_t index) {
+    std::unique_lock lock(mutex_);
+    started_.wait(lock, [&] { return index < next_ || index >= not_started_; });
+    return index < next_;
+  }
+
+  void Edit(size_t index) {
+    const ListedFile& entry = listed_[index];
+    HeldFileLines lines(order_, index);
+    RunReport report(lines, lines, form_);
+    FileResult& result = results_[index];
+    try {
+      if (!entry.problem.empty()) {
+        report.Skipped(entry.name, entry.problem);
+        result.exit_code = exit_code::kNothingChanged;
+      } else {
+        RecordFiles files(disk_, lines);
+        OrderedRecord record(record_, index);
+        ReplacementReport each;
+        if (request_.verbose) each = [&](const ReplacementSite& site) { report.Replacement(entry.name, site); };
+        const FileOutcome outcome = EditFile(files, disk_, entry.name, request_, record, each);
+        // The files after it need not wait for its line.
+        record_.Ended(index);
+        report.FileDone(entry.name, outcome);
+        result.exit_code = ExitCodeFor(outcome);
+        result.stopped = outcome.kind == FileOutcome::Kind::kStopped;
+      }
+    } catch (const std::bad_alloc&) {
+      // Too little memory for the file's lines: the edit itself has ended.
+      result.exit_code = exit_code::kFailed;
+    }
+    record_.Ended(index);
+    result.totals = report.Totals();
+    // The result is read after the Done below, under the same lock.
+    order_.Done(index);
+  }
+
+  const EditRequest& request_;
+  const std::vector<ListedFile>& listed_;
+  DiskInterface& disk_;
+  const ReportForm& form_;
+  OrderedOutput order_;
+  SharedRecord record_;
+  std::vector<FileResult> results_;
+  std::mutex mutex_;
+  std::condition_variable started_;
+  size_t next_ = 0;
+  size_t not_started_ = SIZE_MAX;
+};
+
+}  // namespace
+
+unsigned DefaultJobs() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int processors = 1;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) processors = CPU_COUNT(&set);
+  return static_cast<unsigned>(std::clamp(processors, 1, static_cast<int>(kMostDefaultJobs)));
+}
+
+int EditFilesTogether(const EditRequest& request, const std::vector<ListedFile>& listed, unsigned jobs,
+                      RunReport& report, ScriptOutput& output, ErrorLines& errors, DiskInterface& disk,
+                      const ReportForm& form, bool utf8) {
+  Pool pool(request, listed, output, errors, disk, form);
+  size_t not_started = 0;
+  {
+    std::vector<std::jthread> workers;
+    const size_t count = std::min<size_t>(jobs, listed.size());
+    for (size_t at = 0; at < count; ++at) workers.emplace_back([&pool] { pool.Work(); });
+    not_started = pool.Print();
+  }
+  int worst = exit_code::kEdited;
+  int stop = 0;
+  for (size_t index = 0; index < not_started; ++index) {
+    const FileResult& result = pool.Result(index);
+    report.Add(result.totals);
+    if (result.stopped && stop == 0) stop = result.exit_code;
+    worst = std::max(worst, result.exit_code);
+  }
+  if (not_started < listed.size()) {
+    const int signal = StopSignalSeen();
+    errors.WriteLine(StopBeforeLine(listed[not_started].name, signal, utf8));
+    return exit_code::kSignalBase + signal;
+  }
+  if (stop != 0) return stop;
+  report.Finish(static_cast<int64_t>(listed.size()));
+  return worst;
+}
+
+}  // namespace tovek
