@@ -146,11 +146,12 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, const Command
   RunReport report(noted, errors, form);
   const unsigned jobs = parsed.edit.jobs != 0 ? parsed.edit.jobs : environment.jobs;
   // One worker, or one file, is the run of one file after another.
-  const int exit_code =
-      jobs > 1 && listing.files.size() > 1
-          ? EditFilesTogether(parsed.edit, listing.files, jobs, report, noted, errors, disk, form, environment.utf8)
-          : EditFiles(parsed.edit, listing.files, report, errors, disk, environment.utf8);
-  return noted.Ending(exit_code, errors);
+  std::optional<int> exit_code;
+  if (jobs > 1 && listing.files.size() > 1) {
+    exit_code = EditFilesTogether(parsed.edit, listing.files, jobs, report, noted, errors, disk, form, environment.utf8);
+  }
+  if (!exit_code) exit_code = EditFiles(parsed.edit, listing.files, report, errors, disk, environment.utf8);
+  return noted.Ending(*exit_code, errors);
 }
 
 }  // namespace tovek

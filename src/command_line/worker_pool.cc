@@ -3,11 +3,13 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "command_line/file_edit.h"
@@ -20,51 +22,77 @@ namespace tovek {
 
 namespace {
 
+// Which files have passed a point of their edit, for the files after them to
+// wait on. Each waits for the files before it one at a time, on each one's
+// own flag, so a file that gets there wakes only the files waiting on it:
+// a flag for all would wake every worker for every file.
+class Milestones {
+ public:
+  explicit Milestones(size_t files) : passed_(files) {}
+
+  // The file before is most often a few calls behind: a short spin finds it
+  // there far sooner than a sleep and a wake-up would.
+  static void WaitFor(const std::atomic<unsigned char>& flag) {
+    for (int spin = 0; spin < kSpins; ++spin) {
+      if (flag.load(std::memory_order_acquire) != 0) return;
+    }
+    flag.wait(0);
+  }
+  static constexpr int kSpins = 20000;
+
+  void Pass(size_t index) {
+    if (passed_[index].exchange(1) == 0) passed_[index].notify_all();
+  }
+  // Returns once every file before `index` has passed.
+  void WaitForAllBefore(size_t index) {
+    size_t at = all_before_.load();
+    for (; at < index; ++at) WaitFor(passed_[at]);
+    // Every file before `index` has passed: the next waiter starts there.
+    size_t known = all_before_.load();
+    while (known < index && !all_before_.compare_exchange_weak(known, index)) {
+    }
+  }
+
+ private:
+  std::vector<std::atomic<unsigned char>> passed_;
+  std::atomic<size_t> all_before_{0};
+};
+
 // The run's record of files taken and backups made, and how far each
-// file's part of it has come, for the files after it to wait on.
+// file's part of it has come.
 class SharedRecord {
  public:
   explicit SharedRecord(size_t files) : claimed_(files), backed_(files) {}
 
   std::optional<RunRecord::Passed> Take(size_t index, RunRecord::Identity identity, const std::string& name) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return claims_below_ >= index; });
-    std::optional<RunRecord::Passed> passed = record_.Take(identity, name);
-    Settle(claimed_, claims_below_, index);
+    claimed_.WaitForAllBefore(index);
+    std::optional<RunRecord::Passed> passed;
+    {
+      const std::lock_guard lock(mutex_);
+      passed = record_.Take(identity, name);
+    }
+    claimed_.Pass(index);
     return passed;
   }
   void AddBackup(size_t index, RunRecord::Identity identity) {
-    const std::lock_guard lock(mutex_);
-    record_.AddBackup(identity);
-    Settle(backed_, backups_below_, index);
+    {
+      const std::lock_guard lock(mutex_);
+      record_.AddBackup(identity);
+    }
+    backed_.Pass(index);
   }
-  void WaitForBackupsBefore(size_t index) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return backups_below_ >= index; });
-  }
+  void WaitForBackupsBefore(size_t index) { backed_.WaitForAllBefore(index); }
   // The file has ended: it takes nothing more, and makes no backup.
   void Ended(size_t index) {
-    const std::lock_guard lock(mutex_);
-    Settle(claimed_, claims_below_, index);
-    Settle(backed_, backups_below_, index);
+    claimed_.Pass(index);
+    backed_.Pass(index);
   }
 
  private:
-  // Marks `index` settled and moves `below` (every file before it is
-  // settled) past the ones now settled in a row.
-  void Settle(std::vector<char>& settled, size_t& below, size_t index) {
-    settled[index] = 1;
-    while (below < settled.size() && settled[below] != 0) ++below;
-    changed_.notify_all();
-  }
-
   std::mutex mutex_;
-  std::condition_variable changed_;
   RunRecord record_;
-  std::vector<char> claimed_;
-  std::vector<char> backed_;
-  size_t claims_below_ = 0;
-  size_t backups_below_ = 0;
+  Milestones claimed_;
+  Milestones backed_;
 };
 
 // One file's view of the shared record: its decisions wait for the files
@@ -194,7 +222,7 @@ unsigned DefaultJobs() {
   return static_cast<unsigned>(std::clamp(processors, 1, static_cast<int>(kMostDefaultJobs)));
 }
 
-int EditFilesTogether(const EditRequest& request, const std::vector<ListedFile>& listed, unsigned jobs,
+std::optional<int> EditFilesTogether(const EditRequest& request, const std::vector<ListedFile>& listed, unsigned jobs,
                       RunReport& report, ScriptOutput& output, ErrorLines& errors, DiskInterface& disk,
                       const ReportForm& form, bool utf8) {
   Pool pool(request, listed, output, errors, disk, form);
@@ -202,7 +230,14 @@ int EditFilesTogether(const EditRequest& request, const std::vector<ListedFile>&
   {
     std::vector<std::jthread> workers;
     const size_t count = std::min<size_t>(jobs, listed.size());
-    for (size_t at = 0; at < count; ++at) workers.emplace_back([&pool] { pool.Work(); });
+    workers.reserve(count);
+    // Short of memory or threads, the run goes on with the workers it got.
+    try {
+      for (size_t at = 0; at < count; ++at) workers.emplace_back([&pool] { pool.Work(); });
+    } catch (const std::system_error&) {
+    }
+    // None: no file was started, and the run is one file after another.
+    if (workers.empty()) return std::nullopt;
     not_started = pool.Print();
   }
   int worst = exit_code::kEdited;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "command_line/arguments.h"
@@ -31,8 +32,9 @@ inline constexpr unsigned kMostDefaultJobs = 8;
 unsigned DefaultJobs();
 
 // `report` prints the totals; `output` and `errors` are those it writes to.
-// Returns the exit code.
-int EditFilesTogether(const EditRequest& request, const std::vector<ListedFile>& listed, unsigned jobs,
+// Returns the exit code; nullopt when not one worker could be started, and
+// nothing was done.
+std::optional<int> EditFilesTogether(const EditRequest& request, const std::vector<ListedFile>& listed, unsigned jobs,
                       RunReport& report, ScriptOutput& output, ErrorLines& errors, DiskInterface& disk,
                       const ReportForm& form, bool utf8);
 
