@@ -2,10 +2,17 @@
 // prints, byte for byte, and leaves every file and backup as it leaves them:
 // each batch below is run with -j1 and with several workers, each in a
 // fresh copy of the same folder, and the two are compared whole.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +20,7 @@
 
 #include "files/real_disk.h"
 #include "run_support.h"
+#include "search/record_walk.h"
 #include "walk_support.h"
 
 namespace tovek::testing_support {
@@ -74,6 +82,8 @@ struct Batch {
   std::string locked = {};
   std::vector<std::pair<std::string, std::string>> links = {};
   rlim_t file_size_limit = RLIM_INFINITY;
+  // Symbolic links to make (name, target), dangling ones too.
+  std::vector<std::pair<std::string, std::string>> symlinks = {};
 };
 
 struct Outcome {
@@ -86,6 +96,9 @@ Outcome RunBatch(const Batch& batch, const std::string& jobs) {
   for (const auto& [name, bytes] : batch.files) dir.Write(name, bytes);
   for (const auto& [name, existing] : batch.links) {
     EXPECT_EQ(::link(dir.Join(existing).c_str(), dir.Join(name).c_str()), 0) << name;
+  }
+  for (const auto& [name, target] : batch.symlinks) {
+    EXPECT_EQ(::symlink(target.c_str(), dir.Join(name).c_str()), 0) << name;
   }
   std::optional<Locked> lock;
   if (!batch.locked.empty()) {
@@ -118,7 +131,7 @@ std::vector<Batch> Batches() {
   auto dupe_names = [](const std::string& backup) {
     std::vector<std::string> names = ManyNames();
     for (const std::string& again : std::vector<std::string>{"F11.SCH", "./F12.SCH", "LINK.SCH", "F11.SCH" + backup, "F13.SCH" + backup,
-                                    "F12.SCH", "F15.SCH" + backup}) {
+                                    "F12.SCH", "F15.SCH" + backup, "SYM.SCH"}) {
       names.push_back(again);
     }
     return names;
@@ -146,11 +159,18 @@ std::vector<Batch> Batches() {
       {"mixed outcomes, porcelain", mixed, with({"--porcelain", "-v", "abc", "xyz"}, mixed_names), 1,
        "record length invalid", "", "HELD.SCH"},
       {"duplicates and backups", dupes, with({"-b", "abc", "xyz"}, dupe_names(".bak")), 1,
-       "F15.SCH.bak: a backup made by this run", "", "", {{"LINK.SCH", "F14.SCH"}}},
+       "F15.SCH.bak: a backup made by this run", "", "", {{"LINK.SCH", "F14.SCH"}}, RLIM_INFINITY,
+       {{"SYM.SCH", "F17.SCH.bak"}}},
       {"duplicates, -S", dupes, with({"-S", ".old", "abc", "xyz"}, dupe_names(".old")), 1,
-       "F11.SCH.old: a backup made by this run", "", "", {{"LINK.SCH", "F14.SCH"}}},
+       "SYM.SCH: a backup made by this run", "", "", {{"LINK.SCH", "F14.SCH"}}, RLIM_INFINITY,
+       {{"SYM.SCH", "F17.SCH.old"}}},
       {"duplicates, numbered backups", dupes, with({"--backup=numbered", "abc", "xyz"}, dupe_names(".~1~")), 1,
-       "LINK.SCH: the same file as F14.SCH", "", "", {{"LINK.SCH", "F14.SCH"}}},
+       "LINK.SCH: the same file as F14.SCH", "", "", {{"LINK.SCH", "F14.SCH"}}, RLIM_INFINITY,
+       {{"SYM.SCH", "F17.SCH.~1~"}}},
+      // The backup's name comes while its file is still searched.
+      {"backups named right after their files", with_big,
+       {"-b", "abc", "xyz", "BIG.SCH", "BIG.SCH.bak", "F11.SCH", "F11.SCH.bak", "F12.SCH"}, 0,
+       "BIG.SCH.bak: a backup made by this run"},
       {"verbose", Many(), with({"-v", "abc", "xyz"}, ManyNames()), 0, ""},
       {"verbose past the held bound", with_big, with({"-v", "abc", "xyz"}, big_first), 0, ""},
       {"dry run, verbose", with_big, with({"-n", "-v", "abc", "xyz"}, big_first), 0, ""},
@@ -185,6 +205,147 @@ TEST(ParallelRun, JobsTakeAWholeNumberFromOne) {
     EXPECT_EQ(run.exit_code, 2) << jobs;
     EXPECT_TRUE(run.error_output.starts_with("tovek: invalid number of jobs '")) << jobs << ": " << run.error_output;
   }
+}
+
+// The start of the kernel's struct ptrace_syscall_info, as walk_support.cc
+// reads it; the C library's headers do not all declare it.
+struct SyscallStop {
+  uint8_t op;
+  uint8_t pad[3];
+  uint32_t arch;
+  uint64_t instruction_pointer;
+  uint64_t stack_pointer;
+  uint64_t number;  // at the entry to a call
+  uint64_t args[6];
+};
+constexpr uint8_t kSyscallEntry = 1;
+
+// Follows every thread of a held child with ptrace until both of the given
+// files have had their first write, and holds each writer there; then sends
+// `signal` to the main thread and lets its handler run to its return, so
+// the stop is seen by every worker at its next block boundary and no file
+// starts after it. Lets go of every thread; false when the child ended
+// first.
+class StopWhileBothWrite {
+ public:
+  StopWhileBothWrite(pid_t child, std::set<std::string> paths) : child_(child), waiting_(std::move(paths)) {}
+
+  bool Run(int signal) {
+    if (::ptrace(PTRACE_SEIZE, child_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACECLONE) != 0) return false;
+    ::ptrace(PTRACE_INTERRUPT, child_, nullptr, nullptr);
+    int status = 0;
+    if (::waitpid(child_, &status, __WALL) != child_) return false;
+    ::ptrace(PTRACE_SYSCALL, child_, nullptr, nullptr);
+    ::kill(child_, SIGCONT);
+    bool sent = false;
+    for (;;) {
+      const pid_t tid = ::waitpid(-1, &status, __WALL);
+      if (tid < 0) return false;
+      if (WIFEXITED(status) || WIFSIGNALED(status)) {
+        if (tid == child_) return false;
+        continue;
+      }
+      const int stop = WSTOPSIG(status);
+      const int event = status >> 16;
+      if (stop == (SIGTRAP | 0x80)) {
+        SyscallStop info{};
+        ::ptrace(PTRACE_GET_SYSCALL_INFO, tid, reinterpret_cast<void*>(sizeof info), &info);
+        if (info.op == kSyscallEntry) {
+          entered_[tid] = {static_cast<long>(info.number), static_cast<long>(info.args[0])};
+          // The handler has run: the stop is set and nothing else has run.
+          if (sent && tid == child_ && info.number == SYS_rt_sigreturn) return LetGo(tid);
+        } else if (!sent && entered_[tid].first == SYS_pwrite64 && waiting_.erase(FdPath(tid, entered_[tid].second))) {
+          held_.insert(tid);
+          if (waiting_.empty()) {
+            ::syscall(SYS_tgkill, child_, child_, signal);
+            sent = true;
+          }
+          continue;
+        }
+        ::ptrace(PTRACE_SYSCALL, tid, nullptr, nullptr);
+      } else if (event != 0 || stop == SIGSTOP || stop == SIGTRAP) {
+        ::ptrace(PTRACE_SYSCALL, tid, nullptr, nullptr);
+      } else {
+        // A signal on its way: delivered as it came.
+        ::ptrace(PTRACE_SYSCALL, tid, nullptr, stop);
+      }
+      running_.insert(tid);
+    }
+  }
+
+ private:
+  std::string FdPath(pid_t tid, long fd) const {
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd);
+    const ssize_t got = ::readlink(link.c_str(), target, sizeof target);
+    return got > 0 ? std::string(target, static_cast<size_t>(got)) : std::string();
+  }
+
+  // Every thread is let go of where it stands: the caught one at once, the
+  // others once each is stopped.
+  bool LetGo(pid_t caught) {
+    ::ptrace(PTRACE_DETACH, caught, nullptr, nullptr);
+    for (const pid_t tid : running_) {
+      if (tid == caught || held_.count(tid) != 0) continue;
+      if (::ptrace(PTRACE_INTERRUPT, tid, nullptr, nullptr) != 0) continue;
+      int status = 0;
+      if (::waitpid(tid, &status, __WALL) == tid && WIFSTOPPED(status)) ::ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+    }
+    for (const pid_t tid : held_) ::ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+    return true;
+  }
+
+  pid_t child_;
+  std::set<std::string> waiting_;
+  std::map<pid_t, std::pair<long, long>> entered_;
+  std::set<pid_t> held_;
+  std::set<pid_t> running_;
+};
+
+// A stop with two files under way: each stops after its first block, as a
+// run with one worker stops its one; both are told in their place, and the
+// first file never started is told after them.
+TEST(ParallelStop, FilesUnderWayStopAtTheirBlockAndTheRestNeverStart) {
+  ScratchDir dir;
+  ScratchDir streams;
+  const std::string big = LargestFile();
+  const std::string small = Numbered(20, 5);
+  for (const char* name : {"BIG1.SCH", "BIG2.SCH"}) dir.Write(name, big);
+  for (const char* name : {"A.SCH", "B.SCH"}) dir.Write(name, small);
+  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::raise(SIGSTOP);
+    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
+              ExecExtras{{"-j2", "abc", "xyz", "BIG1.SCH", "BIG2.SCH", "A.SCH", "B.SCH"}, errors});
+  }
+  ::close(input);
+  ::close(output);
+  ::close(errors);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  StopWhileBothWrite stop(child, {dir.Join("BIG1.SCH"), dir.Join("BIG2.SCH")});
+  const bool caught = stop.Run(SIGTERM);
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(caught) << "the two walks were never under way together";
+  RunResult result;
+  RecordStatus(status, result);
+  EXPECT_EQ(result.killed_by, 0);
+  EXPECT_EQ(result.exit_code, 128 + SIGTERM);
+  EXPECT_EQ(streams.Read("output"), "");
+  EXPECT_EQ(streams.Read("errors"),
+            "tovek: BIG1.SCH: stopped by SIGTERM after a whole record; no further file was edited\n"
+            "tovek: BIG2.SCH: stopped by SIGTERM after a whole record; no further file was edited\n"
+            "tovek: stopped by SIGTERM; A.SCH and the files after it were not edited\n");
+  for (const char* name : {"BIG1.SCH", "BIG2.SCH"}) {
+    const std::string after = dir.Read(name);
+    ASSERT_EQ(after.size(), big.size()) << name;
+    EXPECT_EQ(ReplacedPrefix(after), kWalkBlockBytes / kWalkRecordLength) << name << ": stopped at its first block's end";
+  }
+  EXPECT_EQ(dir.Read("A.SCH"), small);
+  EXPECT_EQ(dir.Read("B.SCH"), small);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class FileEdit {
  private:
   FileOutcome Edit() {
     if (path_.empty()) return NotFound();
-    run_.BeforeLookup(Backs());
+    run_.BeforeLookup(path_, Backs());
     FileStatus named;
     if (const int got = disk_.PathStatus(path_, &named); got < 0) {
       // A missing folder is told as a file in the way of one is.

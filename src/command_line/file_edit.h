@@ -33,9 +33,9 @@ class RunRecord {
     std::optional<std::string> same_as;
   };
   virtual ~RunRecord() = default;
-  // Before the file's name is looked at. `backs`: the run makes backups, and
-  // one made for an earlier file may be what the name now names.
-  virtual void BeforeLookup(bool /*backs*/) {}
+  // Before `path` is looked at. `backs`: the run makes backups, and one made
+  // for an earlier file may be what the name now names.
+  virtual void BeforeLookup(const std::string& /*path*/, bool /*backs*/) {}
   // Takes the file for the run under `name`; nullopt when taken, else why not.
   virtual std::optional<Passed> Take(Identity identity, const std::string& name);
   virtual void AddBackup(Identity identity) { backups_.insert(identity); }

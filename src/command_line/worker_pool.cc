@@ -3,12 +3,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -95,13 +97,33 @@ class SharedRecord {
   Milestones backed_;
 };
 
+// Whether `path` may name, once the files before it are done, a backup one
+// of them made: a backup is a new regular file whose name is its file's with
+// the suffix or a number .~N~ added, so only a name that ends so, or one
+// that is a symbolic link (or anything but a regular file), can reach one.
+bool MayNameABackup(DiskInterface& disk, const std::string& path, const std::string& suffix) {
+  FileStatus status;
+  const int got = disk.LinkStatus(path, &status);
+  if (got < 0 && got != -ENOENT) return true;
+  if (got == 0 && status.kind != FileKind::kRegular) return true;
+  const size_t slash = path.rfind('/');
+  const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  if (!suffix.empty() && name.size() > suffix.size() && name.ends_with(suffix)) return true;
+  if (name.size() < 4 || !name.ends_with('~')) return false;
+  const size_t mark = name.rfind(".~", name.size() - 2);
+  if (mark == std::string_view::npos || mark + 3 > name.size() - 1) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark) + 2, name.end() - 1,
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // One file's view of the shared record: its decisions wait for the files
 // before it.
 class OrderedRecord : public RunRecord {
  public:
-  OrderedRecord(SharedRecord& shared, size_t index) : shared_(shared), index_(index) {}
-  void BeforeLookup(bool backs) override {
-    if (backs) shared_.WaitForBackupsBefore(index_);
+  OrderedRecord(SharedRecord& shared, size_t index, DiskInterface& disk, const std::string& suffix)
+      : shared_(shared), index_(index), disk_(disk), suffix_(suffix) {}
+  void BeforeLookup(const std::string& path, bool backs) override {
+    if (backs && MayNameABackup(disk_, path, suffix_)) shared_.WaitForBackupsBefore(index_);
   }
   std::optional<Passed> Take(Identity identity, const std::string& name) override {
     return shared_.Take(index_, identity, name);
@@ -111,6 +133,8 @@ class OrderedRecord : public RunRecord {
  private:
   SharedRecord& shared_;
   size_t index_;
+  DiskInterface& disk_;
+  const std::string& suffix_;
 };
 
 // What a file's worker leaves for the main thread.
@@ -179,7 +203,7 @@ class Pool {
         result.exit_code = exit_code::kNothingChanged;
       } else {
         RecordFiles files(disk_, lines);
-        OrderedRecord record(record_, index);
+        OrderedRecord record(record_, index, disk_, request_.backup_suffix);
         ReplacementReport each;
         if (request_.verbose) each = [&](const ReplacementSite& site) { report.Replacement(entry.name, site); };
         const FileOutcome outcome = EditFile(files, disk_, entry.name, request_, record, each);

@@ -7,8 +7,9 @@
 // it, the worker waits for them: whether the file was named before (its
 // device and inode, against every earlier file's, once each has opened its
 // file or ended), and, in a run that makes backups, whether its name now
-// names a backup an earlier file made (it looks its name up only once every
-// earlier file has made its backup or ended). The main thread prints each
+// names a backup an earlier file made (a name that may, by its ending or as
+// a symbolic link, is looked up only once every earlier file has made its
+// backup or ended). The main thread prints each
 // file's lines in the order given (OrderedOutput) and adds up the totals.
 #pragma once
 
