@@ -93,6 +93,8 @@ void BM_ReplaceInBlock(benchmark::State& state, size_t length, tovek::Density de
 using tovek::Density;
 using tovek::SearchLanes;
 
+// The names are the rows of the bench table, as written.
+// clang-format off
 BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/none, 210, Density::kNone, 1);
 BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/one, 210, Density::kOne, 1);
 BENCHMARK_CAPTURE(BM_ReplaceInRecord, 210/dense, 210, Density::kDense, 1);
@@ -101,6 +103,7 @@ BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/none, 430, Density::kNone, 1);
 BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/one, 430, Density::kOne, 1);
 BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/dense, 430, Density::kDense, 1);
 BENCHMARK_CAPTURE(BM_ReplaceInRecord, 430/dense-2byte, 430, Density::kDense, 2);
+// clang-format on
 
 // The block rows, registered at the start so that a processor without the
 // wide lanes shows no row for them rather than the vector lanes' figures
@@ -115,7 +118,8 @@ void RegisterBlockRows() {
     Density density;
     size_t repeats;
   };
-  const Lanes kLanes[] = {{"wide", SearchLanes::kWide}, {"vector", SearchLanes::kVector}, {"portable", SearchLanes::kPortable}};
+  const Lanes kLanes[] = {
+      {"wide", SearchLanes::kWide}, {"vector", SearchLanes::kVector}, {"portable", SearchLanes::kPortable}};
   const Load kLoads[] = {{"none", Density::kNone, 1},
                          {"one", Density::kOne, 1},
                          {"dense", Density::kDense, 1},

@@ -12,9 +12,9 @@ namespace tovek {
 
 // How often the search word occurs in a record.
 enum class Density {
-  kNone,  // never
-  kOne,   // exactly once, at a varying column
-  kDense,  // every byte: the record is the one-letter word, over and over
+  kNone,    // never
+  kOne,     // exactly once, at a varying column
+  kDense,   // every byte: the record is the one-letter word, over and over
   kSparse,  // once in every 1,000th record, never in the others
   kRuns     // the record is 'a's, searched for "aa": a match every two bytes
 };

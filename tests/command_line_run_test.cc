@@ -71,163 +71,373 @@ class CommandLineRun : public testing::Test {
 
 TEST_F(CommandLineRun, EditsEachFileAndTellsWhatHappened) {
   const std::vector<Case> table = {
-      {"SeveralFiles", {"abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+      {"SeveralFiles",
+       {"abc", "xyz", "A.SCH", "B.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n",
+       "",
+       0,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
-      {"NoMatchLeavesTheFileAlone", {"-b", "qqq", "xyz", "A.SCH"}, kBoth, "A.SCH: 0 strings were replaced.\n", "", 0,
+      {"NoMatchLeavesTheFileAlone",
+       {"-b", "qqq", "xyz", "A.SCH"},
+       kBoth,
+       "A.SCH: 0 strings were replaced.\n",
+       "",
+       0,
        kBoth},
-      {"MissingFileGoesOnWithTheNext", {"abc", "xyz", "A.SCH", "NONE.SCH", "B.SCH"}, kBoth,
+      {"MissingFileGoesOnWithTheNext",
+       {"abc", "xyz", "A.SCH", "NONE.SCH", "B.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 1 file left untouched.\n", "tovek: NONE.SCH: File not found\n", 1,
+       "Total: 2 files edited, 4 strings replaced, 1 file left untouched.\n",
+       "tovek: NONE.SCH: File not found\n",
+       1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDayEdited}}},
-      {"PathIsUsedAsGiven", {"abc", "xyz", "a.sch", "./A.SCH"}, kBoth, "./A.SCH: 3 strings were replaced.\n"
+      {"PathIsUsedAsGiven",
+       {"abc", "xyz", "a.sch", "./A.SCH"},
+       kBoth,
+       "./A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: a.sch: File not found\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
-      {"InvalidLengthSaysWhy", {"abc", "xyz", "ODD.SCH", "A.SCH"}, With(kBoth, {{"ODD.SCH", kOdd}}),
+       "tovek: a.sch: File not found\n",
+       1,
+       With(kBoth, {{"A.SCH", kWeekEdited}})},
+      {"InvalidLengthSaysWhy",
+       {"abc", "xyz", "ODD.SCH", "A.SCH"},
+       With(kBoth, {{"ODD.SCH", kOdd}}),
        "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
+       "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n",
+       1,
        {{"A.SCH", kWeekEdited}, {"B.SCH", kDay}, {"ODD.SCH", kOdd}}},
-      {"DirectoryIsRefused", {"abc", "xyz", ".", "A.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n"
+      {"DirectoryIsRefused",
+       {"abc", "xyz", ".", "A.SCH"},
+       kBoth,
+       "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: .: Path/File access error (error 75): is a directory\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
-      {"DryRunWritesNothing", {"-n", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+       "tovek: .: Path/File access error (error 75): is a directory\n",
+       1,
+       With(kBoth, {{"A.SCH", kWeekEdited}})},
+      {"DryRunWritesNothing",
+       {"-n", "abc", "xyz", "A.SCH", "B.SCH"},
+       kBoth,
        "A.SCH: 3 strings would be replaced.\nB.SCH: 1 string would be replaced.\n"
-       "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n", "", 0, kBoth},
-      {"DryRunOfADirectory", {"--dry-run", "abc", "xyz", "."}, kBoth, "",
-       "tovek: .: Path/File access error (error 75): is a directory\n", 1, kBoth},
-      {"QuietKeepsOnlyFailures", {"-q", "abc", "xyz", "A.SCH", "NONE.SCH"}, kBoth, "",
-       "tovek: NONE.SCH: File not found\n", 1, With(kBoth, {{"A.SCH", kWeekEdited}})},
-      {"ShortOptionsTogether", {"-qn", "abc", "xyz", "A.SCH"}, kBoth, "", "", 0, kBoth},
-      {"OptionAfterTheOperands", {"abc", "xyz", "A.SCH", "--dry-run"}, kBoth, "A.SCH: 3 strings would be replaced.\n",
-       "", 0, kBoth},
-      {"LongOptionCutShort", {"--dry", "abc", "xyz", "A.SCH"}, kBoth, "A.SCH: 3 strings would be replaced.\n", "", 0,
+       "Total: 2 files would be edited, 4 strings would be replaced, 0 files would be left untouched.\n",
+       "",
+       0,
        kBoth},
-      {"AmbiguousLongOption", {"--b", "abc", "xyz", "A.SCH"}, kBoth, "",
-       "tovek: option --b is ambiguous: --backup, --bytes\n" + kHint, 2, kBoth},
-      {"OptionAfterDoubleDashIsText", {"--", "-n", "xy", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+      {"DryRunOfADirectory",
+       {"--dry-run", "abc", "xyz", "."},
+       kBoth,
+       "",
+       "tovek: .: Path/File access error (error 75): is a directory\n",
+       1,
+       kBoth},
+      {"QuietKeepsOnlyFailures",
+       {"-q", "abc", "xyz", "A.SCH", "NONE.SCH"},
+       kBoth,
+       "",
+       "tovek: NONE.SCH: File not found\n",
+       1,
+       With(kBoth, {{"A.SCH", kWeekEdited}})},
+      {"ShortOptionsTogether", {"-qn", "abc", "xyz", "A.SCH"}, kBoth, "", "", 0, kBoth},
+      {"OptionAfterTheOperands",
+       {"abc", "xyz", "A.SCH", "--dry-run"},
+       kBoth,
+       "A.SCH: 3 strings would be replaced.\n",
+       "",
+       0,
+       kBoth},
+      {"LongOptionCutShort",
+       {"--dry", "abc", "xyz", "A.SCH"},
+       kBoth,
+       "A.SCH: 3 strings would be replaced.\n",
+       "",
+       0,
+       kBoth},
+      {"AmbiguousLongOption",
+       {"--b", "abc", "xyz", "A.SCH"},
+       kBoth,
+       "",
+       "tovek: option --b is ambiguous: --backup, --bytes\n" + kHint,
+       2,
+       kBoth},
+      {"OptionAfterDoubleDashIsText",
+       {"--", "-n", "xy", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", ScheduleFile({"HEAD abc", "Sun abc xy"}, 210)}})},
-      {"ShortReplacementIsPadded", {"ABC", "z", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+      {"ShortReplacementIsPadded",
+       {"ABC", "z", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", ScheduleFile({"HEAD abc", "Sun z   -n"}, 210)}})},
-      {"LongerReplacementIsRefused", {"Li", "Lindqvist", "N.SCH"}, {{"N.SCH", kNames}}, "",
+      {"LongerReplacementIsRefused",
+       {"Li", "Lindqvist", "N.SCH"},
+       {{"N.SCH", kNames}},
+       "",
        "tovek: the replacement is 9 characters long and the search text 2: it would overwrite the 7 after each "
-       "match; --overwrite-following allows that\n" + kHint,
-       2, {{"N.SCH", kNames}}},
-      {"LongerReplacementWhenAskedFor", {"--overwrite-following", "Li", "Lindqvist", "N.SCH"}, {{"N.SCH", kNames}},
-       "N.SCH: 1 string was replaced.\n", "", 0, {{"N.SCH", ScheduleFile({"HEAD", "LindqvistROOM 12"})}}},
-      {"BackupBeforeTheEdit", {"-b", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+       "match; --overwrite-following allows that\n" +
+           kHint,
+       2,
+       {{"N.SCH", kNames}}},
+      {"LongerReplacementWhenAskedFor",
+       {"--overwrite-following", "Li", "Lindqvist", "N.SCH"},
+       {{"N.SCH", kNames}},
+       "N.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       {{"N.SCH", ScheduleFile({"HEAD", "LindqvistROOM 12"})}}},
+      {"BackupBeforeTheEdit",
+       {"-b", "abc", "xyz", "A.SCH", "B.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\nB.SCH: 1 string was replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n",
+       "",
+       0,
        {{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}}},
-      {"BackupSuffixGiven", {"-S", ".orig", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
+      {"BackupSuffixGiven",
+       {"-S", ".orig", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.orig", kDay}})},
-      {"BackupSuffixOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n", "", 0,
-       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.prev", kDay}}), {"SIMPLE_BACKUP_SUFFIX=.prev"}},
-      {"BackupSuffixTakenForTheSearch", {"--backup", ".orig", "abc", "B.SCH"}, kBoth, "",
+      {"BackupSuffixOfTheEnvironment",
+       {"-b", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.prev", kDay}}),
+       {"SIMPLE_BACKUP_SUFFIX=.prev"}},
+      {"BackupSuffixTakenForTheSearch",
+       {"--backup", ".orig", "abc", "B.SCH"},
+       kBoth,
+       "",
        "tovek: '--backup .orig': a backup CONTROL is given as --backup=CONTROL and a suffix as -S SUFFIX; to search "
-       "for '.orig', put -- before it\n" + kHint,
-       2, kBoth},
-      {"ExistingBackupIsReplaced", {"-b", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.bak", "old backup"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
-      {"NumberedBackup", {"--backup=numbered", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.bak", "simple one"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
+       "for '.orig', put -- before it\n" +
+           kHint,
+       2,
+       kBoth},
+      {"ExistingBackupIsReplaced",
+       {"-b", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.bak", "old backup"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
+      {"NumberedBackup",
+       {"--backup=numbered", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.bak", "simple one"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~1~", kDay}})},
-      {"NumberedBackupOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~4~", "fourth"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
-       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~4~", "fourth"}, {"B.SCH.~5~", kDay}}), {"VERSION_CONTROL=t"}},
-      {"ExistingGoesNumberedWhereNumberedAre", {"--backup=existing", "abc", "xyz", "B.SCH"},
-       With(kBoth, {{"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}}), "B.SCH: 1 string was replaced.\n", "", 0,
+      {"NumberedBackupOfTheEnvironment",
+       {"-b", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~4~", "fourth"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~4~", "fourth"}, {"B.SCH.~5~", kDay}}),
+       {"VERSION_CONTROL=t"}},
+      {"ExistingGoesNumberedWhereNumberedAre",
+       {"--backup=existing", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", "simple one"}, {"B.SCH.~2~", "second"}, {"B.SCH.~3~", kDay}})},
       // Numbers of any length are counted on, as cp counts them: by value,
       // not as text, and past what 64 bits hold.
-      {"NumberedBackupsOfTenDigitsAndMore", {"--backup=numbered", "abc", "xyz", "B.SCH"},
+      {"NumberedBackupsOfTenDigitsAndMore",
+       {"--backup=numbered", "abc", "xyz", "B.SCH"},
        With(kBoth, {{"B.SCH.~2~", "2"}, {"B.SCH.~1000000000~", "10 digits"}, {"B.SCH.~999999999~", "9 digits"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited},
                     {"B.SCH.~2~", "2"},
                     {"B.SCH.~1000000000~", "10 digits"},
                     {"B.SCH.~999999999~", "9 digits"},
                     {"B.SCH.~1000000001~", kDay}})},
-      {"NumberedBackupPastSixtyFourBits", {"--backup=existing", "abc", "xyz", "B.SCH"},
+      {"NumberedBackupPastSixtyFourBits",
+       {"--backup=existing", "abc", "xyz", "B.SCH"},
        With(kBoth, {{"B.SCH.~99999999999999999999999~", "23 nines"}, {"B.SCH.~0123~", "not one"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited},
                     {"B.SCH.~99999999999999999999999~", "23 nines"},
                     {"B.SCH.~0123~", "not one"},
                     {"B.SCH.~100000000000000000000000~", kDay}})},
-      {"ExistingGoesSimpleWhereNoneAre", {"--backup", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
-       "", 0, With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
-      {"SimpleEvenWhereNumberedAre", {"--backup=simple", "abc", "xyz", "B.SCH"}, With(kBoth, {{"B.SCH.~1~", "first"}}),
-       "B.SCH: 1 string was replaced.\n", "", 0,
+      {"ExistingGoesSimpleWhereNoneAre",
+       {"--backup", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.bak", kDay}})},
+      {"SimpleEvenWhereNumberedAre",
+       {"--backup=simple", "abc", "xyz", "B.SCH"},
+       With(kBoth, {{"B.SCH.~1~", "first"}}),
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
        With(kBoth, {{"B.SCH", kDayEdited}, {"B.SCH.~1~", "first"}, {"B.SCH.bak", kDay}})},
-      {"NoneMakesNoBackup", {"-b", "--backup=none", "abc", "xyz", "B.SCH"}, kBoth, "B.SCH: 1 string was replaced.\n",
-       "", 0, With(kBoth, {{"B.SCH", kDayEdited}})},
-      {"BadControlOfTheEnvironment", {"-b", "abc", "xyz", "B.SCH"}, kBoth, "",
+      {"NoneMakesNoBackup",
+       {"-b", "--backup=none", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "B.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       With(kBoth, {{"B.SCH", kDayEdited}})},
+      {"BadControlOfTheEnvironment",
+       {"-b", "abc", "xyz", "B.SCH"},
+       kBoth,
+       "",
        "tovek: invalid argument 'always' for $VERSION_CONTROL; valid are none/off, numbered/t, existing/nil, "
-       "simple/never\n" + kHint,
-       2, kBoth, {"VERSION_CONTROL=always"}},
-      {"FileNamedTwiceIsEditedOnce", {"-b", "abc", "ABC", "A.SCH", "./A.SCH"}, kBoth,
+       "simple/never\n" +
+           kHint,
+       2,
+       kBoth,
+       {"VERSION_CONTROL=always"}},
+      {"FileNamedTwiceIsEditedOnce",
+       {"-b", "abc", "ABC", "A.SCH", "./A.SCH"},
+       kBoth,
        "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: ./A.SCH: the same file as A.SCH, named before; left alone\n", 0,
+       "tovek: ./A.SCH: the same file as A.SCH, named before; left alone\n",
+       0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
-      {"HardLinkIsTheSameFile", {"abc", "ABC", "A.SCH", "LINK.SCH"}, kBoth, "A.SCH: 3 strings were replaced.\n"
+      {"HardLinkIsTheSameFile",
+       {"abc", "ABC", "A.SCH", "LINK.SCH"},
+       kBoth,
+       "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: LINK.SCH: the same file as A.SCH, named before; left alone\n", 0,
-       With(kBoth, {{"A.SCH", kWeekUpper}, {"LINK.SCH", kWeekUpper}}), {}, true},
-      {"FreshBackupIsNotEdited", {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"},
-       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}), "A.SCH: 3 strings were replaced.\n"
+       "tovek: LINK.SCH: the same file as A.SCH, named before; left alone\n",
+       0,
+       With(kBoth, {{"A.SCH", kWeekUpper}, {"LINK.SCH", kWeekUpper}}),
+       {},
+       true},
+      {"FreshBackupIsNotEdited",
+       {"-b", "abc", "ABC", "A.SCH", "A.SCH.bak"},
+       With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}),
+       "A.SCH: 3 strings were replaced.\n"
        "Total: 1 file edited, 3 strings replaced, 1 file left untouched.\n",
-       "tovek: A.SCH.bak: a backup made by this run; left alone\n", 0,
+       "tovek: A.SCH.bak: a backup made by this run; left alone\n",
+       0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}})},
-      {"OldBackupNamedFirstIsAFile", {"-b", "abc", "ABC", "A.SCH.bak", "A.SCH"},
+      {"OldBackupNamedFirstIsAFile",
+       {"-b", "abc", "ABC", "A.SCH.bak", "A.SCH"},
        With(kBoth, {{"A.SCH.bak", ScheduleFile({"OLD", "abc"})}}),
        "A.SCH.bak: 1 string was replaced.\nA.SCH: 3 strings were replaced.\n"
-       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n", "", 0,
+       "Total: 2 files edited, 4 strings replaced, 0 files left untouched.\n",
+       "",
+       0,
        With(kBoth, {{"A.SCH", kWeekUpper}, {"A.SCH.bak", kWeek}, {"A.SCH.bak.bak", ScheduleFile({"OLD", "abc"})}})},
-      {"NoBackupWithoutAWrite", {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
-       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}, "ONE.SCH: 0 strings were replaced.\n"
+      {"NoBackupWithoutAWrite",
+       {"-b", "abc", "xyz", "ODD.SCH", "ONE.SCH"},
+       {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}},
+       "ONE.SCH: 0 strings were replaced.\n"
        "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
-       "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n", 1,
+       "tovek: ODD.SCH: record length invalid: size 1000 is not a multiple of 210 or 430\n",
+       1,
        {{"ODD.SCH", kOdd}, {"ONE.SCH", ScheduleFile({"HEAD abc"})}}},
-      {"DryRunMakesNoBackup", {"-n", "-b", "abc", "xyz", "A.SCH"}, kBoth, "A.SCH: 3 strings would be replaced.\n", "",
-       0, kBoth},
-      {"FailedBackupLeavesTheFileAlone", {"-S", ".d", "abc", "xyz", "A.SCH", "B.SCH"}, kBoth,
+      {"DryRunMakesNoBackup",
+       {"-n", "-b", "abc", "xyz", "A.SCH"},
+       kBoth,
+       "A.SCH: 3 strings would be replaced.\n",
+       "",
+       0,
+       kBoth},
+      {"FailedBackupLeavesTheFileAlone",
+       {"-S", ".d", "abc", "xyz", "A.SCH", "B.SCH"},
+       kBoth,
        "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
        "tovek: A.SCH: Path/File access error (error 75) while making the backup A.SCH.d: a directory has that name; "
        "the file is unchanged\n"
        "tovek: B.SCH: Path/File access error (error 75) while making the backup B.SCH.d: a directory has that name; "
        "the file is unchanged\n",
-       1, kBoth},
-      {"Utf8TextInEveryLocale", {"café", "CAFE", "C.SCH"}, {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
-       "C.SCH: 1 string was replaced.\n", "", 0, {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}},
-      {"BytesAreTakenAsTheyAre", {"--bytes", "café", "CAFE", "C.SCH"},
-       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}}, "C.SCH: 1 string was replaced.\n", "", 0,
-       {{"C.SCH", ScheduleFile({"", "caf\x82 CAFE "})}}, {kUtf8}},
-      {"NotUtf8IsTakenAsBytes", {"caf\x82", "CAFE", "C.SCH"}, {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
-       "C.SCH: 1 string was replaced.\n", "", 0, {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}, {kUtf8}},
-      {"CharacterWithoutAGlyph", {"abc", "5 €", "A.SCH"}, kBoth, "",
+       1,
+       kBoth},
+      {"Utf8TextInEveryLocale",
+       {"café", "CAFE", "C.SCH"},
+       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
+       "C.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}}},
+      {"BytesAreTakenAsTheyAre",
+       {"--bytes", "café", "CAFE", "C.SCH"},
+       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
+       "C.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       {{"C.SCH", ScheduleFile({"", "caf\x82 CAFE "})}},
+       {kUtf8}},
+      {"NotUtf8IsTakenAsBytes",
+       {"caf\x82", "CAFE", "C.SCH"},
+       {{"C.SCH", ScheduleFile({"", "caf\x82 caf\xc3\xa9"})}},
+       "C.SCH: 1 string was replaced.\n",
+       "",
+       0,
+       {{"C.SCH", ScheduleFile({"", "CAFE caf\xc3\xa9"})}},
+       {kUtf8}},
+      {"CharacterWithoutAGlyph",
+       {"abc", "5 €", "A.SCH"},
+       kBoth,
+       "",
        "tovek: the replacement holds \"€\" (U+20AC), which no byte of code page 437 shows; --bytes takes it as raw "
-       "bytes\n" + kHint,
-       2, kBoth},
-      {"UnknownOption", {"--dryrun", "abc", "xyz", "A.SCH"}, kBoth, "", "tovek: unknown option --dryrun\n" + kHint, 2,
+       "bytes\n" +
+           kHint,
+       2,
+       kBoth},
+      {"UnknownOption",
+       {"--dryrun", "abc", "xyz", "A.SCH"},
+       kBoth,
+       "",
+       "tovek: unknown option --dryrun\n" + kHint,
+       2,
        kBoth},
       {"UnknownShortOption", {"-nx", "abc", "xyz", "A.SCH"}, kBoth, "", "tovek: unknown option -x\n" + kHint, 2, kBoth},
       {"MissingFile", {"abc", "xyz"}, kBoth, "", "tovek: missing FILE\n" + kHint, 2, kBoth},
-      {"OptionsAloneAreMissingEverything", {"-n"}, kBoth, "", "tovek: missing SEARCH, REPLACEMENT and FILE\n" + kHint,
-       2, kBoth},
+      {"OptionsAloneAreMissingEverything",
+       {"-n"},
+       kBoth,
+       "",
+       "tovek: missing SEARCH, REPLACEMENT and FILE\n" + kHint,
+       2,
+       kBoth},
       {"EmptySearch", {"", "xyz", "A.SCH"}, kBoth, "", "tovek: the search text is empty\n" + kHint, 2, kBoth},
-      {"SearchOver255Bytes", {std::string(256, 'a'), "xyz", "A.SCH"}, kBoth, "",
-       "tovek: the search text is 256 bytes long; at most 255 are taken\n" + kHint, 2, kBoth},
-      {"ControlBytesOfANameAreNotWritten", {"abc", "xyz", "NO\x1b[2J.SCH"}, kBoth, "",
-       "tovek: 'NO'$'\\033''[2J.SCH': File not found\n", 1, kBoth},
+      {"SearchOver255Bytes",
+       {std::string(256, 'a'), "xyz", "A.SCH"},
+       kBoth,
+       "",
+       "tovek: the search text is 256 bytes long; at most 255 are taken\n" + kHint,
+       2,
+       kBoth},
+      {"ControlBytesOfANameAreNotWritten",
+       {"abc", "xyz", "NO\x1b[2J.SCH"},
+       kBoth,
+       "",
+       "tovek: 'NO'$'\\033''[2J.SCH': File not found\n",
+       1,
+       kBoth},
       // A missing folder is a missing path, as a file in the way of one is.
-      {"MissingFolderIsPathNotFound", {"abc", "xyz", "nodir/A.SCH", "A.SCH/B.SCH"}, kBoth,
+      {"MissingFolderIsPathNotFound",
+       {"abc", "xyz", "nodir/A.SCH", "A.SCH/B.SCH"},
+       kBoth,
        "Total: 0 files edited, 0 strings replaced, 2 files left untouched.\n",
        "tovek: nodir/A.SCH: Path not found (error 76): no such directory\n"
        "tovek: A.SCH/B.SCH: Path not found (error 76): no such directory\n",
-       1, kBoth},
+       1,
+       kBoth},
   };
   for (const Case& c : table) {
     ScratchDir case_dir;
@@ -280,16 +490,15 @@ class HeldByAnotherEditor {
 };
 
 TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutput) {
-  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"--he"}, {"abc", "--help", "--bogus"}, {"-nh"}}) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--he"}, {"abc", "--help", "--bogus"}, {"-nh"}}) {
     const RunResult help = Run(arguments);
     EXPECT_TRUE(help.output.starts_with("Usage: tovek [OPTION]... [--] SEARCH REPLACEMENT FILE...\n")) << help.output;
     // Every option the program takes is told.
-    for (const char* option : {"-n, --dry-run", "-b  ", "--backup[=CONTROL]", "-S, --suffix=SUFFIX",
-                               "--overwrite-following", "-q, --quiet", "--bytes", "-h, --help", "--version",
-                               "VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX", "-w, --word", "--match-case",
-                               "-v, --verbose", "--color[=WHEN]", "--porcelain", "-z, --null", "--files0-from=F",
-                               "NO_COLOR"}) {
+    for (const char* option :
+         {"-n, --dry-run", "-b  ", "--backup[=CONTROL]", "-S, --suffix=SUFFIX", "--overwrite-following", "-q, --quiet",
+          "--bytes", "-h, --help", "--version", "VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX", "-w, --word", "--match-case",
+          "-v, --verbose", "--color[=WHEN]", "--porcelain", "-z, --null", "--files0-from=F", "NO_COLOR"}) {
       EXPECT_NE(help.output.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.output.find("padded with blanks to the length of SEARCH, in"), std::string::npos)
@@ -456,7 +665,8 @@ TEST_F(CommandLineRun, FilesThatMayNotBeEditedAreRefusedWithTheReason) {
   dir.Write("NOREAD.SCH", kWeek);
   ASSERT_EQ(::chmod(dir.Join("RO.SCH").c_str(), 0444), 0);
   ASSERT_EQ(::chmod(dir.Join("NOREAD.SCH").c_str(), 0222), 0);
-  const RunResult run = Run({"-b", "abc", "xyz", "RO.SCH", "NOREAD.SCH", "NONE.SCH", "A.SCH"}, {}, /*unprivileged=*/true);
+  const RunResult run =
+      Run({"-b", "abc", "xyz", "RO.SCH", "NOREAD.SCH", "NONE.SCH", "A.SCH"}, {}, /*unprivileged=*/true);
   EXPECT_EQ(run.output,
             "A.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 3 files left untouched.\n");
   EXPECT_EQ(run.error_output,
@@ -465,11 +675,9 @@ TEST_F(CommandLineRun, FilesThatMayNotBeEditedAreRefusedWithTheReason) {
             "tovek: NONE.SCH: File not found\n");
   EXPECT_EQ(run.exit_code, 1);
   ::chmod(dir.Join("NOREAD.SCH").c_str(), 0644);
-  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited},
-                                 {"A.SCH.bak", kWeek},
-                                 {"B.SCH", kDay},
-                                 {"NOREAD.SCH", kWeek},
-                                 {"RO.SCH", kWeek}}));
+  EXPECT_EQ(
+      FilesIn(dir),
+      (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}, {"B.SCH", kDay}, {"NOREAD.SCH", kWeek}, {"RO.SCH", kWeek}}));
 }
 
 // What is not a regular file is refused without being opened: nothing is
@@ -521,8 +729,8 @@ TEST_F(CommandLineRun, SameBackupJobTwiceKeepsTheOriginal) {
     EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeekEdited}, {"A.SCH.bak", kWeek}}));
   }
   dir.Write("B.SCH", kWeek);
-  for (const auto& [search, replacement] : std::vector<std::pair<std::string, std::string>>{{"abc", "xyz"},
-                                                                                          {"xyz", "ABC"}}) {
+  for (const auto& [search, replacement] :
+       std::vector<std::pair<std::string, std::string>>{{"abc", "xyz"}, {"xyz", "ABC"}}) {
     const RunResult run = Run({"--backup=numbered", search, replacement, "B.SCH"});
     EXPECT_EQ(run.output, "B.SCH: 3 strings were replaced.\n");
     EXPECT_EQ(run.exit_code, 0);
@@ -631,8 +839,8 @@ TEST_F(CommandLineRun, Utf8TextMeansTheSameInEveryLocale) {
   for (const Locale& locale : table) {
     ScratchDir case_dir;
     case_dir.Write("N.SCH", names);
-    const RunResult run =
-        RunTovekWithArguments(RunOptions{"", case_dir.path(), locale.environment, false}, {"-n", "Müller", "X", "N.SCH"});
+    const RunResult run = RunTovekWithArguments(RunOptions{"", case_dir.path(), locale.environment, false},
+                                                {"-n", "Müller", "X", "N.SCH"});
     EXPECT_EQ(run.output, "N.SCH: 1 string would be replaced.\n") << locale.name;
     EXPECT_EQ(run.error_output, "") << locale.name;
     EXPECT_EQ(run.exit_code, 0) << locale.name;
@@ -684,7 +892,8 @@ TEST(CommandLineNames, EveryControlByteOfANameIsQuotedInEveryLine) {
     EXPECT_EQ(run.output, output + total) << escaped;
     EXPECT_EQ(run.error_output, "tovek: './c'$'" + escaped + "''.SCH': the same file as " + shown +
                                     ", named before; left alone\n"
-                                    "tovek: 'N'$'" + escaped + "': File not found\n")
+                                    "tovek: 'N'$'" +
+                                    escaped + "': File not found\n")
         << escaped;
     EXPECT_EQ(run.exit_code, 1) << escaped;
     EXPECT_EQ(dir.Read(name), ScheduleFile({"HEAD", "one xyz"})) << escaped;
@@ -814,7 +1023,8 @@ TEST(CommandLineSignal, StopBetweenFilesEditsNoFurtherFile) {
     ::kill(child, SIGCONT);
     std::string written;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+      written.append(buffer, static_cast<size_t>(got));
     ::close(output[0]);
     EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
     ASSERT_TRUE(waiting) << "the program never came to write its first line";
@@ -849,8 +1059,8 @@ TEST(CommandLineSignal, StopInAWalkEndsAfterAWholeRecord) {
     EXPECT_EQ(ExitCodeOf(child), 128 + signal) << strsignal(signal);
     ASSERT_TRUE(walking) << "the walk never began";
     EXPECT_EQ(streams.Read("output"), "") << strsignal(signal);
-    EXPECT_EQ(streams.Read("errors"), "tovek: BIG.SCH: stopped by " + name +
-                                          " after a whole record; no further file was edited\n");
+    EXPECT_EQ(streams.Read("errors"),
+              "tovek: BIG.SCH: stopped by " + name + " after a whole record; no further file was edited\n");
     const std::string after = dir.Read("BIG.SCH");
     ASSERT_EQ(after.size(), big.size());
     EXPECT_EQ(after.substr(0, kWalkRecordLength), big.substr(0, kWalkRecordLength));
@@ -1000,8 +1210,8 @@ TEST(CommandLineSignal, FailedWriteSignalsFromOutsideEndNothing) {
 // only once the program runs on, so a program that read on would find the
 // list's end and go on to edit.
 TEST(CommandLineSignal, StopWhileTheListIsReadEndsAtOnce) {
-  for (const auto& [signal, name] : std::vector<NamedSignal>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"},
-                                                             {SIGUSR1, "SIGUSR1"}}) {
+  for (const auto& [signal, name] :
+       std::vector<NamedSignal>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGUSR1, "SIGUSR1"}}) {
     ScratchDir dir;
     ScratchDir streams;
     WriteFiles(dir, kBoth);

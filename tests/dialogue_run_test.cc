@@ -17,7 +17,6 @@
 namespace tovek::testing_support {
 namespace {
 
-
 class DialogueRun : public testing::Test {
  protected:
   RunResult Run(const std::string& input, std::vector<std::string> environment = {}) {
@@ -71,10 +70,14 @@ TEST_F(DialogueRun, EndsWithoutChangeBeforeTheEdit) {
 }
 
 TEST_F(DialogueRun, BreakInAReplyEndsAfterItsText) {
-  const RunResult run = Run("X.SCH\rab\x03" "cd\r");
+  const RunResult run =
+      Run("X.SCH\rab\x03"
+          "cd\r");
   EXPECT_EQ(run.output, kOpening + "X.SCH\r\n** File not found!\r\n") << "the file is looked for first";
   dir.Write("X.SCH", ScheduleFile(kRecords));
-  const RunResult broken = Run("X.SCH\rab\x03" "cd\r");
+  const RunResult broken =
+      Run("X.SCH\rab\x03"
+          "cd\r");
   EXPECT_EQ(broken.output, kOpening + "X.SCH\r\nSearch for  : *Break*");
   EXPECT_EQ(broken.exit_code, 0);
 }
@@ -82,8 +85,8 @@ TEST_F(DialogueRun, BreakInAReplyEndsAfterItsText) {
 TEST_F(DialogueRun, InputThatEndsInAReplyIsReported) {
   dir.Write("X.SCH", ScheduleFile(kRecords));
   const RunResult run = Run("X.SCH\rabc\rxy");
-  EXPECT_EQ(run.output, kOpening + "X.SCH\r\nSearch for  : abc\r\nReplace with: " +
-                            Report("Input past end of file", "0001:007D"));
+  EXPECT_EQ(run.output,
+            kOpening + "X.SCH\r\nSearch for  : abc\r\nReplace with: " + Report("Input past end of file", "0001:007D"));
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(Run("").output, kOpening + Report("Input past end of file", "0001:0031"));
 }
@@ -137,10 +140,11 @@ TEST_F(DialogueRun, OverlongReplyBeepsAndKeepsWholeGroups) {
   for (int i = 0; i < 300; ++i) line.push_back(static_cast<char>('a' + i % 26));
   const RunResult run = Run(line + "\r");
   const std::string stored = line.substr(0, 240) + line.substr(288);
-  EXPECT_EQ(run.output, "ZEB Schedule File Search and Replace Utility\r\n\r\n"
-                        "Make SURE you have made a backup copy of your file!\r\n\r\n"
-                        "Enter name of schedule file (include .SCH): \a\a\a" +
-                            stored + "\r\n** File not found!\r\n");
+  EXPECT_EQ(run.output,
+            "ZEB Schedule File Search and Replace Utility\r\n\r\n"
+            "Make SURE you have made a backup copy of your file!\r\n\r\n"
+            "Enter name of schedule file (include .SCH): \a\a\a" +
+                stored + "\r\n** File not found!\r\n");
 }
 
 TEST_F(DialogueRun, EditedRedirectedReplyEchoesRestThenWhole) {
@@ -191,8 +195,7 @@ TEST_F(DialogueRun, FileLockedByAnotherProgramIsRefused) {
     ASSERT_EQ(take(held), 0) << name;
     const RunResult run = Run("A.SCH\rabc\rxyz\rY");
     ::close(held);
-    EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8"))
-        << name;
+    EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + "\r\n" + Report("Permission denied", "0001:00C8")) << name;
     EXPECT_EQ(run.exit_code, 255) << name;
     EXPECT_EQ(dir.Read("A.SCH"), file) << name;
   }
@@ -223,8 +226,9 @@ TEST_F(DialogueRun, DevicesAndFifosHoldNoRecords) {
 TEST_F(DialogueRun, NulByteOfInputBeepsAndIsNoCharacter) {
   dir.Write("A.SCH", ScheduleFile(kRecords));
   const RunResult run = Run(std::string("A.S\0CH\rabc\rxyz\rY", 16));
-  EXPECT_EQ(run.output, kOpening + "\aA.SCH\r\nSearch for  : abc\r\nReplace with: xyz\r\n\r\nAre you sure? \r\n"
-                                  "Done.\r\n 3 strings were replaced.\r\n");
+  EXPECT_EQ(run.output, kOpening +
+                            "\aA.SCH\r\nSearch for  : abc\r\nReplace with: xyz\r\n\r\nAre you sure? \r\n"
+                            "Done.\r\n 3 strings were replaced.\r\n");
 }
 
 }  // namespace

@@ -115,9 +115,7 @@ class ErrorLinesRun : public testing::TestWithParam<Fault> {
     if (GetParam().lock_error != 0) ExpectBothLocksRefused(mount_->Join("WEEK.SCH"), GetParam().lock_error);
   }
 
-  void ExpectFileAfter() const {
-    EXPECT_EQ(mount_->source().Read("WEEK.SCH"), ScheduleFile(GetParam().file_after));
-  }
+  void ExpectFileAfter() const { EXPECT_EQ(mount_->source().Read("WEEK.SCH"), ScheduleFile(GetParam().file_after)); }
 
   std::unique_ptr<FaultFsMount> mount_;
 };
@@ -160,7 +158,8 @@ TEST_P(ErrorLinesRun, AtATerminalTheLineFollowsTheGivenBackScreen) {
     output = t.RawOutput();
     return output.ends_with(fault.line + "\r\n");
   });
-  EXPECT_TRUE(output.ends_with(fault.line + "\r\n")) << "the output ends: " << output.substr(output.size() - std::min<size_t>(output.size(), 200));
+  EXPECT_TRUE(output.ends_with(fault.line + "\r\n"))
+      << "the output ends: " << output.substr(output.size() - std::min<size_t>(output.size(), 200));
   EXPECT_EQ(Count(output, fault.line), 1u);
   // On a line of its own, and the next line (the shell's prompt) starts at
   // the left edge below it, not where the line ended.

@@ -48,7 +48,9 @@ std::string CommandOutput(const std::string& command) {
   return output;
 }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A glyph the device lacks is only warned about when the page is really
 // formatted, so the output goes to /dev/null rather than -z. In ASCII, as
@@ -126,30 +128,48 @@ NamedKey ByScanCode(const char* name, uint8_t scan_code) {
 
 std::vector<NamedKey> EditorKeys() {
   return {
-      ByByte("Enter", 0x0D),          ByByte("Ctrl-M", 0x0D),
-      ByByte("Backspace", 0x08),      ByByte("Ctrl-H", 0x08),
+      ByByte("Enter", 0x0D),
+      ByByte("Ctrl-M", 0x0D),
+      ByByte("Backspace", 0x08),
+      ByByte("Ctrl-H", 0x08),
       ByScanCode("Del", scan::kDel),
-      ByScanCode("Left", scan::kLeft),   ByByte("Ctrl-]", 0x1D),
-      ByScanCode("Right", scan::kRight), ByByte("Ctrl-\\", 0x1C),
-      ByScanCode("Home", scan::kHome),   ByByte("Ctrl-K", 0x0B),
-      ByScanCode("End", scan::kEnd),     ByByte("Ctrl-N", 0x0E),
-      ByScanCode("Ctrl-Left", scan::kCtrlLeft),   ByByte("Ctrl-B", 0x02),
-      ByScanCode("Ctrl-Right", scan::kCtrlRight), ByByte("Ctrl-F", 0x06),
-      ByScanCode("Ctrl-End", scan::kCtrlEnd),     ByByte("Ctrl-E", 0x05),
-      ByByte("Esc", 0x1B),            ByByte("Ctrl-U", 0x15),
-      ByByte("Tab", 0x09),            ByByte("Ctrl-I", 0x09),
-      ByScanCode("Ins", scan::kIns),  ByByte("Ctrl-R", 0x12),
+      ByScanCode("Left", scan::kLeft),
+      ByByte("Ctrl-]", 0x1D),
+      ByScanCode("Right", scan::kRight),
+      ByByte("Ctrl-\\", 0x1C),
+      ByScanCode("Home", scan::kHome),
+      ByByte("Ctrl-K", 0x0B),
+      ByScanCode("End", scan::kEnd),
+      ByByte("Ctrl-N", 0x0E),
+      ByScanCode("Ctrl-Left", scan::kCtrlLeft),
+      ByByte("Ctrl-B", 0x02),
+      ByScanCode("Ctrl-Right", scan::kCtrlRight),
+      ByByte("Ctrl-F", 0x06),
+      ByScanCode("Ctrl-End", scan::kCtrlEnd),
+      ByByte("Ctrl-E", 0x05),
+      ByByte("Esc", 0x1B),
+      ByByte("Ctrl-U", 0x15),
+      ByByte("Tab", 0x09),
+      ByByte("Ctrl-I", 0x09),
+      ByScanCode("Ins", scan::kIns),
+      ByByte("Ctrl-R", 0x12),
       ByByte("Ctrl-T", 0x14),
       ByByte("Ctrl-C", 0x03),
       ByByte("Ctrl-J", 0x0A),
       // The keys that only beep.
-      ByScanCode("Up", scan::kUp),    ByScanCode("Down", scan::kDown),
-      ByByte("Ctrl-G", 0x07),         ByByte("Ctrl-L", 0x0C),
-      ByScanCode("Ctrl-Home", scan::kCtrlHome), ByScanCode("Ctrl-PgDn", scan::kCtrlPgDn),
-      ByByte("Ctrl-^", 0x1E),         ByByte("Ctrl-_", 0x1F),
-      ByScanCode("PgUp", scan::kPgUp), ByScanCode("PgDn", scan::kPgDn),
+      ByScanCode("Up", scan::kUp),
+      ByScanCode("Down", scan::kDown),
+      ByByte("Ctrl-G", 0x07),
+      ByByte("Ctrl-L", 0x0C),
+      ByScanCode("Ctrl-Home", scan::kCtrlHome),
+      ByScanCode("Ctrl-PgDn", scan::kCtrlPgDn),
+      ByByte("Ctrl-^", 0x1E),
+      ByByte("Ctrl-_", 0x1F),
+      ByScanCode("PgUp", scan::kPgUp),
+      ByScanCode("PgDn", scan::kPgDn),
       // "F1 to F12", which do nothing.
-      ByScanCode("F1", scan::kF1),    ByScanCode("F12", scan::kF12),
+      ByScanCode("F1", scan::kF1),
+      ByScanCode("F12", scan::kF12),
   };
 }
 

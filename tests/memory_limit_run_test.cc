@@ -223,8 +223,8 @@ Sweep SweepLimits(const std::vector<std::string>& environment, const std::vector
 }
 
 std::string Describe(const Sweep& sweep) {
-  std::string text = "limits " + std::to_string(sweep.first_limit / 1024) + " to " +
-                     std::to_string(sweep.last_limit / 1024) + " KiB:";
+  std::string text =
+      "limits " + std::to_string(sweep.first_limit / 1024) + " to " + std::to_string(sweep.last_limit / 1024) + " KiB:";
   for (const auto& [ending, count] : sweep.seen) text += std::string(" ") + Name(ending) + " " + std::to_string(count);
   return text;
 }

@@ -12,7 +12,6 @@
 namespace tovek::testing_support {
 namespace {
 
-
 // The report of a failure raised by the open.
 std::string OpenReport(const std::string& message) { return "\r\n" + Report(message, "0001:00C8"); }
 

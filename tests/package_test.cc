@@ -81,10 +81,9 @@ TEST(Package, BuildsCleanHardenedAndRunsFromAScratchRoot) {
   if (dependencies.exit_code != 0) GTEST_SKIP() << "build dependencies missing: " << dependencies.output;
 
   // The suite is running already, so the package's build does not run it again.
-  const CommandResult build =
-      RunCommand(in_source + "DEB_BUILD_OPTIONS='nocheck parallel=" +
-                 std::to_string(std::max(1U, std::thread::hardware_concurrency())) +
-                 "' dpkg-buildpackage -us -uc -b -Pnocheck");
+  const CommandResult build = RunCommand(in_source + "DEB_BUILD_OPTIONS='nocheck parallel=" +
+                                         std::to_string(std::max(1U, std::thread::hardware_concurrency())) +
+                                         "' dpkg-buildpackage -us -uc -b -Pnocheck");
   ASSERT_EQ(build.exit_code, 0) << build.output;
   std::string changes;
   for (const fs::directory_entry& entry : fs::directory_iterator(scratch.path())) {
@@ -134,8 +133,8 @@ TEST(Package, BuildsCleanHardenedAndRunsFromAScratchRoot) {
   std::vector<std::string> not_checked;
   if (Have("lintian")) {
     // Every tag lintian knows, the pedantic ones too: errors and warnings fail.
-    const CommandResult lint = RunCommand("lintian --pedantic --info --display-experimental --fail-on error,warning " +
-                                          changes);
+    const CommandResult lint =
+        RunCommand("lintian --pedantic --info --display-experimental --fail-on error,warning " + changes);
     EXPECT_EQ(LinesStartingWith(lint.output, {"E: ", "W: "}), std::vector<std::string>{}) << lint.output;
     EXPECT_EQ(lint.exit_code, 0) << lint.output;
   } else {
@@ -146,9 +145,9 @@ TEST(Package, BuildsCleanHardenedAndRunsFromAScratchRoot) {
     // is not among them on this release.
     const CommandResult hardening = RunCommand("hardening-check --nocfprotection " + root + "/usr/bin/tovek");
     EXPECT_EQ(hardening.exit_code, 0) << hardening.output;
-    for (const char* feature : {" Position Independent Executable: yes", " Stack protected: yes",
-                                " Fortify Source functions: yes", " Read-only relocations: yes",
-                                " Immediate binding: yes"}) {
+    for (const char* feature :
+         {" Position Independent Executable: yes", " Stack protected: yes", " Fortify Source functions: yes",
+          " Read-only relocations: yes", " Immediate binding: yes"}) {
       EXPECT_NE(hardening.output.find(feature), std::string::npos) << feature << "\n" << hardening.output;
     }
   } else {

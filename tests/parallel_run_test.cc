@@ -130,8 +130,9 @@ std::vector<Batch> Batches() {
   // of backups this run makes (F13 has no match, so it gets none).
   auto dupe_names = [](const std::string& backup) {
     std::vector<std::string> names = ManyNames();
-    for (const std::string& again : std::vector<std::string>{"F11.SCH", "./F12.SCH", "LINK.SCH", "F11.SCH" + backup, "F13.SCH" + backup,
-                                    "F12.SCH", "F15.SCH" + backup, "SYM.SCH"}) {
+    for (const std::string& again :
+         std::vector<std::string>{"F11.SCH", "./F12.SCH", "LINK.SCH", "F11.SCH" + backup, "F13.SCH" + backup, "F12.SCH",
+                                  "F15.SCH" + backup, "SYM.SCH"}) {
       names.push_back(again);
     }
     return names;
@@ -158,18 +159,41 @@ std::vector<Batch> Batches() {
       {"mixed outcomes", mixed, with({"abc", "xyz"}, mixed_names), 1, "locked by another program", "", "HELD.SCH"},
       {"mixed outcomes, porcelain", mixed, with({"--porcelain", "-v", "abc", "xyz"}, mixed_names), 1,
        "record length invalid", "", "HELD.SCH"},
-      {"duplicates and backups", dupes, with({"-b", "abc", "xyz"}, dupe_names(".bak")), 1,
-       "F15.SCH.bak: a backup made by this run", "", "", {{"LINK.SCH", "F14.SCH"}}, RLIM_INFINITY,
+      {"duplicates and backups",
+       dupes,
+       with({"-b", "abc", "xyz"}, dupe_names(".bak")),
+       1,
+       "F15.SCH.bak: a backup made by this run",
+       "",
+       "",
+       {{"LINK.SCH", "F14.SCH"}},
+       RLIM_INFINITY,
        {{"SYM.SCH", "F17.SCH.bak"}}},
-      {"duplicates, -S", dupes, with({"-S", ".old", "abc", "xyz"}, dupe_names(".old")), 1,
-       "SYM.SCH: a backup made by this run", "", "", {{"LINK.SCH", "F14.SCH"}}, RLIM_INFINITY,
+      {"duplicates, -S",
+       dupes,
+       with({"-S", ".old", "abc", "xyz"}, dupe_names(".old")),
+       1,
+       "SYM.SCH: a backup made by this run",
+       "",
+       "",
+       {{"LINK.SCH", "F14.SCH"}},
+       RLIM_INFINITY,
        {{"SYM.SCH", "F17.SCH.old"}}},
-      {"duplicates, numbered backups", dupes, with({"--backup=numbered", "abc", "xyz"}, dupe_names(".~1~")), 1,
-       "LINK.SCH: the same file as F14.SCH", "", "", {{"LINK.SCH", "F14.SCH"}}, RLIM_INFINITY,
+      {"duplicates, numbered backups",
+       dupes,
+       with({"--backup=numbered", "abc", "xyz"}, dupe_names(".~1~")),
+       1,
+       "LINK.SCH: the same file as F14.SCH",
+       "",
+       "",
+       {{"LINK.SCH", "F14.SCH"}},
+       RLIM_INFINITY,
        {{"SYM.SCH", "F17.SCH.~1~"}}},
       // The backup's name comes while its file is still searched.
-      {"backups named right after their files", with_big,
-       {"-b", "abc", "xyz", "BIG.SCH", "BIG.SCH.bak", "F11.SCH", "F11.SCH.bak", "F12.SCH"}, 0,
+      {"backups named right after their files",
+       with_big,
+       {"-b", "abc", "xyz", "BIG.SCH", "BIG.SCH.bak", "F11.SCH", "F11.SCH.bak", "F12.SCH"},
+       0,
        "BIG.SCH.bak: a backup made by this run"},
       {"verbose", Many(), with({"-v", "abc", "xyz"}, ManyNames()), 0, ""},
       {"verbose past the held bound", with_big, with({"-v", "abc", "xyz"}, big_first), 0, ""},
@@ -185,8 +209,8 @@ TEST(ParallelRun, EveryBatchAsOneWorkerRunsIt) {
   for (const Batch& batch : Batches()) {
     const Outcome serial = RunBatch(batch, "-j1");
     EXPECT_EQ(serial.run.exit_code, batch.exit_code) << batch.name << "\n" << serial.run.error_output;
-    EXPECT_NE(serial.run.error_output.find(batch.error_holds), std::string::npos)
-        << batch.name << "\n" << serial.run.error_output;
+    EXPECT_NE(serial.run.error_output.find(batch.error_holds), std::string::npos) << batch.name << "\n"
+                                                                                  << serial.run.error_output;
     EXPECT_FALSE(serial.run.output.empty() && batch.arguments[0] != "-q") << batch.name;
     for (const char* jobs : {"-j3", "--jobs=8"}) {
       const Outcome parallel = RunBatch(batch, jobs);
@@ -342,7 +366,8 @@ TEST(ParallelStop, FilesUnderWayStopAtTheirBlockAndTheRestNeverStart) {
   for (const char* name : {"BIG1.SCH", "BIG2.SCH"}) {
     const std::string after = dir.Read(name);
     ASSERT_EQ(after.size(), big.size()) << name;
-    EXPECT_EQ(ReplacedPrefix(after), kWalkBlockBytes / kWalkRecordLength) << name << ": stopped at its first block's end";
+    EXPECT_EQ(ReplacedPrefix(after), kWalkBlockBytes / kWalkRecordLength)
+        << name << ": stopped at its first block's end";
   }
   EXPECT_EQ(dir.Read("A.SCH"), small);
   EXPECT_EQ(dir.Read("B.SCH"), small);

@@ -21,7 +21,6 @@
 namespace tovek::testing_support {
 namespace {
 
-
 void WriteAt(const std::string& path, off_t offset, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0666);
   ASSERT_GE(fd, 0);
@@ -33,7 +32,8 @@ std::string ReadAll(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   std::string bytes;
   char buffer[65536];
-  for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<size_t>(got));
   if (fd >= 0) ::close(fd);
   return bytes;
 }

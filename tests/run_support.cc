@@ -109,7 +109,8 @@ RunResult Run(const RunOptions& options, const std::vector<int>& closed, ExecExt
   ::close(output[1]);
   RunResult result;
   char buffer[4096];
-  for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, static_cast<size_t>(got));
   ::close(output[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -16,7 +16,6 @@
 namespace tovek::testing_support {
 namespace {
 
-
 constexpr size_t kRecords = kWalkRecords;
 
 TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
@@ -48,7 +47,7 @@ TEST(SignalRun, StopSignalEndsTheWalkAfterAWholeRecord) {
 TEST(SignalRun, StopSignalWhileAReplyIsAwaitedTouchesNothing) {
   struct Case {
     int signal;
-    std::string sent;       // what the program has read when the signal comes
+    std::string sent;        // what the program has read when the signal comes
     std::string waited_for;  // the output that shows it is waiting
   };
   const std::vector<Case> table = {
@@ -67,7 +66,8 @@ TEST(SignalRun, StopSignalWhileAReplyIsAwaitedTouchesNothing) {
     const RunResult result = run.Finish();
     EXPECT_EQ(result.killed_by, 0) << strsignal(c.signal);
     EXPECT_EQ(result.exit_code, 128 + c.signal) << strsignal(c.signal);
-    EXPECT_TRUE(result.output.ends_with(c.waited_for)) << strsignal(c.signal) << ": nothing more is written\n" << result.output;
+    EXPECT_TRUE(result.output.ends_with(c.waited_for)) << strsignal(c.signal) << ": nothing more is written\n"
+                                                       << result.output;
     EXPECT_EQ(dir.Read("A.SCH"), file) << strsignal(c.signal);
   }
 }
@@ -80,9 +80,10 @@ TEST(SignalRun, InterruptSignalNeverEndsTheRun) {
   const std::string file = LargestFile();
   dir.Write("BIG.SCH", file);
   LiveRun run(RunOptions{"", dir.path(), {}, false});
-  for (const auto& [reply, prompt] : std::vector<std::pair<std::string, std::string>>{
-           {"BIG.SCH\r", "(include .SCH): "}, {"abc\r", "Search for  : "}, {"xyz\r", "Replace with: "},
-           {"Y", "Are you sure? "}}) {
+  for (const auto& [reply, prompt] : std::vector<std::pair<std::string, std::string>>{{"BIG.SCH\r", "(include .SCH): "},
+                                                                                      {"abc\r", "Search for  : "},
+                                                                                      {"xyz\r", "Replace with: "},
+                                                                                      {"Y", "Are you sure? "}}) {
     ASSERT_TRUE(run.WaitForOutput(prompt)) << run.output();
     run.Signal(SIGINT);
     if (reply == "Y") {

@@ -186,12 +186,14 @@ TEST_P(TerminalDialogue, StartedOnTheBottomRowTheTextAreaScrollsFirst) {
   EXPECT_EQ(t.Row(23), "Enter name of schedule file (include .SCH): WEEK.SCH");
   EXPECT_EQ(t.Row(25), "");
   t.Keys({"C-t"});
-  ASSERT_TRUE(t.WaitForRow(25, "1       2       3       4       5       6       7       8       9       10")) << t.Dump();
+  ASSERT_TRUE(t.WaitForRow(25, "1       2       3       4       5       6       7       8       9       10"))
+      << t.Dump();
   EXPECT_TRUE(t.WaitForCursor({24, 15}));
   t.Keys({"C-t"});
   ASSERT_TRUE(t.WaitForRow(25, "")) << t.Dump();
   t.Keys({"C-t"});
-  ASSERT_TRUE(t.WaitForRow(25, "1       2       3       4       5       6       7       8       9       10")) << t.Dump();
+  ASSERT_TRUE(t.WaitForRow(25, "1       2       3       4       5       6       7       8       9       10"))
+      << t.Dump();
   // Shown at the end, the row is blanked by the restore.
   t.Keys({"C-c"});
   ASSERT_TRUE(t.WaitForText("Hit any key to return to system")) << t.Dump();

@@ -87,8 +87,10 @@ TEST_P(EditingKeys, EchoAndCursorAfterTheKeys) {
   ASSERT_TRUE(t.WaitForCursor({5, 45})) << t.Dump();
   Play(c.steps);
   const std::string row = c.reply.empty() ? "Enter name of schedule file (include .SCH):" : kNamePrompt + c.reply;
-  EXPECT_TRUE(t.WaitUntil([&] { return t.Row(5) == row && t.Cursor() == PaneCursor{5, c.cursor_column}; }))
-      << t.Dump() << "cursor column " << t.Cursor().column;
+  EXPECT_TRUE(t.WaitUntil([&] {
+    return t.Row(5) == row && t.Cursor() == PaneCursor{5, c.cursor_column};
+  })) << t.Dump()
+      << "cursor column " << t.Cursor().column;
   EXPECT_TRUE(t.CursorVisible());
   BreakAndEnd();
 }
@@ -105,8 +107,10 @@ const EditCase kEditCases[] = {
     {"BackspaceAtTheStartDeletesTheFirst", {T("abc"), K("Home"), K("BSpace")}, "bc", 45},
     {"HomeAndEnd", {T("abc"), K("Home"), K("End"), T("d")}, "abcd", 49},
     {"LeftAtTheStartDoesNothing", {T("ab"), K("Home"), K("Left"), T("X")}, "Xb", 46},
-    {"CtrlLeftAndRight", {T("one two three"), K("C-Left"), K("C-Left"), T("X"), K("C-Right"), T("Y")},
-     "one Xwo Yhree", 54},
+    {"CtrlLeftAndRight",
+     {T("one two three"), K("C-Left"), K("C-Left"), T("X"), K("C-Right"), T("Y")},
+     "one Xwo Yhree",
+     54},
     {"CtrlEndDeletesToTheEnd", {T("abcdef"), K("Left"), K("Left"), K("Left"), K("C-End")}, "abc", 48},
     // Once erased, the Esc is taken alone: a key after it within its wait
     // for the rest of a sequence would be read as part of one.
@@ -126,10 +130,13 @@ const EditCase kEditCases[] = {
     {"TerminalStringsAndMouseReportsLeaveNothing",
      {T("a"), B("\x1b]0;title\x07"), B("\x1bP1$r2 q\x1b\\"), B("\x1b_apc\x1b\\"), B("\x1b^pm\x1b\\"),
       B("\x1bXsos\x1b\\"), B("\x1b[M !!"), T("b")},
-     "ab", 47},
+     "ab",
+     47},
     {"ModifiedKeyForms", {T("ab"), B("\x1b[27;2;70~"), B("\x1b[102;2u"), B("\x1b[27;5;98~"), T("X")}, "XbFF", 46},
     {"ApplicationKeypad",
-     {T("abc"), B("\x1bOw"), B("\x1bOk"), B("\x1bOq"), B("\x1bOt"), B("\x1bOn"), B("\x1bOu")}, "+b5", 48},
+     {T("abc"), B("\x1bOw"), B("\x1bOk"), B("\x1bOq"), B("\x1bOt"), B("\x1bOn"), B("\x1bOu")},
+     "+b5",
+     48},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, EditingKeys, testing::ValuesIn(kEditCases),
                          [](const testing::TestParamInfo<EditCase>& case_info) { return case_info.param.name; });

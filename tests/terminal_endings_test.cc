@@ -131,8 +131,11 @@ TEST_F(TerminalEndings, AfterAStopAndContinueTheReplyIsDrawnWhereTheShellLeftThe
     t.Keys({"Left", "Left"});
     // The cursor may pass column 47 on the way, after "WE": with the whole
     // reply shown it stands there only once both arrows are taken.
-    ASSERT_TRUE(t.WaitUntil([&] { return t.Row(5) == kNamePrompt + "WEXK" && t.Cursor() == PaneCursor{5, 47}; }))
-        << c.term << "\n" << t.Dump();
+    ASSERT_TRUE(t.WaitUntil([&] {
+      return t.Row(5) == kNamePrompt + "WEXK" && t.Cursor() == PaneCursor{5, 47};
+    })) << c.term
+        << "\n"
+        << t.Dump();
     ASSERT_EQ(::kill(pid, SIGTSTP), 0);
     ASSERT_TRUE(t.WaitUntil([&] { return t.SettingsNow() == t.SettingsBefore(); })) << c.term;
     // What a shell writes while the run is stopped and when it is continued.

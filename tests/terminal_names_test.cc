@@ -14,8 +14,10 @@ namespace tovek::testing_support {
 namespace {
 
 const std::vector<std::string> kRecords = {"HEADER abc", "Mon abc ABC", "Tue x"};
-const std::string kUmlaut = "M\xC3\xBCller.SCH";          // Müller.SCH
-const std::string kEnDash = "Plan\xE2\x80\x93" "A.SCH";   // Plan–A.SCH
+const std::string kUmlaut = "M\xC3\xBCller.SCH";  // Müller.SCH
+const std::string kEnDash =
+    "Plan\xE2\x80\x93"
+    "A.SCH";  // Plan–A.SCH
 const std::string kPlain = "PlanA.SCH";
 
 class TerminalNames : public testing::Test {

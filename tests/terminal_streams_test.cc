@@ -14,7 +14,6 @@ namespace {
 
 const std::vector<std::string> kRecords = {"HEADER abc", "Mon abc ABC", "Tue x", "Wed none"};
 
-
 class TerminalStreams : public testing::Test {
  protected:
   void SetUp() override {

@@ -106,28 +106,46 @@ TmuxSession::TmuxSession(const TmuxOptions& options) {
       // The script's own shell, which ends as the pane's sleep: under a
       // launcher (GNU screen) it is not the pane's own process.
       << "echo $$ > '" << state_dir_ << "/script'\n"
-      << (options.record_output ? "while [ ! -e '" + state_dir_ + "/go' ]; do sleep 0.01; done\n" : "")
-      << "cd '" << options.workdir << "' || exit 120\n"
+      << (options.record_output ? "while [ ! -e '" + state_dir_ + "/go' ]; do sleep 0.01; done\n" : "") << "cd '"
+      << options.workdir << "' || exit 120\n"
       << options.before << "\n"
-      << "stty -g > '" << state_dir_ << "/before'\n"
+      << "stty -g > '" << state_dir_
+      << "/before'\n"
       // The shell that writes its process id becomes the program.
       << "sh -c 'echo $$ > \"$0\"; exec \"$@\"' '" << state_dir_ << "/pid' '" << TovekBinary() << "' "
       << options.arguments << " " << options.redirection << "\n"
       << "code=$?\n"
       // Sent after everything the program wrote, and taken in by tmux after it.
       << "printf '\\033]2;" << kEndMark << "\\033\\\\'\n"
-      << "stty -g > '" << state_dir_ << "/after'\n"
+      << "stty -g > '" << state_dir_
+      << "/after'\n"
       // Read as a shell's line editor would: byte by byte, not by lines.
       << (options.read_leftover_input
               ? "stty -icanon min 0 time 5; dd bs=256 count=1 2>/dev/null > '" + state_dir_ + "/leftover'\n"
               : "")
-      << "echo $code > '" << state_dir_ << "/exit'\n"
+      << "echo $code > '" << state_dir_
+      << "/exit'\n"
       // The pane stays as the program left it, so its screen can be read.
       << "exec sleep 3600\n";
-  std::vector<std::string> command = {"tmux", "-S", socket_, "-f", state_dir_ + "/tmux.conf", "new-session", "-d",
-                                      "-s", "run", "-x", std::to_string(options.width), "-y",
-                                      std::to_string(options.height), "-e", "LANG=" + options.locale, "-e",
-                                      "LC_ALL=" + options.locale, "-e", "TERM=" + options.term};
+  std::vector<std::string> command = {"tmux",
+                                      "-S",
+                                      socket_,
+                                      "-f",
+                                      state_dir_ + "/tmux.conf",
+                                      "new-session",
+                                      "-d",
+                                      "-s",
+                                      "run",
+                                      "-x",
+                                      std::to_string(options.width),
+                                      "-y",
+                                      std::to_string(options.height),
+                                      "-e",
+                                      "LANG=" + options.locale,
+                                      "-e",
+                                      "LC_ALL=" + options.locale,
+                                      "-e",
+                                      "TERM=" + options.term};
   for (const std::string& variable : options.environment) command.insert(command.end(), {"-e", variable});
   command.push_back(options.launcher + (options.launcher.empty() ? "" : " ") + "sh " + state_dir_ + "/run.sh");
   const CommandResult started = RunCommand(command, false);
@@ -273,11 +291,11 @@ std::optional<int> TmuxSession::WaitForExit(int deadline_ms) {
   std::optional<int> code;
   WaitUntil(
       [&] {
-    const std::string written = ReadFile(state_dir_ + "/exit");
-    if (written.empty() || written.back() != '\n') return false;
-    if (!pane_closed_ && !ShowsTheEndMark()) return false;
-    code = std::stoi(written);
-    return true;
+        const std::string written = ReadFile(state_dir_ + "/exit");
+        if (written.empty() || written.back() != '\n') return false;
+        if (!pane_closed_ && !ShowsTheEndMark()) return false;
+        code = std::stoi(written);
+        return true;
       },
       deadline_ms);
   return code;

@@ -133,12 +133,18 @@ bool FreezeInTheWalk(pid_t pid, const std::string& path) {
 }
 
 std::vector<NamedSignal> EndingSignals() {
-  return {{SIGTERM, "SIGTERM"},     {SIGHUP, "SIGHUP"},         {SIGQUIT, "SIGQUIT"},       {SIGUSR1, "SIGUSR1"},
-          {SIGUSR2, "SIGUSR2"},     {SIGALRM, "SIGALRM"},       {SIGVTALRM, "SIGVTALRM"},   {SIGPROF, "SIGPROF"},
-          {SIGXCPU, "SIGXCPU"},     {SIGIO, "SIGIO"},           {SIGSTKFLT, "SIGSTKFLT"},   {SIGPWR, "SIGPWR"},
-          {SIGILL, "SIGILL"},       {SIGTRAP, "SIGTRAP"},       {SIGABRT, "SIGABRT"},       {SIGBUS, "SIGBUS"},
-          {SIGFPE, "SIGFPE"},       {SIGSEGV, "SIGSEGV"},       {SIGSYS, "SIGSYS"},         {SIGRTMIN, "SIGRTMIN"},
-          {SIGRTMIN + 1, "SIGRTMIN+1"}, {SIGRTMAX - 1, "SIGRTMAX-1"}, {SIGRTMAX, "SIGRTMAX"}};
+  return {{SIGTERM, "SIGTERM"},         {SIGHUP, "SIGHUP"},
+          {SIGQUIT, "SIGQUIT"},         {SIGUSR1, "SIGUSR1"},
+          {SIGUSR2, "SIGUSR2"},         {SIGALRM, "SIGALRM"},
+          {SIGVTALRM, "SIGVTALRM"},     {SIGPROF, "SIGPROF"},
+          {SIGXCPU, "SIGXCPU"},         {SIGIO, "SIGIO"},
+          {SIGSTKFLT, "SIGSTKFLT"},     {SIGPWR, "SIGPWR"},
+          {SIGILL, "SIGILL"},           {SIGTRAP, "SIGTRAP"},
+          {SIGABRT, "SIGABRT"},         {SIGBUS, "SIGBUS"},
+          {SIGFPE, "SIGFPE"},           {SIGSEGV, "SIGSEGV"},
+          {SIGSYS, "SIGSYS"},           {SIGRTMIN, "SIGRTMIN"},
+          {SIGRTMIN + 1, "SIGRTMIN+1"}, {SIGRTMAX - 1, "SIGRTMAX-1"},
+          {SIGRTMAX, "SIGRTMAX"}};
 }
 
 size_t ReplacedPrefix(const std::string& after) {

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char c : plain) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
 
   if (size >= 3) {
-    const char32_t code_point = (static_cast<char32_t>(data[0]) << 16 | static_cast<char32_t>(data[1]) << 8 | data[2]) % 0x110000;
+    const char32_t code_point =
+        (static_cast<char32_t>(data[0]) << 16 | static_cast<char32_t>(data[1]) << 8 | data[2]) % 0x110000;
     if (const std::optional<uint8_t> byte = tovek::ByteForCodePoint(code_point)) {
       Check(tovek::ByteForCodePoint(tovek::CodePointForByte(*byte)) == (*byte == 0 ? uint8_t{0x20} : *byte));
       Check(DecodeUtf8(tovek::EncodeUtf8(code_point)) == std::u32string(1, code_point));

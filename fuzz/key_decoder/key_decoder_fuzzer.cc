@@ -81,7 +81,8 @@ void WholeSequence(const uint8_t* data, size_t size) {
   if (!parameters.empty()) std::replace(intermediates.begin(), intermediates.end(), '$', '%');
   const char introducer = (data[0] & 1) ? 'O' : '[';
   // The keypad's blank is SS3 and a blank, a key of its own.
-  if (introducer == 'O' && parameters.empty() && !intermediates.empty() && intermediates[0] == ' ') intermediates[0] = '!';
+  if (introducer == 'O' && parameters.empty() && !intermediates.empty() && intermediates[0] == ' ')
+    intermediates[0] = '!';
   char final_byte = static_cast<char>(0x40 + data[1] % 0x3F);
   // CSI M alone begins a mouse report, which takes the three bytes after it.
   if (introducer == '[' && final_byte == 'M' && parameters.empty() && intermediates.empty()) final_byte = 'N';

@@ -23,7 +23,8 @@ class FuzzedKeys : public tovek::ReplyKeys {
   std::optional<tovek::Key> NextKey() override {
     if (next_ >= size_) return std::nullopt;
     const uint8_t byte = data_[next_++];
-    if (byte == kScanCodeFollows && next_ < size_) return tovek::Key::Code(tovek::EditingCodeForScanCode(data_[next_++]));
+    if (byte == kScanCodeFollows && next_ < size_)
+      return tovek::Key::Code(tovek::EditingCodeForScanCode(data_[next_++]));
     return tovek::KeyForByte(byte);
   }
 

@@ -25,12 +25,12 @@ namespace {
 
 using Op = tovek::FakeDisk::Op;
 
-constexpr Op kOps[] = {Op::kOpen, Op::kCreate, Op::kClose, Op::kStatus, Op::kRead,
-                       Op::kWrite, Op::kLock, Op::kSync, Op::kCurrentDirectory, Op::kPathStatus,
+constexpr Op kOps[] = {Op::kOpen,          Op::kCreate,    Op::kClose, Op::kStatus,           Op::kRead,
+                       Op::kWrite,         Op::kLock,      Op::kSync,  Op::kCurrentDirectory, Op::kPathStatus,
                        Op::kListDirectory, Op::kRecordLock};
-constexpr int kErrnos[] = {EACCES, EPERM, EROFS, ENOENT, ENOTDIR, EISDIR, EMFILE, ENFILE, ENAMETOOLONG, ENOSPC,
-                           EDQUOT, EFBIG, EIO, ENXIO, ENODEV, ENOMEDIUM, EMEDIUMTYPE, EWOULDBLOCK, EBADF, EINVAL,
-                           ENOMEM, ENOLCK, EOPNOTSUPP};
+constexpr int kErrnos[] = {EACCES,       EPERM,       EROFS,  ENOENT, ENOTDIR, EISDIR, EMFILE,    ENFILE,
+                           ENAMETOOLONG, ENOSPC,      EDQUOT, EFBIG,  EIO,     ENXIO,  ENODEV,    ENOMEDIUM,
+                           EMEDIUMTYPE,  EWOULDBLOCK, EBADF,  EINVAL, ENOMEM,  ENOLCK, EOPNOTSUPP};
 constexpr size_t kRecordLengths[] = {210, 430, 211};
 
 void Check(bool holds) {
@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tovek::FakeStandardStreams streams("F.SCH\r" + search + "\r" + typed_replacement + "\r" + answer);
   tovek::RedirectedConsole console(streams);
   tovek::RecordFiles files(disk);
-  const int exit_code = tovek::RunToEnd(console, files, tovek::site::kEndProgram,
-                                        [&] { tovek::RunMainProcedure(console, files, disk); });
+  const int exit_code =
+      tovek::RunToEnd(console, files, tovek::site::kEndProgram, [&] { tovek::RunMainProcedure(console, files, disk); });
 
   Check(exit_code == 0 || exit_code == 255);
   Check(disk.OpenDescriptors() == 0);

@@ -36,8 +36,7 @@ Failure CopyBytes(DiskInterface& disk, int from, const std::string& file, const 
     if (got < 0) return CopyError(got, file);
     if (got == 0) return {};
     for (int64_t done = 0; done < got;) {
-      const int64_t put =
-          disk.WriteAt(to.fd, buffer.data() + done, static_cast<size_t>(got - done), offset + done);
+      const int64_t put = disk.WriteAt(to.fd, buffer.data() + done, static_cast<size_t>(got - done), offset + done);
       if (put < 0) return CopyError(put, to.path);
       done += put;
     }
@@ -137,8 +136,7 @@ Failure GiveName(DiskInterface& disk, const std::string& temporary, const std::s
 
 // `directory`: where the backup was being made, for a reason that tells
 // what a new file lacks there; empty when no file was being made.
-BackupOutcome Failed(DiskInterface& disk, int number, Failure failure, const std::string& directory,
-                     std::string path) {
+BackupOutcome Failed(DiskInterface& disk, int number, Failure failure, const std::string& directory, std::string path) {
   if (failure.reason.empty()) {
     failure.reason = directory.empty() ? PlainReason(failure.error) : NewFileReason(failure.error, disk, directory);
   }

@@ -120,7 +120,9 @@ TEST_F(BackupCopyTest, NamesFollowTheControl) {
   const std::vector<Case> table = {
       {"SimpleReplaces", {"F.SCH.bak"}, BackupControl::kSimple, "F.SCH.bak"},
       {"FirstNumbered", {}, BackupControl::kNumbered, "F.SCH.~1~"},
-      {"NextNumbered", {"F.SCH.~1~", "F.SCH.~9~", "F.SCH.~10~", "G.SCH.~40~", "F.SCH.~07~"}, BackupControl::kNumbered,
+      {"NextNumbered",
+       {"F.SCH.~1~", "F.SCH.~9~", "F.SCH.~10~", "G.SCH.~40~", "F.SCH.~07~"},
+       BackupControl::kNumbered,
        "F.SCH.~11~"},
       {"ExistingWithoutNumbered", {"F.SCH.bak"}, BackupControl::kExisting, "F.SCH.bak"},
       {"ExistingWithNumbered", {"F.SCH.~2~"}, BackupControl::kExisting, "F.SCH.~3~"},
@@ -197,8 +199,8 @@ TEST_F(BackupCopyTest, EveryFailedCallLeavesNoTemporary) {
   Write("F.SCH", "the bytes");
   Write(".F.SCH.tovek-unfinished-backup-old001", "a leftover");
   FailingDisk counting(disk_);
-  ASSERT_FALSE(MakeBackup(counting, Source("F.SCH"), Path("F.SCH"), BackupControl::kNumbered, ".bak", {})
-                   .failure.failed());
+  ASSERT_FALSE(
+      MakeBackup(counting, Source("F.SCH"), Path("F.SCH"), BackupControl::kNumbered, ".bak", {}).failure.failed());
   const int calls = counting.calls();
   EXPECT_GE(calls, 15) << "the listing, the leftover, the copy and its name all go through the disk";
   int failed = 0;
@@ -234,7 +236,7 @@ TEST_F(BackupCopyTest, AttributesAreCopiedByTheirKind) {
   struct Case {
     const char* name;
     std::string attribute;
-    int refused;  // the errno the copy's set gets; 0: none
+    int refused;         // the errno the copy's set gets; 0: none
     std::string reason;  // empty: made
     bool copied;
   };

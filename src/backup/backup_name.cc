@@ -67,8 +67,7 @@ std::string NumberedBackupPath(const std::string& file, const BackupNumber& numb
   return file + ".~" + number.digits() + "~";
 }
 
-BackupName BackupNameFor(DiskInterface& disk, const std::string& file, BackupControl control,
-                         std::string_view suffix) {
+BackupName BackupNameFor(DiskInterface& disk, const std::string& file, BackupControl control, std::string_view suffix) {
   const BackupNumber highest = control == BackupControl::kSimple ? BackupNumber() : HighestNumber(disk, file);
   const bool numbered =
       control == BackupControl::kNumbered || (control == BackupControl::kExisting && BackupNumber() < highest);

@@ -40,8 +40,7 @@ struct BackupName {
 };
 
 // `control` is not kNone. The numbered backups there are listed on `disk`.
-BackupName BackupNameFor(DiskInterface& disk, const std::string& file, BackupControl control,
-                         std::string_view suffix);
+BackupName BackupNameFor(DiskInterface& disk, const std::string& file, BackupControl control, std::string_view suffix);
 
 // FILE.~N~.
 std::string NumberedBackupPath(const std::string& file, const BackupNumber& number);

@@ -11,8 +11,22 @@ namespace tovek {
 namespace {
 
 enum class Option {
-  kDryRun, kQuiet, kBytes, kBackup, kSuffix, kOverwriteFollowing, kHelp, kVersion,
-  kVerbose, kWord, kMatchCase, kPorcelain, kNull, kColour, kFiles0From, kJobs,
+  kDryRun,
+  kQuiet,
+  kBytes,
+  kBackup,
+  kSuffix,
+  kOverwriteFollowing,
+  kHelp,
+  kVersion,
+  kVerbose,
+  kWord,
+  kMatchCase,
+  kPorcelain,
+  kNull,
+  kColour,
+  kFiles0From,
+  kJobs,
 };
 
 enum class Takes { kNothing, kValue, kOptionalValue };
@@ -52,8 +66,8 @@ struct ShortOption {
 constexpr std::array kShortOptions = {
     ShortOption{'n', Option::kDryRun, false}, ShortOption{'q', Option::kQuiet, false},
     ShortOption{'b', Option::kBackup, false}, ShortOption{'S', Option::kSuffix, true},
-    ShortOption{'h', Option::kHelp, false},    ShortOption{'v', Option::kVerbose, false},
-    ShortOption{'w', Option::kWord, false},    ShortOption{'z', Option::kNull, false},
+    ShortOption{'h', Option::kHelp, false},   ShortOption{'v', Option::kVerbose, false},
+    ShortOption{'w', Option::kWord, false},   ShortOption{'z', Option::kNull, false},
     ShortOption{'j', Option::kJobs, true},
 };
 
@@ -196,7 +210,9 @@ std::optional<ParsedArguments> Apply(Option option, std::optional<std::string_vi
       break;
     case Option::kJobs: {
       const std::optional<unsigned> jobs = JobCount(*value);
-      if (!jobs) return Mistake("invalid number of jobs '" + Shown(*value) + "'; give one from 1 to " + std::to_string(kMostJobs));
+      if (!jobs)
+        return Mistake("invalid number of jobs '" + Shown(*value) + "'; give one from 1 to " +
+                       std::to_string(kMostJobs));
       scan.edit.jobs = *jobs;
       break;
     }
@@ -317,7 +333,8 @@ class Scanner {
       }
       if (found == nullptr) {
         const bool plain = letter > 0x20 && letter < 0x7F;
-        return Mistake(Joined({"unknown option ", plain ? Joined({"-", std::string_view(&letter, 1)}) : Shown(argument)}));
+        return Mistake(
+            Joined({"unknown option ", plain ? Joined({"-", std::string_view(&letter, 1)}) : Shown(argument)}));
       }
       std::optional<std::string_view> value;
       if (found->takes_value) {

@@ -50,8 +50,7 @@ std::string Edited() {
   return bytes;
 }
 
-const std::map<std::string, std::string> kAttributes = {{"system.posix_acl_access", "an ACL"},
-                                                        {"user.note", "a note"}};
+const std::map<std::string, std::string> kAttributes = {{"system.posix_acl_access", "an ACL"}, {"user.note", "a note"}};
 
 struct RunResult {
   int exit_code = -1;
@@ -80,37 +79,78 @@ RunResult RunOnce(FakeDisk& disk, Op op = Op::kOpen, int occurrence = 0, int err
 
 // Each call of the backup, in the order a clean run makes them.
 enum class Step {
-  kName, kSourceStatus,
-  kLeftoverList, kLeftoverLook, kLeftoverOpen, kLeftoverStatus, kLeftoverLock, kLeftoverLookAgain, kLeftoverUnlink,
+  kName,
+  kSourceStatus,
+  kLeftoverList,
+  kLeftoverLook,
+  kLeftoverOpen,
+  kLeftoverStatus,
+  kLeftoverLock,
+  kLeftoverLookAgain,
+  kLeftoverUnlink,
   kLeftoverClose,
-  kCreate, kCopyLock, kRead, kWrite, kReadToEnd, kOwnerStatus, kOwner, kMode, kListAttributes, kGetAcl, kSetAcl,
-  kGetNote, kSetNote, kTimes, kSync, kMadeStatus, kRename, kClose, kDirectoryOpen, kDirectorySync, kDirectoryClose,
+  kCreate,
+  kCopyLock,
+  kRead,
+  kWrite,
+  kReadToEnd,
+  kOwnerStatus,
+  kOwner,
+  kMode,
+  kListAttributes,
+  kGetAcl,
+  kSetAcl,
+  kGetNote,
+  kSetNote,
+  kTimes,
+  kSync,
+  kMadeStatus,
+  kRename,
+  kClose,
+  kDirectoryOpen,
+  kDirectorySync,
+  kDirectoryClose,
 };
 
 const std::vector<std::pair<Op, Step>> kBackupCalls = {
-    {Op::kListDirectory, Step::kName},          {Op::kStatus, Step::kSourceStatus},
-    {Op::kListDirectory, Step::kLeftoverList},  {Op::kLinkStatus, Step::kLeftoverLook},
-    {Op::kOpen, Step::kLeftoverOpen},           {Op::kStatus, Step::kLeftoverStatus},
-    {Op::kLock, Step::kLeftoverLock},           {Op::kLinkStatus, Step::kLeftoverLookAgain},
-    {Op::kUnlink, Step::kLeftoverUnlink},       {Op::kClose, Step::kLeftoverClose},
-    {Op::kCreateTemporary, Step::kCreate},      {Op::kLock, Step::kCopyLock},
-    {Op::kRead, Step::kRead},                   {Op::kWrite, Step::kWrite},
-    {Op::kRead, Step::kReadToEnd},              {Op::kStatus, Step::kOwnerStatus},
-    {Op::kChangeOwner, Step::kOwner},           {Op::kChangeMode, Step::kMode},
-    {Op::kListAttributes, Step::kListAttributes}, {Op::kGetAttribute, Step::kGetAcl},
-    {Op::kSetAttribute, Step::kSetAcl},         {Op::kGetAttribute, Step::kGetNote},
-    {Op::kSetAttribute, Step::kSetNote},        {Op::kSetTimes, Step::kTimes},
-    {Op::kSync, Step::kSync},                   {Op::kStatus, Step::kMadeStatus},
-    {Op::kRename, Step::kRename},               {Op::kClose, Step::kClose},
-    {Op::kOpen, Step::kDirectoryOpen},          {Op::kSync, Step::kDirectorySync},
+    {Op::kListDirectory, Step::kName},
+    {Op::kStatus, Step::kSourceStatus},
+    {Op::kListDirectory, Step::kLeftoverList},
+    {Op::kLinkStatus, Step::kLeftoverLook},
+    {Op::kOpen, Step::kLeftoverOpen},
+    {Op::kStatus, Step::kLeftoverStatus},
+    {Op::kLock, Step::kLeftoverLock},
+    {Op::kLinkStatus, Step::kLeftoverLookAgain},
+    {Op::kUnlink, Step::kLeftoverUnlink},
+    {Op::kClose, Step::kLeftoverClose},
+    {Op::kCreateTemporary, Step::kCreate},
+    {Op::kLock, Step::kCopyLock},
+    {Op::kRead, Step::kRead},
+    {Op::kWrite, Step::kWrite},
+    {Op::kRead, Step::kReadToEnd},
+    {Op::kStatus, Step::kOwnerStatus},
+    {Op::kChangeOwner, Step::kOwner},
+    {Op::kChangeMode, Step::kMode},
+    {Op::kListAttributes, Step::kListAttributes},
+    {Op::kGetAttribute, Step::kGetAcl},
+    {Op::kSetAttribute, Step::kSetAcl},
+    {Op::kGetAttribute, Step::kGetNote},
+    {Op::kSetAttribute, Step::kSetNote},
+    {Op::kSetTimes, Step::kTimes},
+    {Op::kSync, Step::kSync},
+    {Op::kStatus, Step::kMadeStatus},
+    {Op::kRename, Step::kRename},
+    {Op::kClose, Step::kClose},
+    {Op::kOpen, Step::kDirectoryOpen},
+    {Op::kSync, Step::kDirectorySync},
     {Op::kClose, Step::kDirectoryClose},
 };
 
 // What a failed call of the backup comes to.
 struct Expected {
-  bool made = true;            // the backup is made and the file edited
-  std::string line;            // else the line on standard error
-  bool named = false;          // a failed backup that has its name all the same
+  bool made = true;    // the backup is made and the file edited
+  std::string line;    // else the line on standard error
+  bool named = false;  // a failed backup that has its name all the same
   bool leftover_stays = false;
 };
 

@@ -48,7 +48,7 @@ ReportForm FormFor(const EditRequest& request, const CommandLineEnvironment& env
   form.null_ends = request.null_ends;
   form.style.utf8 = environment.utf8;
   form.style.colour = !request.porcelain && UseColour({request.colour, environment.output_is_terminal,
-                                                        environment.no_color, environment.term});
+                                                       environment.no_color, environment.term});
   return form;
 }
 
@@ -77,16 +77,16 @@ Listing ListFiles(const EditRequest& request, DiskInterface& disk, bool utf8) {
     return listing;
   }
   if (read.error != 0) {
-    listing.mistake = "tovek: " + ShownName(*request.files0_from, utf8) + ": cannot read the list of files: " +
-                      std::strerror(read.error);
+    listing.mistake = "tovek: " + ShownName(*request.files0_from, utf8) +
+                      ": cannot read the list of files: " + std::strerror(read.error);
     return listing;
   }
   listing.files = SplitFileList(read.bytes, *request.files0_from, utf8);
   return listing;
 }
 
-int EditFiles(const EditRequest& request, const std::vector<ListedFile>& listed, RunReport& report,
-              ErrorLines& errors, DiskInterface& disk, bool utf8) {
+int EditFiles(const EditRequest& request, const std::vector<ListedFile>& listed, RunReport& report, ErrorLines& errors,
+              DiskInterface& disk, bool utf8) {
   RecordFiles files(disk, errors);
   RunRecord run;
   int worst = exit_code::kEdited;
@@ -124,18 +124,13 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, const Command
   const ParsedArguments parsed = ParseArguments(arguments, environment.backup);
   NotedOutput noted(output);
   switch (parsed.kind) {
-    case ParsedArguments::Kind::kHelp:
-      noted.Write(kUsageText);
-      return noted.Ending(exit_code::kEdited, errors);
-    case ParsedArguments::Kind::kVersion:
-      noted.Write(VersionText());
-      return noted.Ending(exit_code::kEdited, errors);
+    case ParsedArguments::Kind::kHelp: noted.Write(kUsageText); return noted.Ending(exit_code::kEdited, errors);
+    case ParsedArguments::Kind::kVersion: noted.Write(VersionText()); return noted.Ending(exit_code::kEdited, errors);
     case ParsedArguments::Kind::kUsageError:
       errors.WriteLine("tovek: " + parsed.mistake);
       errors.WriteLine(kUsageHint);
       return exit_code::kUsage;
-    case ParsedArguments::Kind::kEdit:
-      break;
+    case ParsedArguments::Kind::kEdit: break;
   }
   const Listing listing = ListFiles(parsed.edit, disk, environment.utf8);
   if (!listing.mistake.empty()) {
@@ -148,7 +143,8 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, const Command
   // One worker, or one file, is the run of one file after another.
   std::optional<int> exit_code;
   if (jobs > 1 && listing.files.size() > 1) {
-    exit_code = EditFilesTogether(parsed.edit, listing.files, jobs, report, noted, errors, disk, form, environment.utf8);
+    exit_code =
+        EditFilesTogether(parsed.edit, listing.files, jobs, report, noted, errors, disk, form, environment.utf8);
   }
   if (!exit_code) exit_code = EditFiles(parsed.edit, listing.files, report, errors, disk, environment.utf8);
   return noted.Ending(*exit_code, errors);

@@ -71,8 +71,8 @@ TEST_F(CommandLineRunTest, FailureInOneFileGoesOnWithTheNext) {
       {"Write", Op::kWrite, 1, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57)\n", 3},
       // The search, before anything is opened for writing.
       {"FirstRead", Op::kRead, 1, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n", 1},
-      {"ReadOfTheEdit", Op::kRead, 2, EIO, kA,
-       "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n", 1},
+      {"ReadOfTheEdit", Op::kRead, 2, EIO, kA, "tovek: /w/A.SCH: Device I/O error (error 57); the file is unchanged\n",
+       1},
       {"FullDisk", Op::kWrite, 1, ENOSPC, kA, "tovek: /w/A.SCH: Disk full (error 61)\n", 3},
       {"Sync", Op::kSync, 1, EIO, Records({"head abc", "xyz 2", "xyz 3", "xyz 4"}),
        "tovek: /w/A.SCH: Device I/O error (error 57)\n", 3},

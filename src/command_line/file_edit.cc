@@ -54,8 +54,8 @@ FileOutcome Counted(int64_t count) {
 // One file's edit, from the first look at its name to the close.
 class FileEdit {
  public:
-  FileEdit(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request,
-           RunRecord& run, const ReplacementReport& report)
+  FileEdit(RecordFiles& files, DiskInterface& disk, const std::string& path, const EditRequest& request, RunRecord& run,
+           const ReplacementReport& report)
       : files_(files), disk_(disk), path_(path), request_(request), run_(run), report_(report) {}
 
   FileOutcome Run() {
@@ -87,7 +87,8 @@ class FileEdit {
     FileStatus named;
     if (const int got = disk_.PathStatus(path_, &named); got < 0) {
       // A missing folder is told as a file in the way of one is.
-      if (-got == ENOENT && FolderMissing()) return Refused(DiskFailure(error::kPathNotFound, -ENOTDIR, path_, PlainReason(ENOTDIR)));
+      if (-got == ENOENT && FolderMissing())
+        return Refused(DiskFailure(error::kPathNotFound, -ENOTDIR, path_, PlainReason(ENOTDIR)));
       if (-got == ENOENT) return NotFound();
       return Refused(DiskFailure(OpenErrorNumber(-got), got, path_, PlainReason(-got)));
     }
@@ -178,8 +179,8 @@ class FileEdit {
 
   void MakeTheBackup() {
     in_backup_ = true;
-    const BackupOutcome made = MakeBackup(disk_, files_.DescriptorOf(kScheduleFile), path_, request_.backup,
-                                          request_.backup_suffix, times_);
+    const BackupOutcome made =
+        MakeBackup(disk_, files_.DescriptorOf(kScheduleFile), path_, request_.backup, request_.backup_suffix, times_);
     backup_path_ = made.path;
     if (made.failure.failed()) RaiseRunTimeError(made.failure);
     run_.AddBackup({made.device, made.inode});

@@ -13,7 +13,8 @@ using Listed = std::vector<std::pair<std::string, std::string>>;
 
 Listed Split(std::string_view list, std::string_view list_name) {
   Listed listed;
-  for (const ListedFile& file : SplitFileList(list, list_name, /*utf8=*/true)) listed.emplace_back(file.name, file.problem);
+  for (const ListedFile& file : SplitFileList(list, list_name, /*utf8=*/true))
+    listed.emplace_back(file.name, file.problem);
   return listed;
 }
 
@@ -26,8 +27,7 @@ TEST(FileList, NamesEndAtEachNulAndTheLastNeedsNone) {
 
 TEST(FileList, AnEmptyNameIsAnErrorAtItsPlace) {
   using namespace std::string_literals;
-  EXPECT_EQ(Split("A\0\0B\0"s, "L"),
-            (Listed{{"A", ""}, {"", "L:2: invalid zero-length file name"}, {"B", ""}}));
+  EXPECT_EQ(Split("A\0\0B\0"s, "L"), (Listed{{"A", ""}, {"", "L:2: invalid zero-length file name"}, {"B", ""}}));
   EXPECT_EQ(Split("\0"s, "-"), (Listed{{"", "-:1: invalid zero-length file name"}}));
 }
 

@@ -247,8 +247,8 @@ unsigned DefaultJobs() {
 }
 
 std::optional<int> EditFilesTogether(const EditRequest& request, const std::vector<ListedFile>& listed, unsigned jobs,
-                      RunReport& report, ScriptOutput& output, ErrorLines& errors, DiskInterface& disk,
-                      const ReportForm& form, bool utf8) {
+                                     RunReport& report, ScriptOutput& output, ErrorLines& errors, DiskInterface& disk,
+                                     const ReportForm& form, bool utf8) {
   Pool pool(request, listed, output, errors, disk, form);
   size_t not_started = 0;
   {

@@ -36,7 +36,7 @@ unsigned DefaultJobs();
 // Returns the exit code; nullopt when not one worker could be started, and
 // nothing was done.
 std::optional<int> EditFilesTogether(const EditRequest& request, const std::vector<ListedFile>& listed, unsigned jobs,
-                      RunReport& report, ScriptOutput& output, ErrorLines& errors, DiskInterface& disk,
-                      const ReportForm& form, bool utf8);
+                                     RunReport& report, ScriptOutput& output, ErrorLines& errors, DiskInterface& disk,
+                                     const ReportForm& form, bool utf8);
 
 }  // namespace tovek

@@ -9,8 +9,7 @@ void PlainEcho::Refresh(const ReplyEditor& editor) {
   const std::string& reply = editor.reply;
   const size_t shorter = std::min(shown_.size(), reply.size());
   const size_t common = static_cast<size_t>(
-      std::mismatch(shown_.begin(), shown_.begin() + static_cast<long>(shorter), reply.begin()).first -
-      shown_.begin());
+      std::mismatch(shown_.begin(), shown_.begin() + static_cast<long>(shorter), reply.begin()).first - shown_.begin());
   if (common < std::max(shown_.size(), reply.size())) {
     MoveTo(common);
     screen_.WriteInLine(std::string_view(reply).substr(common));

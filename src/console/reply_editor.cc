@@ -6,9 +6,7 @@ namespace tovek {
 
 namespace {
 
-bool IsWordCharacter(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsWordCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool PlaceGroup(ReplyEditor& e, const std::string& group) {
   const size_t new_length =
@@ -76,12 +74,17 @@ bool IsSilentFunctionKey(uint8_t code) { return code >= code::kF1 && code <= cod
 // every other key leaves it as it is.
 bool EndsInsertMode(uint8_t editing_code) {
   switch (editing_code) {
-    case code::kLeft: case code::kRight: case code::kHome: case code::kEnd:
-    case code::kWordLeft: case code::kWordRight: case code::kDeleteToEnd:
-    case code::kErase: case code::kEnter: case code::kCtrlEnter:
-      return true;
-    default:
-      return false;
+    case code::kLeft:
+    case code::kRight:
+    case code::kHome:
+    case code::kEnd:
+    case code::kWordLeft:
+    case code::kWordRight:
+    case code::kDeleteToEnd:
+    case code::kErase:
+    case code::kEnter:
+    case code::kCtrlEnter: return true;
+    default: return false;
   }
 }
 
@@ -93,17 +96,24 @@ void ActOnCode(ReplyEditor& e, uint8_t c, EditEffect& effect) {
     case code::kBackspace: Backspace(e); break;
     case code::kDelete: DeleteUnderCursor(e); break;
     case code::kLeft: MoveLeft(e); break;
-    case code::kRight: if (!MoveRight(e)) ++effect.beeps; break;
+    case code::kRight:
+      if (!MoveRight(e)) ++effect.beeps;
+      break;
     case code::kHome: e.cursor = 0; break;
     case code::kEnd: e.cursor = e.reply.size(); break;
     case code::kWordLeft: WordLeft(e); break;
     case code::kWordRight: WordRight(e); break;
     case code::kDeleteToEnd: DeleteToEnd(e); break;
     case code::kErase: EraseReply(e); break;
-    case code::kTab: if (!Tab(e)) ++effect.beeps; break;
+    case code::kTab:
+      if (!Tab(e)) ++effect.beeps;
+      break;
     case code::kInsert: e.insert_mode = !e.insert_mode; break;
     case code::kKeyLabels: effect.toggle_key_labels = true; break;
-    case code::kBreak: e.cursor = e.reply.size(); effect.brk = true; break;
+    case code::kBreak:
+      e.cursor = e.reply.size();
+      effect.brk = true;
+      break;
     case code::kCtrlEnter: break;
     default: ++effect.beeps; break;
   }

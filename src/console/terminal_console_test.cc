@@ -20,9 +20,7 @@
 namespace tovek {
 namespace {
 
-std::string Report(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R";
-}
+std::string Report(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "R"; }
 
 // The terminal's answers to the questions at start: its cursor style (a
 // steady block) and where the cursor is.
@@ -233,8 +231,14 @@ const EditCase kEditCases[] = {
     {"UnknownSequencesLeaveNothing", "a\x1b[2;5Xb\x1b[99~c", "abc", "P: abc", 7},
     {"ControlCharactersShowAsGlyphs", "a\x1a\x01\x13", "a\x1a\x01\x13", "P: a→☺‼", 8},
     {"TypedGlyphsBecomeTheirBytes", "caf\xc3\xa9 \xe2\x99\xa6", "caf\x82 \x04", "P: café ♦", 10},
-    {"GlyphOfAnEditingCodeOnlyBeeps", "a\xe2\x99\xa5\xe2\x99\xaa" "b", "ab", "P: ab", 6},
-    {"CharacterWithoutAByteOnlyBeeps", "a\xe2\x82\xac" "b", "ab", "P: ab", 6},
+    {"GlyphOfAnEditingCodeOnlyBeeps",
+     "a\xe2\x99\xa5\xe2\x99\xaa"
+     "b",
+     "ab", "P: ab", 6},
+    {"CharacterWithoutAByteOnlyBeeps",
+     "a\xe2\x82\xac"
+     "b",
+     "ab", "P: ab", 6},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, EchoTest, testing::ValuesIn(kEditCases),
                          [](const testing::TestParamInfo<EditCase>& case_info) { return case_info.param.name; });
@@ -530,7 +534,10 @@ const PlainEditCase kPlainEditCases[] = {
     {"DelInTheMiddleRewritesTheRest", "hello\x1b[H\x1b[C\x1b[3~", "hllo", "P: hllo", 5},
     {"RightWritesTheCharacterAgain", "hello\x1b[H\x1b[C\x1b[C", "hello", "P: hello", 6},
     {"EscErasesTheWholeReply", "hello\x1b", "", "P:", 4},
-    {"CtrlTDoesNothing", "ab\x14" "c", "abc", "P: abc", 7},
+    {"CtrlTDoesNothing",
+     "ab\x14"
+     "c",
+     "abc", "P: abc", 7},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, PlainEchoTest, testing::ValuesIn(kPlainEditCases),
                          [](const testing::TestParamInfo<PlainEditCase>& case_info) { return case_info.param.name; });
@@ -561,9 +568,8 @@ TEST_F(PlainTerminalTest, LongLinesWrapAtTheWidthAndALongEchoStaysOneLine) {
   console_->WriteFailureText("*Break*");
   // The echo was rewritten from its start, a blank over the last
   // character, and backed up over the whole line; the break moved to the end.
-  EXPECT_EQ(io_->written(),
-            "0123456789\r\nx\r\nP: abcdefghijkl" + std::string(12, '\b') + "bcdefghijkl " + std::string(12, '\b') +
-                "bcdefghijkl*Break*");
+  EXPECT_EQ(io_->written(), "0123456789\r\nx\r\nP: abcdefghijkl" + std::string(12, '\b') + "bcdefghijkl " +
+                                std::string(12, '\b') + "bcdefghijkl*Break*");
 }
 
 // Each kind of terminal is asked and sent what its row says, and gets back
@@ -644,7 +650,11 @@ TEST_F(TerminalConsoleTest, AltSendsEscapeWhileTheKeyboardIsTheSource) {
 }
 
 TEST_F(TerminalConsoleTest, TypeAheadAroundTheAnswersStaysQueued) {
-  Open(25, 80, {"a\x1bP1$r2 q\x1b\\b\x1b[?1036;2$y" "c" + Report(2, 1) + "d", "\r"});
+  Open(25, 80,
+       {"a\x1bP1$r2 q\x1b\\b\x1b[?1036;2$y"
+        "c" +
+            Report(2, 1) + "d",
+        "\r"});
   EXPECT_EQ(console_->ReadReply("P: ").text, "abcd");
 }
 

@@ -17,7 +17,7 @@ inline constexpr std::string_view kLengthInvalid = "** Source File record length
 inline constexpr std::string_view kDone = "Done.";
 inline constexpr std::string_view kReplacedWords = "strings were replaced.";
 
-inline constexpr std::array kAll = {kBanner,       kBackupWarning,  kFileNamePrompt, kSearchPrompt, kReplacementPrompt,
-                                    kConfirmation, kFileNotFound,   kLengthInvalid,  kDone,         kReplacedWords};
+inline constexpr std::array kAll = {kBanner,       kBackupWarning, kFileNamePrompt, kSearchPrompt, kReplacementPrompt,
+                                    kConfirmation, kFileNotFound,  kLengthInvalid,  kDone,         kReplacedWords};
 
 }  // namespace tovek::text

@@ -99,22 +99,36 @@ Outcome RunOnce(FakeDisk& disk, Scenario scenario, const std::function<void(Fake
   VanishingConsole console(streams, disk, scenario == Scenario::kFileVanishes);
   FakeErrorLines errors;
   RecordFiles files(disk, errors);
-  const int exit_code =
-      RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); }, errors);
+  const int exit_code = RunToEnd(
+      console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); }, errors);
   return Outcome{streams.output(), exit_code, errors.lines()};
 }
 
 // What a call is for in the run, which decides what its failure means.
 enum class Role {
-  kProbe, kNameLookup, kOpenDirectory, kOpen, kCreate, kCreatedClose, kReopen,
-  kLock, kRecordLock, kOpenStatus, kLength, kLengthBeforeWrite, kRead, kWrite, kSync, kFinalClose
+  kProbe,
+  kNameLookup,
+  kOpenDirectory,
+  kOpen,
+  kCreate,
+  kCreatedClose,
+  kReopen,
+  kLock,
+  kRecordLock,
+  kOpenStatus,
+  kLength,
+  kLengthBeforeWrite,
+  kRead,
+  kWrite,
+  kSync,
+  kFinalClose
 };
 
 struct Call {
   Op op;
   int occurrence;  // 1-based among the calls of the same op
   Role role;
-  int block;       // for reads and writes: the 1-based index among them, one per block
+  int block;  // for reads and writes: the 1-based index among them, one per block
 };
 
 // A call's role, from its caller and what the disk saw it do.
@@ -161,10 +175,9 @@ std::vector<Call> CallsOfCleanRun(Scenario scenario) {
 }
 
 // Every errno the program gives a meaning of its own, and two it does not.
-const std::vector<int> kErrnos = {EACCES, EPERM,  EROFS,  ENOENT, ENOTDIR,   EISDIR,      EMFILE,
-                                  ENFILE, ENAMETOOLONG, ENOSPC, EDQUOT, EFBIG, EIO,   ENXIO,
-                                  ENODEV, ENOMEDIUM, EMEDIUMTYPE, EWOULDBLOCK, EEXIST, EBADF, EINVAL,
-                                  ENOMEM, ENOLCK, EOPNOTSUPP};
+const std::vector<int> kErrnos = {EACCES,       EPERM,       EROFS,  ENOENT, ENOTDIR, EISDIR, EMFILE, ENFILE,
+                                  ENAMETOOLONG, ENOSPC,      EDQUOT, EFBIG,  EIO,     ENXIO,  ENODEV, ENOMEDIUM,
+                                  EMEDIUMTYPE,  EWOULDBLOCK, EEXIST, EBADF,  EINVAL,  ENOMEM, ENOLCK, EOPNOTSUPP};
 
 // What the operator is told after "Are you sure? " and how much of the file
 // was rewritten.
@@ -209,31 +222,31 @@ constexpr const char *kAccess = "Path/File access error", *kDenied = "Permission
 
 const Meaning kMeanings[] = {
     // errno       transfer      open      create    lock          probe
-    {EACCES,       kAccess,      nullptr,  kAccess,  kDenied,      nullptr},
-    {EPERM,        kAccess,      nullptr,  kAccess,  kAccess,      nullptr},
-    {EROFS,        kDenied,      nullptr,  kAccess,  kDenied,      nullptr},
-    {ENOENT,       kAccess,      kNoPath,  kNoPath,  kAccess,      nullptr},
-    {ENOTDIR,      kAccess,      kNoPath,  kNoPath,  kAccess,      nullptr},
-    {EISDIR,       kAccess,      kAccess,  kAccess,  kAccess,      nullptr},
-    {EMFILE,       kAccess,      kTooMany, kTooMany, kAccess,      kTooMany},
-    {ENFILE,       kAccess,      kTooMany, kTooMany, kAccess,      kTooMany},
-    {ENAMETOOLONG, kAccess,      kBadName, kBadName, kAccess,      nullptr},
-    {ENOSPC,       kFull,        kAccess,  kTooMany, kFull,        nullptr},
-    {EDQUOT,       kFull,        kAccess,  kTooMany, kFull,        nullptr},
-    {EFBIG,        kFull,        kAccess,  kAccess,  kFull,        nullptr},
-    {EIO,          kDeviceIo,    kAccess,  kAccess,  kDeviceIo,    kDeviceIo},
-    {ENXIO,        kUnavailable, kAccess,  kAccess,  kUnavailable, nullptr},
-    {ENODEV,       kUnavailable, kAccess,  kAccess,  kUnavailable, nullptr},
-    {ENOMEDIUM,    kNotReady,    kAccess,  kAccess,  kNotReady,    nullptr},
-    {EMEDIUMTYPE,  kMedia,       kAccess,  kAccess,  kMedia,       nullptr},
-    {EWOULDBLOCK,  kAccess,      kAccess,  kAccess,  kDenied,      nullptr},
+    {EACCES, kAccess, nullptr, kAccess, kDenied, nullptr},
+    {EPERM, kAccess, nullptr, kAccess, kAccess, nullptr},
+    {EROFS, kDenied, nullptr, kAccess, kDenied, nullptr},
+    {ENOENT, kAccess, kNoPath, kNoPath, kAccess, nullptr},
+    {ENOTDIR, kAccess, kNoPath, kNoPath, kAccess, nullptr},
+    {EISDIR, kAccess, kAccess, kAccess, kAccess, nullptr},
+    {EMFILE, kAccess, kTooMany, kTooMany, kAccess, kTooMany},
+    {ENFILE, kAccess, kTooMany, kTooMany, kAccess, kTooMany},
+    {ENAMETOOLONG, kAccess, kBadName, kBadName, kAccess, nullptr},
+    {ENOSPC, kFull, kAccess, kTooMany, kFull, nullptr},
+    {EDQUOT, kFull, kAccess, kTooMany, kFull, nullptr},
+    {EFBIG, kFull, kAccess, kAccess, kFull, nullptr},
+    {EIO, kDeviceIo, kAccess, kAccess, kDeviceIo, kDeviceIo},
+    {ENXIO, kUnavailable, kAccess, kAccess, kUnavailable, nullptr},
+    {ENODEV, kUnavailable, kAccess, kAccess, kUnavailable, nullptr},
+    {ENOMEDIUM, kNotReady, kAccess, kAccess, kNotReady, nullptr},
+    {EMEDIUMTYPE, kMedia, kAccess, kAccess, kMedia, nullptr},
+    {EWOULDBLOCK, kAccess, kAccess, kAccess, kDenied, nullptr},
     // Made meanwhile by another program: opened again, and not there after all.
-    {EEXIST,       kAccess,      kAccess,  kNotFound, kAccess,     nullptr},
-    {EBADF,        kAccess,      kAccess,  kAccess,  kAccess,      nullptr},
-    {EINVAL,       kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
-    {ENOMEM,       kAccess,      kAccess,  kAccess,  kAccess,      kNoMemory},
-    {ENOLCK,       kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
-    {EOPNOTSUPP,   kAccess,      kAccess,  kAccess,  nullptr,      nullptr},
+    {EEXIST, kAccess, kAccess, kNotFound, kAccess, nullptr},
+    {EBADF, kAccess, kAccess, kAccess, kAccess, nullptr},
+    {EINVAL, kAccess, kAccess, kAccess, nullptr, nullptr},
+    {ENOMEM, kAccess, kAccess, kAccess, kAccess, kNoMemory},
+    {ENOLCK, kAccess, kAccess, kAccess, nullptr, nullptr},
+    {EOPNOTSUPP, kAccess, kAccess, kAccess, nullptr, nullptr},
 };
 
 const Meaning& MeaningOf(int e) {
@@ -339,8 +352,7 @@ Expected ExpectedWhenFileVanishes(const Call& call, int e) {
     return {};
   }();
   // Refused before the create, or by it: no new file is left behind.
-  const bool refused_first =
-      (call.role == Role::kOpen || call.role == Role::kOpenDirectory) && expected.exit_code != 0;
+  const bool refused_first = (call.role == Role::kOpen || call.role == Role::kOpenDirectory) && expected.exit_code != 0;
   expected.file_exists = call.role != Role::kCreate && !refused_first;
   return expected;
 }
@@ -399,7 +411,7 @@ TEST_P(EveryFileCall, ReportsByMeaningAndKeepsWholeRecords) {
   const Outcome outcome =
       RunOnce(disk, c.scenario, [&](FakeDisk& d) { d.FailCall(c.call.op, c.call.occurrence, c.error); });
   const Expected expected = c.scenario == Scenario::kFileStays ? ExpectedWhenFileStays(c.call, c.error)
-                                                                : ExpectedWhenFileVanishes(c.call, c.error);
+                                                               : ExpectedWhenFileVanishes(c.call, c.error);
 
   const size_t start = outcome.output.rfind(expected.after);
   ASSERT_NE(start, std::string::npos) << outcome.output;
@@ -454,16 +466,17 @@ TEST_P(ShortWrites, LeaveNoRecordHalfEdited) {
 
 constexpr size_t kBlock = kPerBlock * kRecordLength;
 
-INSTANTIATE_TEST_SUITE_P(
-    Walk, ShortWrites,
-    testing::Values(ShortWriteCase{"FirstBlockNothingTaken", 1, 0},
-                    ShortWriteCase{"InsideTheFirstRecordOfABlock", 2, 5},
-                    ShortWriteCase{"OneByteShortOfTheFirstRecord", 1, kRecordLength - 1},
-                    ShortWriteCase{"ExactlyOnARecordBoundary", 2, 4 * kRecordLength},
-                    ShortWriteCase{"InsideTheLastRecordOfABlock", 1, kBlock - 100},
-                    ShortWriteCase{"OneByteShortOfTheBlock", 2, kBlock - 1},
-                    ShortWriteCase{"InsideTheLastRecordOfTheFile", 3, 7 * kRecordLength - 3}),
-    [](const testing::TestParamInfo<ShortWriteCase>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Walk, ShortWrites,
+                         testing::Values(ShortWriteCase{"FirstBlockNothingTaken", 1, 0},
+                                         ShortWriteCase{"InsideTheFirstRecordOfABlock", 2, 5},
+                                         ShortWriteCase{"OneByteShortOfTheFirstRecord", 1, kRecordLength - 1},
+                                         ShortWriteCase{"ExactlyOnARecordBoundary", 2, 4 * kRecordLength},
+                                         ShortWriteCase{"InsideTheLastRecordOfABlock", 1, kBlock - 100},
+                                         ShortWriteCase{"OneByteShortOfTheBlock", 2, kBlock - 1},
+                                         ShortWriteCase{"InsideTheLastRecordOfTheFile", 3, 7 * kRecordLength - 3}),
+                         [](const testing::TestParamInfo<ShortWriteCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // The file system gives only part of a block from inside the file: the
 // rest is read, and the run is as if nothing happened. A read that gives
@@ -535,7 +548,8 @@ TEST(PutBack, ThatCannotBeDoneNamesTheRecord) {
   for (const Case& c : table) {
     FakeDisk disk;
     const Outcome outcome = RunOnce(disk, Scenario::kFileStays, c.faults);
-    EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Report("Disk full", kWalkAt)) << c.name;
+    EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Report("Disk full", kWalkAt))
+        << c.name;
     EXPECT_EQ(outcome.exit_code, 255) << c.name;
     EXPECT_EQ(outcome.error_lines, c.lines) << c.name;
     const std::string& after = disk.Bytes(kPath);
@@ -556,8 +570,9 @@ TEST(NoLocks, EditAndSaySo) {
   });
   EXPECT_EQ(outcome.output.substr(outcome.output.rfind("Are you sure? ") + 14), Done(kWalked, kWalked).tail);
   EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.error_lines,
-            std::vector<std::string>{"tovek: no lock can be taken on this file system; the file is edited without one."});
+  EXPECT_EQ(
+      outcome.error_lines,
+      std::vector<std::string>{"tovek: no lock can be taken on this file system; the file is edited without one."});
   EXPECT_EQ(disk.Bytes(kPath), RewrittenUpTo(kWalked));
 }
 

@@ -28,10 +28,16 @@ class ProbeTest : public testing::Test {
 };
 
 TEST_F(ProbeTest, AnswersByWhetherTheFileCanBeRead) {
-  const std::vector<std::pair<std::string, int>> table = {
-      {"A.SCH", -1},      {"/work/A.SCH", -1}, {"RO.SCH", -1},   {"FIFO", -1},
-      {"MISSING.SCH", 0}, {"SUB", 0},          {"NOREAD.SCH", 0}, {"NODIR/A.SCH", 0},
-      {std::string("A.SCH\0junk", 10), -1},   {std::string("\0A.SCH", 6), 0}};
+  const std::vector<std::pair<std::string, int>> table = {{"A.SCH", -1},
+                                                          {"/work/A.SCH", -1},
+                                                          {"RO.SCH", -1},
+                                                          {"FIFO", -1},
+                                                          {"MISSING.SCH", 0},
+                                                          {"SUB", 0},
+                                                          {"NOREAD.SCH", 0},
+                                                          {"NODIR/A.SCH", 0},
+                                                          {std::string("A.SCH\0junk", 10), -1},
+                                                          {std::string("\0A.SCH", 6), 0}};
   for (const auto& [name, expected] : table) {
     EXPECT_EQ(FileExistsProbe(name, disk), expected) << name;
   }

@@ -40,8 +40,7 @@ class MainProcedureTest : public testing::Test {
     FakeStandardStreams streams(input);
     RedirectedConsole console(streams);
     RecordFiles files(disk);
-    const int exit_code =
-        RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); });
+    const int exit_code = RunToEnd(console, files, site::kEndProgram, [&] { RunMainProcedure(console, files, disk); });
     return Outcome{streams.output(), exit_code};
   }
 
@@ -61,14 +60,14 @@ TEST_F(MainProcedureTest, FileCallsOfOneRun) {
   EXPECT_EQ(Tail(outcome.output), "\r\nDone.\r\n 3 strings were replaced.\r\n");
   // Each name preparation asks for the working directory and looks the
   // typed name up; it never opens anything itself.
-  const std::vector<Op> expected = {Op::kCurrentDirectory, Op::kPathStatus,                // probe's name
-                                    Op::kOpen,  Op::kStatus, Op::kClose,                  // probe
-                                    Op::kCurrentDirectory, Op::kPathStatus,                // open's name
-                                    Op::kOpen,  Op::kLock,   Op::kRecordLock,             // open, both locks
-                                    Op::kStatus, Op::kStatus,                             // length
-                                    Op::kRead,  Op::kStatus, Op::kWrite,                  // records 2 to 4, the
-                                                                                          // length checked first
-                                    Op::kSync,  Op::kClose};
+  const std::vector<Op> expected = {Op::kCurrentDirectory, Op::kPathStatus,  // probe's name
+                                    Op::kOpen, Op::kStatus, Op::kClose,      // probe
+                                    Op::kCurrentDirectory, Op::kPathStatus,  // open's name
+                                    Op::kOpen, Op::kLock, Op::kRecordLock,   // open, both locks
+                                    Op::kStatus, Op::kStatus,                // length
+                                    Op::kRead, Op::kStatus, Op::kWrite,      // records 2 to 4, the
+                                                                             // length checked first
+                                    Op::kSync, Op::kClose};
   EXPECT_EQ(disk.calls(), expected);
 }
 
@@ -167,7 +166,7 @@ struct TypedNameCase {
   const char* label;
   bool utf8;
   bool input_redirected;
-  std::string typed;  // at the keyboard, or the redirected input
+  std::string typed;   // at the keyboard, or the redirected input
   std::string edited;  // empty: refused before anything is looked at
 };
 
@@ -175,8 +174,13 @@ void PrintTo(const TypedNameCase& c, std::ostream* os) { *os << c.label; }
 
 class TypedNameTest : public testing::TestWithParam<TypedNameCase> {};
 
-const char* const kTypedNameTree[] = {"/w/M\xC3\xBCller.SCH", "/w/M\x81ller.SCH", ("/w/Plan\xE2\x80\x93" "A.SCH"),
-                                      "/w/PlanA.SCH", "/w/\xC3\x9F.SCH", "/w/\xCE\xB2.SCH"};
+const char* const kTypedNameTree[] = {"/w/M\xC3\xBCller.SCH",
+                                      "/w/M\x81ller.SCH",
+                                      ("/w/Plan\xE2\x80\x93"
+                                       "A.SCH"),
+                                      "/w/PlanA.SCH",
+                                      "/w/\xC3\x9F.SCH",
+                                      "/w/\xCE\xB2.SCH"};
 
 TEST_P(TypedNameTest, NamesTheFileTheTypistMeant) {
   const TypedNameCase& c = GetParam();
@@ -210,7 +214,8 @@ TEST_P(TypedNameTest, NamesTheFileTheTypistMeant) {
     EXPECT_NE(screen.find(" 3 strings were replaced."), std::string::npos) << screen;
   }
   for (const char* path : kTypedNameTree) {
-    const std::string expected = path == c.edited ? Records({"head abc", "one XYZ", "two XYZ", "three XYZ"}) : kOriginal;
+    const std::string expected =
+        path == c.edited ? Records({"head abc", "one XYZ", "two XYZ", "three XYZ"}) : kOriginal;
     EXPECT_EQ(disk.Bytes(path), expected) << path;
   }
 }
@@ -220,11 +225,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TypedNameCase{"UmlautAtUtf8Terminal", true, false, "M\xC3\xBCller.SCH", "/w/M\xC3\xBCller.SCH"},
         TypedNameCase{"LowerCaseUmlautFoldsOnlyAscii", true, false, "m\xC3\xBCller.sch", "/w/M\xC3\xBCller.SCH"},
-        TypedNameCase{"EnDashRefused", true, false, "Plan\xE2\x80\x93" "A.SCH", ""},
-        TypedNameCase{"EnDashRemovedAgainStillRefused", true, false, "Plan\xE2\x80\x93\x08" "A.SCH", ""},
+        TypedNameCase{"EnDashRefused", true, false,
+                      "Plan\xE2\x80\x93"
+                      "A.SCH",
+                      ""},
+        TypedNameCase{"EnDashRemovedAgainStillRefused", true, false,
+                      "Plan\xE2\x80\x93\x08"
+                      "A.SCH",
+                      ""},
         TypedNameCase{"IdeographRefused", true, false, "\xE6\x97\xA5.SCH", ""},
         TypedNameCase{"LookAlikeRefused", true, false, "\xCE\xB2.SCH", ""},
-        TypedNameCase{"GlyphOfAnEditingKeyRefused", true, false, "Plan\xE2\x99\xA5" "A.SCH", ""},
+        TypedNameCase{"GlyphOfAnEditingKeyRefused", true, false,
+                      "Plan\xE2\x99\xA5"
+                      "A.SCH",
+                      ""},
         TypedNameCase{"OwnGlyphAccepted", true, false, "\xC3\x9F.SCH", "/w/\xC3\x9F.SCH"},
         TypedNameCase{"BytesStayOutsideUtf8", false, false, "M\x81ller.SCH", "/w/M\x81ller.SCH"},
         TypedNameCase{"RedirectedInputKeepsBytes", true, true, "M\x81ller.SCH", "/w/M\x81ller.SCH"},

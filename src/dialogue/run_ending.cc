@@ -98,8 +98,8 @@ Ending RunAndClose(Console& console, RecordFiles& files, uint16_t ending_site,
 
 }  // namespace
 
-int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site,
-             const std::function<void()>& main_procedure, ErrorLines& errors) {
+int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site, const std::function<void()>& main_procedure,
+             ErrorLines& errors) {
   Ending ending;
   try {
     ending = RunAndClose(console, files, ending_site, main_procedure, errors);

@@ -21,7 +21,7 @@ inline constexpr uint16_t kMainSegment = 0x0001;
 // after a stop signal. A report of a record that may be left half edited is
 // followed by a line on `errors` that names it, and so is a stop in the
 // walk by one that says how far the edit went.
-int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site,
-             const std::function<void()>& main_procedure, ErrorLines& errors = StandardError());
+int RunToEnd(Console& console, RecordFiles& files, uint16_t ending_site, const std::function<void()>& main_procedure,
+             ErrorLines& errors = StandardError());
 
 }  // namespace tovek

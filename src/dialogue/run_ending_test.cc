@@ -125,9 +125,13 @@ TEST(RunEnding, AStopInTheWalkSaysHowFarTheEditWentOnceTheConsoleIsGivenBack) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"MidWay", {SIGTERM, 153, 32767}, {"tovek: stopped by SIGTERM; records 2 to 153 are edited, records 154 to 32767 are not."}},
+      {"MidWay",
+       {SIGTERM, 153, 32767},
+       {"tovek: stopped by SIGTERM; records 2 to 153 are edited, records 154 to 32767 are not."}},
       {"OneRecordEachSide", {SIGHUP, 2, 3}, {"tovek: stopped by SIGHUP; record 2 is edited, record 3 is not."}},
-      {"AfterTheLast", {SIGQUIT, 400, 400}, {"tovek: stopped by SIGQUIT after the last record; records 2 to 400 are edited."}},
+      {"AfterTheLast",
+       {SIGQUIT, 400, 400},
+       {"tovek: stopped by SIGQUIT after the last record; records 2 to 400 are edited."}},
       // Stopped while a key was awaited: nothing was edited, nothing to say.
       {"OutsideTheWalk", {SIGTERM}, {}},
   };
@@ -136,7 +140,10 @@ TEST(RunEnding, AStopInTheWalkSaysHowFarTheEditWentOnceTheConsoleIsGivenBack) {
     RecordFiles files(disk);
     RecordingConsole console(false);
     EventLines errors(console.events);
-    EXPECT_EQ(RunToEnd(console, files, 0, [&] { throw c.stop; }, errors), 128 + c.stop.signal) << c.name;
+    EXPECT_EQ(RunToEnd(
+                  console, files, 0, [&] { throw c.stop; }, errors),
+              128 + c.stop.signal)
+        << c.name;
     // The line comes once the console is given back, below the dialogue.
     EXPECT_EQ(console.events, c.lines.empty() ? "restore;" : "restore;line;") << c.name;
     EXPECT_EQ(errors.lines, c.lines) << c.name;

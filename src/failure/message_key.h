@@ -46,11 +46,11 @@ inline constexpr int kPathNotFound = 76;
 inline constexpr int kFeatureRemoved = 80;
 
 // All of the above: the reports an operator can meet.
-inline constexpr std::array kAll = {
-    kOverflow,         kOutOfMemory,      kOutOfStringSpace,    kBadFileNameOrNumber, kFileNotFound,
-    kBadFileMode,      kFileAlreadyOpen,  kDeviceIoError,       kDiskFull,            kInputPastEnd,
-    kBadRecordNumber,  kBadFileName,      kTooManyFiles,        kDeviceUnavailable,   kPermissionDenied,
-    kDiskNotReady,     kDiskMediaError,   kPathFileAccessError, kPathNotFound,        kFeatureRemoved};
+inline constexpr std::array kAll = {kOverflow,       kOutOfMemory,         kOutOfStringSpace, kBadFileNameOrNumber,
+                                    kFileNotFound,   kBadFileMode,         kFileAlreadyOpen,  kDeviceIoError,
+                                    kDiskFull,       kInputPastEnd,        kBadRecordNumber,  kBadFileName,
+                                    kTooManyFiles,   kDeviceUnavailable,   kPermissionDenied, kDiskNotReady,
+                                    kDiskMediaError, kPathFileAccessError, kPathNotFound,     kFeatureRemoved};
 }  // namespace error
 
 }  // namespace tovek

@@ -41,8 +41,7 @@ std::string JoinPath(const std::string& directory, std::string_view name) {
   return path;
 }
 
-std::optional<std::string> FindEntry(const std::string& directory, const std::string& component,
-                                     DiskInterface& disk) {
+std::optional<std::string> FindEntry(const std::string& directory, const std::string& component, DiskInterface& disk) {
   if (ExistsAsTyped(JoinPath(directory, component), disk)) return component;
   const std::optional<std::vector<std::string>> entries = disk.ListDirectory(directory);
   if (!entries) return std::nullopt;

@@ -20,8 +20,7 @@ bool SameNameLoosely(std::string_view typed, std::string_view entry);
 // one entry that matches it loosely. nullopt with no such entry, or more
 // than one: the caller keeps the component as typed, so the system's own
 // calls decide.
-std::optional<std::string> FindEntry(const std::string& directory, const std::string& component,
-                                     DiskInterface& disk);
+std::optional<std::string> FindEntry(const std::string& directory, const std::string& component, DiskInterface& disk);
 
 // `name` without the blanks at its end; a name of blanks only stays as it
 // is, since nothing would be left to name.

@@ -59,13 +59,9 @@ void FakeDisk::FailCall(Op op, int occurrence, int error) {
   faults_.push_back(Fault{op, CallCount(op) + occurrence, error});
 }
 
-void FakeDisk::ShortWrite(int occurrence, size_t bytes) {
-  short_writes_[CallCount(Op::kWrite) + occurrence] = bytes;
-}
+void FakeDisk::ShortWrite(int occurrence, size_t bytes) { short_writes_[CallCount(Op::kWrite) + occurrence] = bytes; }
 
-void FakeDisk::ShortRead(int occurrence, size_t bytes) {
-  short_reads_[CallCount(Op::kRead) + occurrence] = bytes;
-}
+void FakeDisk::ShortRead(int occurrence, size_t bytes) { short_reads_[CallCount(Op::kRead) + occurrence] = bytes; }
 
 int FakeDisk::CallCount(Op op) const { return static_cast<int>(std::count(calls_.begin(), calls_.end(), op)); }
 

@@ -14,9 +14,29 @@ namespace tovek {
 class FakeDisk : public DiskInterface {
  public:
   enum class Op {
-    kOpen, kCreate, kClose, kStatus, kRead, kWrite, kLock, kRecordLock, kSync, kCurrentDirectory, kPathStatus, kListDirectory,
-    kCreateTemporary, kChangeOwner, kChangeMode, kSetTimes, kListAttributes, kGetAttribute, kSetAttribute, kRename,
-    kUnlink, kLinkStatus, kOutOfInodes
+    kOpen,
+    kCreate,
+    kClose,
+    kStatus,
+    kRead,
+    kWrite,
+    kLock,
+    kRecordLock,
+    kSync,
+    kCurrentDirectory,
+    kPathStatus,
+    kListDirectory,
+    kCreateTemporary,
+    kChangeOwner,
+    kChangeMode,
+    kSetTimes,
+    kListAttributes,
+    kGetAttribute,
+    kSetAttribute,
+    kRename,
+    kUnlink,
+    kLinkStatus,
+    kOutOfInodes
   };
 
   // Who makes the calls from now on, as a test marks it while the run goes

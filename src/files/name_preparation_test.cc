@@ -61,9 +61,9 @@ void AddWorkTree(FakeDisk& disk) {
   disk.AddDirectory("/other");
   disk.AddDirectory("/work/SCHED");
   disk.AddDirectory("/work/SCHED/Nested");
-  for (const char* file : {"/work/SCHEDULE.SCH", "/work/Mixed.Sch", "/work/Dup.sch", "/work/DUP.SCH",
-                           "/work/PADDED.SCH ", "/work/A*.SCH", "/work/\xC3\x89T\xC3\x89.SCH",
-                           "/work/SCHED/WEEK1.SCH", "/work/SCHED/Nested/DEEP.SCH", "/other/X.SCH"}) {
+  for (const char* file :
+       {"/work/SCHEDULE.SCH", "/work/Mixed.Sch", "/work/Dup.sch", "/work/DUP.SCH", "/work/PADDED.SCH ", "/work/A*.SCH",
+        "/work/\xC3\x89T\xC3\x89.SCH", "/work/SCHED/WEEK1.SCH", "/work/SCHED/Nested/DEEP.SCH", "/other/X.SCH"}) {
     disk.AddFile(file, "");
   }
   disk.SetCurrentDirectory("/work");
@@ -113,22 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DoubledSeparatorCollapses", "SCHED\\\\/WEEK1.SCH", "/work/SCHED/WEEK1.SCH"},
         NameCase{"MissingDirectoryKeptAsTyped", "new\\file.sch", "/work/new/file.sch"},
         NameCase{"AbsoluteWithBackslash", "\\other\\x.sch", "/other/X.SCH"},
-        NameCase{"AbsoluteWithSlash", "/OTHER/X.SCH", "/other/X.SCH"},
-        NameCase{"RootAlone", "\\", "/"},
+        NameCase{"AbsoluteWithSlash", "/OTHER/X.SCH", "/other/X.SCH"}, NameCase{"RootAlone", "\\", "/"},
         NameCase{"TrailingSeparatorKept", "sched\\", "/work/SCHED/"},
         // "." and "..".
         NameCase{"DotRemoved", ".\\schedule.sch", "/work/SCHEDULE.SCH"},
         NameCase{"DotDotPopsTypedComponent", "SCHED\\..\\schedule.sch", "/work/SCHEDULE.SCH"},
         NameCase{"DotDotPopsWorkingDirectory", "..\\other\\x.sch", "/other/X.SCH"},
-        NameCase{"FinalDotDot", "sched\\nested\\..", "/work/SCHED"},
-        NameCase{"DotDotToRoot", "..", "/"},
+        NameCase{"FinalDotDot", "sched\\nested\\..", "/work/SCHED"}, NameCase{"DotDotToRoot", "..", "/"},
         NameCase{"DotDotAboveRoot", "..\\..\\x.sch", "/x.sch", kBadName},
         NameCase{"DotDotAboveAbsoluteRoot", "\\..", "/", kBadName},
         // No short form and no dot rules of it.
         NameCase{"LongBaseNameNotCut", "SCHEDULE1.SCH", "/work/SCHEDULE1.SCH"},
         NameCase{"NinthCharacterStartsNoExtension", "SCHEDULE12", "/work/SCHEDULE12"},
-        NameCase{"SeveralDots", "a.b.c", "/work/a.b.c"},
-        NameCase{"ThreeDots", "...", "/work/..."},
+        NameCase{"SeveralDots", "a.b.c", "/work/a.b.c"}, NameCase{"ThreeDots", "...", "/work/..."},
         NameCase{"LeadingDot", ".profile", "/work/.profile"},
         // Refused characters, wherever they stand.
         NameCase{"BarInFileName", "A|B.SCH", "/work/A|B.SCH", kBadName},
@@ -146,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"PrinterUpperCase", "LPT1:", "/work/LPT1:", kBadMode},
         NameCase{"PrinterLowerCaseWithTail", "lpt2:report", "/work/lpt2:report", kBadMode},
         NameCase{"ThirdPrinter", "Lpt3:", "/work/Lpt3:", kBadMode},
-        NameCase{"Keyboard", "kybd:", "/work/kybd:", kBadMode},
-        NameCase{"Screen", "SCRN:", "/work/SCRN:", kBadMode},
+        NameCase{"Keyboard", "kybd:", "/work/kybd:", kBadMode}, NameCase{"Screen", "SCRN:", "/work/SCRN:", kBadMode},
         NameCase{"Console", "cons:", "/work/cons:", kBadMode},
         NameCase{"SerialPortWithSettings", "com1:9600,n,8,1", "/work/com1:9600,n,8,1", kBadMode},
         NameCase{"SecondSerialPort", "COM2:", "/work/COM2:", kBadMode},
@@ -164,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL, empty, length.
         NameCase{"NulEndsName", std::string("schedule.sch\0|*", 15), "/work/SCHEDULE.SCH"},
         NameCase{"NulEndsDeviceName", std::string("LPT1\0:", 6), "/work/LPT1"},
-        NameCase{"EmptyNameNamesNoFile", "", ""},
-        NameCase{"NulFirstNamesNoFile", std::string("\0x", 2), ""},
+        NameCase{"EmptyNameNamesNoFile", "", ""}, NameCase{"NulFirstNamesNoFile", std::string("\0x", 2), ""},
         NameCase{"PathAtSystemLimit", PathOfLength(PATH_MAX - 1), PathOfLength(PATH_MAX - 1)},
         NameCase{"PathOneByteOverLimit", PathOfLength(PATH_MAX), PathOfLength(PATH_MAX), kBadName},
         NameCase{"LimitCountsWorkingDirectory", Repeat('w', PATH_MAX - 6), "/work/" + Repeat('w', PATH_MAX - 6),
@@ -200,20 +195,17 @@ TEST_P(PathToCreateTable, DropsTrailingBlanksOfComponentsThatNameNoEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PathToCreateTable,
-    testing::Values(CreateCase{"MissingFile", "new.sch  ", "/work/new.sch  ", "/work/new.sch"},
-                    CreateCase{"FoundEntryUnchanged", "Schedule.Sch  ", "/work/SCHEDULE.SCH", "/work/SCHEDULE.SCH"},
-                    CreateCase{"EntryWithItsOwnBlank", "padded.sch", "/work/PADDED.SCH ", "/work/PADDED.SCH "},
-                    CreateCase{"InnerAndLeadingBlanksStay", " new one.sch ", "/work/ new one.sch ",
-                               "/work/ new one.sch"},
-                    CreateCase{"FoundDirectoryMissingFile", "sched /new.sch ", "/work/SCHED/new.sch ",
-                               "/work/SCHED/new.sch"},
-                    CreateCase{"EveryMissingComponent", "new dir \\x.sch ", "/work/new dir /x.sch ",
-                               "/work/new dir/x.sch"},
-                    CreateCase{"CaseTwinsNameNoOneEntry", "dup.SCH ", "/work/dup.SCH ", "/work/dup.SCH"},
-                    CreateCase{"OnlyBlanksStay", "   ", "/work/   ", "/work/   "},
-                    CreateCase{"TrailingSeparatorKept", "new.sch \\", "/work/new.sch /", "/work/new.sch/"},
-                    CreateCase{"PoppedComponentsLeaveNoTrace", "gone \\..\\new.sch ", "/work/new.sch ",
-                               "/work/new.sch"}),
+    testing::Values(
+        CreateCase{"MissingFile", "new.sch  ", "/work/new.sch  ", "/work/new.sch"},
+        CreateCase{"FoundEntryUnchanged", "Schedule.Sch  ", "/work/SCHEDULE.SCH", "/work/SCHEDULE.SCH"},
+        CreateCase{"EntryWithItsOwnBlank", "padded.sch", "/work/PADDED.SCH ", "/work/PADDED.SCH "},
+        CreateCase{"InnerAndLeadingBlanksStay", " new one.sch ", "/work/ new one.sch ", "/work/ new one.sch"},
+        CreateCase{"FoundDirectoryMissingFile", "sched /new.sch ", "/work/SCHED/new.sch ", "/work/SCHED/new.sch"},
+        CreateCase{"EveryMissingComponent", "new dir \\x.sch ", "/work/new dir /x.sch ", "/work/new dir/x.sch"},
+        CreateCase{"CaseTwinsNameNoOneEntry", "dup.SCH ", "/work/dup.SCH ", "/work/dup.SCH"},
+        CreateCase{"OnlyBlanksStay", "   ", "/work/   ", "/work/   "},
+        CreateCase{"TrailingSeparatorKept", "new.sch \\", "/work/new.sch /", "/work/new.sch/"},
+        CreateCase{"PoppedComponentsLeaveNoTrace", "gone \\..\\new.sch ", "/work/new.sch ", "/work/new.sch"}),
     [](const testing::TestParamInfo<CreateCase>& param_info) { return std::string(param_info.param.label); });
 
 // Every byte but the separators, the wildcards and the NUL, in the middle of a
@@ -330,8 +322,8 @@ TEST_F(RealNamePreparation, AgreesWithTheFakeDisk) {
     const Outcome outcome = Prepared(c.typed, disk_);
     EXPECT_EQ(outcome.error, c.error);
     if (c.error == 0) {
-    EXPECT_EQ(outcome.path, c.path);
-  }
+      EXPECT_EQ(outcome.path, c.path);
+    }
     EXPECT_EQ(ResolveForProbe(c.typed, disk_), c.path);
   }
 }

@@ -96,8 +96,7 @@ void RecordFiles::OpenPath(const std::string& path, int number, PathAccess acces
                /*lock=*/edit);
 }
 
-void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_access, bool create_missing,
-                               bool lock) {
+void RecordFiles::OpenPrepared(const FullPath& path, int number, Access first_access, bool create_missing, bool lock) {
   if (number <= 0 || number > 255) RaiseRunTimeError(error::kBadFileNameOrNumber);
   if (IsOpen(number)) RaiseRunTimeError(error::kFileAlreadyOpen);
 
@@ -160,8 +159,8 @@ int64_t RecordFiles::FileLength(int number) {
 
 void RecordFiles::FailTransfer(const OpenFileEntry& entry, int e, bool writing) {
   const int number = entry.character_device ? error::kDeviceIoError
-                     : writing               ? WriteErrorNumber(e, entry.write_protected)
-                                             : TransferErrorNumber(e);
+                     : writing              ? WriteErrorNumber(e, entry.write_protected)
+                                            : TransferErrorNumber(e);
   RaiseRunTimeError(Failure{number, e, entry.path, {}});
 }
 
@@ -200,8 +199,8 @@ int64_t RecordFiles::ReadWhole(const OpenFileEntry& entry, std::string& text, in
 bool RecordFiles::PutBack(const OpenFileEntry& entry, std::string_view replaced, int64_t offset) {
   size_t done = 0;
   for (int idle = 0; done < replaced.size() && idle < kPutBackTries;) {
-    const int64_t moved = disk_.WriteAt(entry.fd, replaced.data() + done, replaced.size() - done,
-                                        offset + static_cast<int64_t>(done));
+    const int64_t moved =
+        disk_.WriteAt(entry.fd, replaced.data() + done, replaced.size() - done, offset + static_cast<int64_t>(done));
     if (moved > 0) {
       done += static_cast<size_t>(moved);
       idle = 0;
@@ -230,10 +229,9 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
     const size_t taken = static_cast<size_t>(moved);
     const size_t unit = record_length == 0 ? text.size() : record_length;
     const size_t whole = taken - taken % unit;
-    const bool restored =
-        entry.character_device || taken == whole ||
-        (replaced.size() >= taken &&
-         PutBack(entry, replaced.substr(whole, taken - whole), offset + static_cast<int64_t>(whole)));
+    const bool restored = entry.character_device || taken == whole ||
+                          (replaced.size() >= taken &&
+                           PutBack(entry, replaced.substr(whole, taken - whole), offset + static_cast<int64_t>(whole)));
     const bool device = entry.character_device;
     const std::string path = entry.path;
     CloseEntry(entry);

@@ -74,26 +74,77 @@ void Nothing(FakeDisk&) {}
 INSTANTIATE_TEST_SUITE_P(
     Refusals, OpenRefusalTable,
     testing::Values(
-        OpenRefusal{"EmptyName", Nothing, "", 1, 52},
-        OpenRefusal{"NumberZero", Nothing, "A.SCH", 0, 52},
+        OpenRefusal{"EmptyName", Nothing, "", 1, 52}, OpenRefusal{"NumberZero", Nothing, "A.SCH", 0, 52},
         OpenRefusal{"NumberAbove255", Nothing, "A.SCH", 256, 52},
         OpenRefusal{"MissingDirectory", Nothing, "NODIR/A.SCH", 1, 76},
         OpenRefusal{"ComponentIsAFile", [](FakeDisk& d) { d.AddFile("/work/F", "x"); }, "F/A.SCH", 1, 76},
         OpenRefusal{"Directory", [](FakeDisk& d) { d.AddDirectory("/work/D"); }, "D", 1, 75},
-        OpenRefusal{"NoDescriptorLeft", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kOpen, 1, EMFILE); }, "A.SCH", 1, 67},
-        OpenRefusal{"SystemTableFull", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kOpen, 1, ENFILE); }, "A.SCH", 1, 67},
+        OpenRefusal{"NoDescriptorLeft",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.FailCall(Op::kOpen, 1, EMFILE);
+                    },
+                    "A.SCH", 1, 67},
+        OpenRefusal{"SystemTableFull",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.FailCall(Op::kOpen, 1, ENFILE);
+                    },
+                    "A.SCH", 1, 67},
         OpenRefusal{"NoAccessAtAll", [](FakeDisk& d) { d.AddFile("/work/A.SCH", "", false, false); }, "A.SCH", 1, 75},
-        OpenRefusal{"OtherOpenError", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kOpen, 1, ELOOP); }, "A.SCH", 1, 75},
+        OpenRefusal{"OtherOpenError",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.FailCall(Op::kOpen, 1, ELOOP);
+                    },
+                    "A.SCH", 1, 75},
         OpenRefusal{"CreateFindsNoRoom", [](FakeDisk& d) { d.FailCall(Op::kCreate, 1, ENOSPC); }, "NEW.SCH", 1, 67},
         OpenRefusal{"CreateRefused", [](FakeDisk& d) { d.FailCall(Op::kCreate, 1, EACCES); }, "NEW.SCH", 1, 75},
-        OpenRefusal{"VanishesAgainAfterCreate", [](FakeDisk& d) { d.FailCall(Op::kOpen, 2, ENOENT); }, "NEW.SCH", 1, 53},
-        OpenRefusal{"LockedByAnotherEditor", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.LockElsewhere("/work/A.SCH"); }, "A.SCH", 1, 70},
-        OpenRefusal{"LockFailsOtherwise", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kLock, 1, EIO); }, "A.SCH", 1, 57},
-        OpenRefusal{"RecordLockedByAnotherProgram", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.RecordLockElsewhere("/work/A.SCH"); }, "A.SCH", 1, 70},
-        OpenRefusal{"RecordLockRefusedAsAccess", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kRecordLock, 1, EACCES); }, "A.SCH", 1, 70},
-        OpenRefusal{"RecordLockFailsOtherwise", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kRecordLock, 1, EIO); }, "A.SCH", 1, 57},
-        OpenRefusal{"RecordLockHeldWhereFlockIsMissing", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kLock, 1, EOPNOTSUPP); d.RecordLockElsewhere("/work/A.SCH"); }, "A.SCH", 1, 70},
-        OpenRefusal{"StatusFails", [](FakeDisk& d) { d.AddFile("/work/A.SCH", ""); d.FailCall(Op::kStatus, 1, EIO); }, "A.SCH", 1, 57}),
+        OpenRefusal{"VanishesAgainAfterCreate", [](FakeDisk& d) { d.FailCall(Op::kOpen, 2, ENOENT); }, "NEW.SCH", 1,
+                    53},
+        OpenRefusal{"LockedByAnotherEditor",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.LockElsewhere("/work/A.SCH");
+                    },
+                    "A.SCH", 1, 70},
+        OpenRefusal{"LockFailsOtherwise",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.FailCall(Op::kLock, 1, EIO);
+                    },
+                    "A.SCH", 1, 57},
+        OpenRefusal{"RecordLockedByAnotherProgram",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.RecordLockElsewhere("/work/A.SCH");
+                    },
+                    "A.SCH", 1, 70},
+        OpenRefusal{"RecordLockRefusedAsAccess",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.FailCall(Op::kRecordLock, 1, EACCES);
+                    },
+                    "A.SCH", 1, 70},
+        OpenRefusal{"RecordLockFailsOtherwise",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.FailCall(Op::kRecordLock, 1, EIO);
+                    },
+                    "A.SCH", 1, 57},
+        OpenRefusal{"RecordLockHeldWhereFlockIsMissing",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.FailCall(Op::kLock, 1, EOPNOTSUPP);
+                      d.RecordLockElsewhere("/work/A.SCH");
+                    },
+                    "A.SCH", 1, 70},
+        OpenRefusal{"StatusFails",
+                    [](FakeDisk& d) {
+                      d.AddFile("/work/A.SCH", "");
+                      d.FailCall(Op::kStatus, 1, EIO);
+                    },
+                    "A.SCH", 1, 57}),
     [](const testing::TestParamInfo<OpenRefusal>& param_info) { return std::string(param_info.param.name); });
 
 // A file system may lack one kind of lock, or both, and say so in several
@@ -101,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the operator is told once.
 TEST_F(RecordFilesTest, MissingLocksAreToldOnlyWhenBothAreMissing) {
   struct Case {
-    int flock_error;   // 0: the lock is had
+    int flock_error;  // 0: the lock is had
     int record_error;
     bool told;
   };
@@ -209,8 +260,8 @@ TEST_F(RecordFilesTest, ShortReadsInsideTheFileAreContinued) {
     std::vector<size_t> moves;  // what the successive reads give, at most
     int raised;
   };
-  for (const Case& c : {Case{{1}, 0}, Case{{3}, 0}, Case{{5}, 0}, Case{{1, 1, 1, 1, 1}, 0}, Case{{2, 0}, 57},
-                        Case{{0}, 57}}) {
+  for (const Case& c :
+       {Case{{1}, 0}, Case{{3}, 0}, Case{{5}, 0}, Case{{1, 1, 1, 1, 1}, 0}, Case{{2, 0}, 57}, Case{{0}, 57}}) {
     FakeDisk fresh;
     RecordFiles opened(fresh);
     fresh.AddFile("/A.SCH", "abcdefghij");
@@ -276,9 +327,8 @@ TEST_P(TransferFaultTable, ReadAndWriteRaiseByMeaning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errnos, TransferFaultTable,
-                         testing::Values(TransferFault{EIO, 57}, TransferFault{ENOSPC, 61},
-                                         TransferFault{EDQUOT, 61}, TransferFault{EFBIG, 61},
-                                         TransferFault{EROFS, 70}, TransferFault{ENXIO, 68},
+                         testing::Values(TransferFault{EIO, 57}, TransferFault{ENOSPC, 61}, TransferFault{EDQUOT, 61},
+                                         TransferFault{EFBIG, 61}, TransferFault{EROFS, 70}, TransferFault{ENXIO, 68},
                                          TransferFault{ENODEV, 68}, TransferFault{ENOMEDIUM, 71},
                                          TransferFault{EMEDIUMTYPE, 72}, TransferFault{EACCES, 75},
                                          TransferFault{EBADF, 75}));
@@ -314,12 +364,23 @@ TEST_F(RecordFilesTest, PutBackIsContinuedAndRetried) {
   const std::vector<Case> table = {
       {"ShortPutBack", [](FakeDisk& d) { d.ShortWrite(2, 1); }, "abcdef", false},
       {"PutBackFailsOnce", [](FakeDisk& d) { d.FailCall(Op::kWrite, 2, EIO); }, "abcdef", false},
-      {"PutBackMovesNothingTwice", [](FakeDisk& d) { d.ShortWrite(2, 0); d.ShortWrite(3, 0); }, "abcdef", false},
+      {"PutBackMovesNothingTwice",
+       [](FakeDisk& d) {
+         d.ShortWrite(2, 0);
+         d.ShortWrite(3, 0);
+       },
+       "abcdef", false},
       {"PutBackShortThenFailing",
-       [](FakeDisk& d) { d.ShortWrite(2, 1); for (int i = 3; i <= 5; ++i) d.FailCall(Op::kWrite, i, ENOSPC); },
+       [](FakeDisk& d) {
+         d.ShortWrite(2, 1);
+         for (int i = 3; i <= 5; ++i) d.FailCall(Op::kWrite, i, ENOSPC);
+       },
        "abYZef", true},
       {"PutBackAlwaysFails",
-       [](FakeDisk& d) { for (int i = 2; i <= 4; ++i) d.FailCall(Op::kWrite, i, EIO); }, "aXYZef", true},
+       [](FakeDisk& d) {
+         for (int i = 2; i <= 4; ++i) d.FailCall(Op::kWrite, i, EIO);
+       },
+       "aXYZef", true},
   };
   for (const Case& c : table) {
     FakeDisk fresh;

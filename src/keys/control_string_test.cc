@@ -44,7 +44,10 @@ TEST(ControlStringTest, ReadsToItsEnd) {
       {"DcsAnswer", ControlStringKind::kDcs, "1$r2 q\x1b\\tail", Step::kEnded, 8},
       {"DcsRefusal", ControlStringKind::kDcs, "0$r\x1b\\", Step::kEnded, 5},
       {"OscByBel", ControlStringKind::kOsc, "0;title\x07rest", Step::kEnded, 8},
-      {"BelIsBodyOfADcs", ControlStringKind::kDcs, "a\x07" "b\x1b\\", Step::kEnded, 5},
+      {"BelIsBodyOfADcs", ControlStringKind::kDcs,
+       "a\x07"
+       "b\x1b\\",
+       Step::kEnded, 5},
       {"EscapeThatIsNoTerminator", ControlStringKind::kApc, "ab\x1b[A", Step::kInterrupted, 4},
   };
   for (const ReadCase& c : cases) {

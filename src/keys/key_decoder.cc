@@ -54,10 +54,12 @@ std::optional<PadKey> PadKeyForLetter(uint8_t final_byte) {
 
 std::optional<PadKey> PadKeyForNumber(int number) {
   switch (number) {
-    case 1: case 7: return PadKey{scan::kHome, scan::kCtrlHome};
+    case 1:
+    case 7: return PadKey{scan::kHome, scan::kCtrlHome};
     case 2: return PadKey{scan::kIns, scan::kUnknown};
     case 3: return PadKey{scan::kDel, scan::kUnknown};
-    case 4: case 8: return PadKey{scan::kEnd, scan::kCtrlEnd};
+    case 4:
+    case 8: return PadKey{scan::kEnd, scan::kCtrlEnd};
     case 5: return PadKey{scan::kPgUp, scan::kUnknown};
     case 6: return PadKey{scan::kPgDn, scan::kCtrlPgDn};
     default: return std::nullopt;
@@ -87,7 +89,8 @@ std::optional<PadKey> PadKeyForKeypadLetter(uint8_t final_byte) {
 // separator, "=", the keypad's Tab and its blank.
 std::optional<uint8_t> KeypadCharacterForLetter(uint8_t final_byte) {
   switch (final_byte) {
-    case 'u': case 'E': return '5';
+    case 'u':
+    case 'E': return '5';
     case 'j': return '*';
     case 'k': return '+';
     case 'l': return ',';
@@ -218,8 +221,10 @@ TerminalKey KeyForSs3(const Sequence& s) {
     return TerminalKey::Byte(*character);
   }
   switch (s.final_byte) {
-    case 'P': case 'Q': case 'R': case 'S':
-      return FunctionKeyWith(static_cast<uint8_t>(scan::kF1 + (s.final_byte - 'P')), modifiers);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return FunctionKeyWith(static_cast<uint8_t>(scan::kF1 + (s.final_byte - 'P')), modifiers);
     // rxvt's Ctrl with the arrows (Ctrl-Up and Ctrl-Down, "a" and "b", are
     // no keys of the editor).
     case 'c': return TerminalKey::Scan(scan::kCtrlRight);
@@ -240,7 +245,8 @@ TerminalKey KeyForLinuxFunction(uint8_t letter) {
 // none. Outside UTF-8 the terminal's bytes are taken as they come.
 TerminalKey KeyForCodePoint(char32_t code_point, bool utf8) {
   if (code_point < 0x80) return TerminalKey::Byte(static_cast<uint8_t>(code_point));
-  if (!utf8) return code_point <= 0xFF ? TerminalKey::Byte(static_cast<uint8_t>(code_point)) : TerminalKey::Unmappable();
+  if (!utf8)
+    return code_point <= 0xFF ? TerminalKey::Byte(static_cast<uint8_t>(code_point)) : TerminalKey::Unmappable();
   const std::optional<uint8_t> byte = ByteForCodePoint(code_point);
   if (!byte) return TerminalKey::Unmappable();
   return CodePointForByte(*byte) == code_point ? TerminalKey::Glyph(*byte) : TerminalKey::LookAlike(*byte);
@@ -264,7 +270,7 @@ TerminalKey KeyForCharacterCode(int code, int modifier, bool utf8) {
   const Modifiers m = ModifiersFromParameter(modifier);
   if (m.alt || m.other) return Unknown();
   switch (code) {
-    case 0x0D: return TerminalKey::Byte(m.ctrl ? 0x0A : 0x0D);  // Ctrl-Enter is Ctrl-J
+    case 0x0D: return TerminalKey::Byte(m.ctrl ? 0x0A : 0x0D);                  // Ctrl-Enter is Ctrl-J
     case 0x09: return m.ctrl || m.shift ? Unknown() : TerminalKey::Byte(0x09);  // Shift-Tab, Ctrl-Tab
     case 0x1B: return TerminalKey::Byte(kEsc);
     case 0x08:
@@ -439,18 +445,15 @@ TerminalKey KeyDecoder::DecodeUtf8(uint8_t lead) {
 
 Key EditorKeyFor(TerminalKey key) {
   switch (key.kind) {
-    case TerminalKey::Kind::kByte:
-      return KeyForByte(key.value);
+    case TerminalKey::Kind::kByte: return KeyForByte(key.value);
     case TerminalKey::Kind::kGlyph:
     case TerminalKey::Kind::kLookAlike: {
       const Key k = KeyForByte(key.value);
       return k.is_character() ? k : Key::Code(code::kOtherKey);
     }
-    case TerminalKey::Kind::kScan:
-      return Key::Code(EditingCodeForScanCode(key.value));
+    case TerminalKey::Kind::kScan: return Key::Code(EditingCodeForScanCode(key.value));
     case TerminalKey::Kind::kUnmappable:
-    case TerminalKey::Kind::kEnd:
-      break;
+    case TerminalKey::Kind::kEnd: break;
   }
   return Key::Code(code::kOtherKey);
 }
@@ -458,14 +461,11 @@ Key EditorKeyFor(TerminalKey key) {
 bool ChangedInTheReply(TerminalKey key) {
   switch (key.kind) {
     case TerminalKey::Kind::kUnmappable:
-    case TerminalKey::Kind::kLookAlike:
-      return true;
-    case TerminalKey::Kind::kGlyph:
-      return !EditorKeyFor(key).is_character();
+    case TerminalKey::Kind::kLookAlike: return true;
+    case TerminalKey::Kind::kGlyph: return !EditorKeyFor(key).is_character();
     case TerminalKey::Kind::kByte:
     case TerminalKey::Kind::kScan:
-    case TerminalKey::Kind::kEnd:
-      break;
+    case TerminalKey::Kind::kEnd: break;
   }
   return false;
 }
@@ -474,13 +474,10 @@ std::string KeyBytesFor(TerminalKey key) {
   switch (key.kind) {
     case TerminalKey::Kind::kByte:
     case TerminalKey::Kind::kGlyph:
-    case TerminalKey::Kind::kLookAlike:
-      return std::string(1, static_cast<char>(key.value));
-    case TerminalKey::Kind::kScan:
-      return std::string{'\0', static_cast<char>(key.value)};
+    case TerminalKey::Kind::kLookAlike: return std::string(1, static_cast<char>(key.value));
+    case TerminalKey::Kind::kScan: return std::string{'\0', static_cast<char>(key.value)};
     case TerminalKey::Kind::kUnmappable:
-    case TerminalKey::Kind::kEnd:
-      break;
+    case TerminalKey::Kind::kEnd: break;
   }
   return std::string{'\0', static_cast<char>(scan::kUnknown)};
 }

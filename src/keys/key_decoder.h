@@ -22,13 +22,13 @@ namespace tovek {
 
 struct TerminalKey {
   enum class Kind : uint8_t {
-    kByte,         // a character byte as typed (Backspace arrives as 08h)
-    kGlyph,        // a typed UTF-8 character, as the byte that shows it
-    kLookAlike,    // a typed UTF-8 character that is not a byte's glyph but
-                   // is taken for the byte whose glyph it resembles (β for ß)
-    kUnmappable,   // a typed character that no byte shows
-    kScan,         // a key without a character, by its PC scan code
-    kEnd,          // the terminal has gone away
+    kByte,        // a character byte as typed (Backspace arrives as 08h)
+    kGlyph,       // a typed UTF-8 character, as the byte that shows it
+    kLookAlike,   // a typed UTF-8 character that is not a byte's glyph but
+                  // is taken for the byte whose glyph it resembles (β for ß)
+    kUnmappable,  // a typed character that no byte shows
+    kScan,        // a key without a character, by its PC scan code
+    kEnd,         // the terminal has gone away
   };
   Kind kind = Kind::kEnd;
   uint8_t value = 0;

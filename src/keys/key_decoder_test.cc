@@ -50,17 +50,23 @@ TEST_P(SequenceTest, DecodesToKeys) {
 const K kUnknownKey = K::Scan(scan::kUnknown);
 
 const DecodeCase kCursorPad[] = {
-    {"CsiArrows", {"\x1b[A\x1b[B\x1b[C\x1b[D"},
+    {"CsiArrows",
+     {"\x1b[A\x1b[B\x1b[C\x1b[D"},
      {K::Scan(scan::kUp), K::Scan(scan::kDown), K::Scan(scan::kRight), K::Scan(scan::kLeft)}},
-    {"Ss3Arrows", {"\x1bOA\x1bOB\x1bOC\x1bOD"},
+    {"Ss3Arrows",
+     {"\x1bOA\x1bOB\x1bOC\x1bOD"},
      {K::Scan(scan::kUp), K::Scan(scan::kDown), K::Scan(scan::kRight), K::Scan(scan::kLeft)}},
-    {"HomeEndLetters", {"\x1b[H\x1b[F\x1bOH\x1bOF"},
+    {"HomeEndLetters",
+     {"\x1b[H\x1b[F\x1bOH\x1bOF"},
      {K::Scan(scan::kHome), K::Scan(scan::kEnd), K::Scan(scan::kHome), K::Scan(scan::kEnd)}},
-    {"HomeEndTilde", {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~"},
+    {"HomeEndTilde",
+     {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~"},
      {K::Scan(scan::kHome), K::Scan(scan::kEnd), K::Scan(scan::kHome), K::Scan(scan::kEnd)}},
-    {"InsDelPages", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
+    {"InsDelPages",
+     {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
      {K::Scan(scan::kIns), K::Scan(scan::kDel), K::Scan(scan::kPgUp), K::Scan(scan::kPgDn)}},
-    {"XtermCtrlForms", {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[6;5~"},
+    {"XtermCtrlForms",
+     {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[6;5~"},
      {K::Scan(scan::kCtrlLeft), K::Scan(scan::kCtrlRight), K::Scan(scan::kCtrlHome), K::Scan(scan::kCtrlEnd),
       K::Scan(scan::kCtrlPgDn)}},
     {"CtrlShiftCountsAsCtrl", {"\x1b[1;6C"}, {K::Scan(scan::kCtrlRight)}},
@@ -68,28 +74,24 @@ const DecodeCase kCursorPad[] = {
     {"AltMakesUnknownKeys", {"\x1b[1;3C\x1b[1;7D\x1b[3;3~"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
     {"OldCtrlFormWithLoneModifier", {"\x1b[5C\x1b[5D"}, {K::Scan(scan::kCtrlRight), K::Scan(scan::kCtrlLeft)}},
     {"RxvtCtrlArrows", {"\x1bOc\x1bOd\x1bOa"}, {K::Scan(scan::kCtrlRight), K::Scan(scan::kCtrlLeft), kUnknownKey}},
-    {"RxvtCaretIsCtrl", {"\x1b[7^\x1b[8^\x1b[6^\x1b[2^"},
+    {"RxvtCaretIsCtrl",
+     {"\x1b[7^\x1b[8^\x1b[6^\x1b[2^"},
      {K::Scan(scan::kCtrlHome), K::Scan(scan::kCtrlEnd), K::Scan(scan::kCtrlPgDn), kUnknownKey}},
     {"RxvtDollarIsShift", {"\x1b[3$\x1b[7$x"}, {K::Scan(scan::kDel), K::Scan(scan::kHome), K::Byte('x')}},
     {"CtrlUpHasNoEditorForm", {"\x1b[1;5A"}, {kUnknownKey}},
 };
-INSTANTIATE_TEST_SUITE_P(CursorPad, SequenceTest, testing::ValuesIn(kCursorPad),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(CursorPad, SequenceTest, testing::ValuesIn(kCursorPad), CaseName);
 
 const DecodeCase kFunctionKeys[] = {
     {"Ss3F1ToF4", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {K::Scan(scan::kF1), F(2), F(3), F(4)}},
-    {"TildeF1ToF5", {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~"},
-     {K::Scan(scan::kF1), F(2), F(3), F(4), F(5)}},
-    {"TildeF6ToF10", {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"},
-     {F(6), F(7), F(8), F(9), K::Scan(scan::kF10)}},
+    {"TildeF1ToF5", {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~"}, {K::Scan(scan::kF1), F(2), F(3), F(4), F(5)}},
+    {"TildeF6ToF10", {"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~"}, {F(6), F(7), F(8), F(9), K::Scan(scan::kF10)}},
     {"F11F12", {"\x1b[23~\x1b[24~"}, {K::Scan(scan::kF11), K::Scan(scan::kF12)}},
-    {"LinuxConsoleF1ToF5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"},
-     {K::Scan(scan::kF1), F(2), F(3), F(4), F(5)}},
+    {"LinuxConsoleF1ToF5", {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}, {K::Scan(scan::kF1), F(2), F(3), F(4), F(5)}},
     {"ModifiedFunctionKeysAreUnknown", {"\x1b[1;2P\x1b[15;5~\x1bO2Q"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
     {"NumbersOutsideTheFunctionRows", {"\x1b[16~\x1b[22~\x1b[25~"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
 };
-INSTANTIATE_TEST_SUITE_P(FunctionKeys, SequenceTest, testing::ValuesIn(kFunctionKeys),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(FunctionKeys, SequenceTest, testing::ValuesIn(kFunctionKeys), CaseName);
 
 // Whatever a sequence is, none of its bytes may reach the reply.
 const DecodeCase kUnknownSequences[] = {
@@ -110,22 +112,30 @@ const DecodeCase kUnknownSequences[] = {
     // An answer's "$" is no rxvt Shift: the final byte after it is read too.
     {"ModeAnswerNotDueIsReadWhole", {"\x1b[?1036;2$yz"}, {kUnknownKey, K::Byte('z')}},
 };
-INSTANTIATE_TEST_SUITE_P(UnknownSequences, SequenceTest, testing::ValuesIn(kUnknownSequences),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(UnknownSequences, SequenceTest, testing::ValuesIn(kUnknownSequences), CaseName);
 
 // Strings and reports a terminal sends that are no keys: read to their end,
 // passed over, and none of their bytes reaches a reply. Cut short, they are
 // one key that beeps (Alt with ], P, _, ^ or X typed alone).
 const DecodeCase kTerminalStrings[] = {
-    {"OscEndedByBel", {"\x1b]0;title\x07" "a"}, {K::Byte('a')}},
+    {"OscEndedByBel",
+     {"\x1b]0;title\x07"
+      "a"},
+     {K::Byte('a')}},
     {"OscEndedBySt", {"\x1b]2;title\x1b\\a"}, {K::Byte('a')}},
-    {"OscWithUtf8Title", {"\x1b]0;caf\xc3\xa9\x07" "a"}, {K::Byte('a')}},
+    {"OscWithUtf8Title",
+     {"\x1b]0;caf\xc3\xa9\x07"
+      "a"},
+     {K::Byte('a')}},
     {"DcsAnswer", {"\x1bP1$r2 q\x1b\\a"}, {K::Byte('a')}},
     {"BelDoesNotEndADcs", {"\x1bPq\x07w\x1b\\a"}, {K::Byte('a')}},
     {"Apc", {"\x1b_Gi=1;OK\x1b\\a"}, {K::Byte('a')}},
     {"Pm", {"\x1b^note\x1b\\a"}, {K::Byte('a')}},
     {"Sos", {"\x1bXtext\x1b\\a"}, {K::Byte('a')}},
-    {"EmptyString", {"\x1b]\x07" "a"}, {K::Byte('a')}},
+    {"EmptyString",
+     {"\x1b]\x07"
+      "a"},
+     {K::Byte('a')}},
     {"StringsBetweenKeys", {"a\x1b]0;x\x07\x1bP0$r\x1b\\b"}, {K::Byte('a'), K::Byte('b')}},
     {"CutByAPause", {"\x1b]0;ti", "tle\x07"}, {kUnknownKey, K::Byte('t'), K::Byte('l'), K::Byte('e'), K::Byte(0x07)}},
     {"CutByAnEscape", {"\x1b]0;x\x1b[A"}, {kUnknownKey, K::Scan(scan::kUp)}},
@@ -133,7 +143,10 @@ const DecodeCase kTerminalStrings[] = {
     {"AltBracketAlone", {"\x1b]", "a"}, {kUnknownKey, K::Byte('a')}},
     {"AltCapitalPAlone", {"\x1bP", "a"}, {kUnknownKey, K::Byte('a')}},
     {"X10Mouse", {"\x1b[M !!a"}, {K::Byte('a')}},
-    {"X10MouseFarRight", {"\x1b[M\x20\xff\xa0" "a"}, {K::Byte('a')}},
+    {"X10MouseFarRight",
+     {"\x1b[M\x20\xff\xa0"
+      "a"},
+     {K::Byte('a')}},
     {"X10MouseCutShort", {"\x1b[M!", "a"}, {kUnknownKey, K::Byte('a')}},
 };
 INSTANTIATE_TEST_SUITE_P(TerminalStrings, SequenceTest, testing::ValuesIn(kTerminalStrings), CaseName);
@@ -149,18 +162,22 @@ const DecodeCase kModifiedKeys[] = {
     {"PlainAndShiftedCharacters", {"\x1b[97u\x1b[27;2;33~"}, {K::Byte('a'), K::Byte('!')}},
     {"AltAndMetaAreUnknown", {"\x1b[27;3;97~\x1b[97;9u\x1b[97;7u"}, {kUnknownKey, kUnknownKey, kUnknownKey}},
     {"Enter", {"\x1b[13u\x1b[27;2;13~\x1b[13;5u"}, {K::Byte(0x0D), K::Byte(0x0D), K::Byte(0x0A)}},
-    {"TabEscBackspace", {"\x1b[9u\x1b[9;2u\x1b[27u\x1b[127u\x1b[127;5u"},
+    {"TabEscBackspace",
+     {"\x1b[9u\x1b[9;2u\x1b[27u\x1b[127u\x1b[127;5u"},
      {K::Byte(0x09), kUnknownKey, K::Byte(0x1B), K::Byte(0x08), K::Byte(0x7F)}},
-    {"CtrlDigitsAsOnAPc", {"\x1b[27;5;50~\x1b[54;5u\x1b[27;5;45~\x1b[27;5;49~"},
+    {"CtrlDigitsAsOnAPc",
+     {"\x1b[27;5;50~\x1b[54;5u\x1b[27;5;45~\x1b[27;5;49~"},
      {K::Scan(scan::kCtrl2), K::Byte(0x1E), K::Byte(0x1F), kUnknownKey}},
-    {"NonAsciiCharacters", {"\x1b[233u\x1b[946;2u\x1b[8211u\x1b[26085u"},
+    {"NonAsciiCharacters",
+     {"\x1b[233u\x1b[946;2u\x1b[8211u\x1b[26085u"},
      {K::Glyph(0x82), K::LookAlike(0xE1), K::Unmappable(), K::Unmappable()}},
     {"SubParametersCountOnlyTheirFirst", {"\x1b[97:65;5u"}, {K::Byte(0x01)}},
     {"PrivateUseCodesAreKeysWithoutCharacters", {"\x1b[57399u"}, {kUnknownKey}},
     {"PrivateMarkerIsNoKey", {"\x1b[?1u"}, {kUnknownKey}},
     // Caps Lock (64) and Num Lock (128) are states, not keys held: alone or
     // beside Ctrl or Shift, in either form, they change nothing.
-    {"LockBitsChangeNoKey", {"\x1b[97;65u\x1b[97;129u\x1b[27;65;97~\x1b[116;69u\x1b[27;197;116~\x1b[70;66u"},
+    {"LockBitsChangeNoKey",
+     {"\x1b[97;65u\x1b[97;129u\x1b[27;65;97~\x1b[116;69u\x1b[27;197;116~\x1b[70;66u"},
      {K::Byte('a'), K::Byte('a'), K::Byte('a'), K::Byte(0x14), K::Byte(0x14), K::Byte('F')}},
 };
 INSTANTIATE_TEST_SUITE_P(ModifiedKeys, SequenceTest, testing::ValuesIn(kModifiedKeys), CaseName);
@@ -168,16 +185,20 @@ INSTANTIATE_TEST_SUITE_P(ModifiedKeys, SequenceTest, testing::ValuesIn(kModified
 // The keypad in application mode: keys with a cursor-pad twin act as it,
 // the rest give their characters, its Enter is Enter.
 const DecodeCase kApplicationKeypad[] = {
-    {"CursorTwins", {"\x1bOw\x1bOq\x1bOt\x1bOv\x1bOx\x1bOr"},
+    {"CursorTwins",
+     {"\x1bOw\x1bOq\x1bOt\x1bOv\x1bOx\x1bOr"},
      {K::Scan(scan::kHome), K::Scan(scan::kEnd), K::Scan(scan::kLeft), K::Scan(scan::kRight), K::Scan(scan::kUp),
       K::Scan(scan::kDown)}},
-    {"EditingTwins", {"\x1bOp\x1bOn\x1bOy\x1bOs"},
+    {"EditingTwins",
+     {"\x1bOp\x1bOn\x1bOy\x1bOs"},
      {K::Scan(scan::kIns), K::Scan(scan::kDel), K::Scan(scan::kPgUp), K::Scan(scan::kPgDn)}},
     {"MiddleFive", {"\x1bOu\x1bOE\x1b[E"}, {K::Byte('5'), K::Byte('5'), K::Byte('5')}},
-    {"Operators", {"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOo\x1bOX"},
+    {"Operators",
+     {"\x1bOj\x1bOk\x1bOl\x1bOm\x1bOo\x1bOX"},
      {K::Byte('*'), K::Byte('+'), K::Byte(','), K::Byte('-'), K::Byte('/'), K::Byte('=')}},
     {"TabBlankEnter", {"\x1bOI\x1bO \x1bOM"}, {K::Byte(0x09), K::Byte(' '), K::Byte(0x0D)}},
-    {"WithModifiers", {"\x1bO5w\x1bO5t\x1bO2k\x1bO5k"},
+    {"WithModifiers",
+     {"\x1bO5w\x1bO5t\x1bO2k\x1bO5k"},
      {K::Scan(scan::kCtrlHome), K::Scan(scan::kCtrlLeft), K::Byte('+'), kUnknownKey}},
 };
 INSTANTIATE_TEST_SUITE_P(ApplicationKeypad, SequenceTest, testing::ValuesIn(kApplicationKeypad), CaseName);
@@ -199,17 +220,22 @@ const DecodeCase kPlainBytes[] = {
     {"Utf8SplitByAPause", {"\xe2\x98", "\xba"}, {K::Unmappable(), K::Unmappable()}},
     // An overlong form is no character: E0 81 81 is not "A", nor E0 80 80
     // the key 00h stands for. Each byte that cannot continue is a key.
-    {"OverlongUtf8IsNoCharacter", {"\xe0\x81\x81" "\xe0\x80\x80" "\xc0\x80" "x"},
+    {"OverlongUtf8IsNoCharacter",
+     {"\xe0\x81\x81"
+      "\xe0\x80\x80"
+      "\xc0\x80"
+      "x"},
      {K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(),
       K::Unmappable(), K::Unmappable(), K::Byte('x')}},
-    {"Utf8SurrogateIsNoCharacter", {"\xed\xa0\x80x"},
+    {"Utf8SurrogateIsNoCharacter",
+     {"\xed\xa0\x80x"},
      {K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Byte('x')}},
-    {"Utf8PastTheLastCodePoint", {"\xf4\x90\x80\x80\xf5x"},
+    {"Utf8PastTheLastCodePoint",
+     {"\xf4\x90\x80\x80\xf5x"},
      {K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Unmappable(), K::Byte('x')}},
     {"EscCutsUtf8Short", {"\xe2\x98\x1b[A"}, {K::Unmappable(), K::Scan(scan::kUp)}},
 };
-INSTANTIATE_TEST_SUITE_P(PlainBytes, SequenceTest, testing::ValuesIn(kPlainBytes),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(PlainBytes, SequenceTest, testing::ValuesIn(kPlainBytes), CaseName);
 
 TEST(KeyDecoderTest, TheTerminalsEraseCharacterIsBackspace) {
   KeyDecoderOptions options;
@@ -315,10 +341,10 @@ TEST(EditorKeyForTest, MapsTerminalKeysToEditorKeys) {
 
 TEST(ChangedInTheReplyTest, TypedCharactersTheReplyCannotHoldAsThemselves) {
   const std::pair<TerminalKey, bool> cases[] = {
-      {K::Byte('a'), false},        {K::Byte(0x82), false},       {K::Byte(0x03), false},
-      {K::Glyph(0x82), false},      {K::Glyph(0x01), false},      {K::Glyph(0x7F), false},
-      {K::Glyph(0x03), true},       {K::Glyph(0x0D), true},       {K::LookAlike(0xE1), true},
-      {K::Unmappable(), true},      {K::Scan(scan::kLeft), false}, {K::Scan(scan::kUnknown), false},
+      {K::Byte('a'), false},   {K::Byte(0x82), false},        {K::Byte(0x03), false},
+      {K::Glyph(0x82), false}, {K::Glyph(0x01), false},       {K::Glyph(0x7F), false},
+      {K::Glyph(0x03), true},  {K::Glyph(0x0D), true},        {K::LookAlike(0xE1), true},
+      {K::Unmappable(), true}, {K::Scan(scan::kLeft), false}, {K::Scan(scan::kUnknown), false},
   };
   for (const auto& [key, changed] : cases) {
     EXPECT_EQ(ChangedInTheReply(key), changed) << "kind " << static_cast<int>(key.kind) << " value " << int{key.value};

@@ -7,11 +7,18 @@ namespace {
 // Control bytes that are characters of the reply, shown as their glyphs.
 bool IsCharacterControlByte(uint8_t byte) {
   switch (byte) {
-    case 0x01: case 0x04: case 0x0F: case 0x10: case 0x11: case 0x13:
-    case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
-      return true;
-    default:
-      return false;
+    case 0x01:
+    case 0x04:
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x13:
+    case 0x16:
+    case 0x17:
+    case 0x18:
+    case 0x19:
+    case 0x1A: return true;
+    default: return false;
   }
 }
 

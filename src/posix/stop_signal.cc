@@ -30,7 +30,7 @@ void RecordStop(int signal) {
 // raise itself: sent from outside, each asks the run to end, and it ends at
 // the next safe point as for SIGTERM. The real-time ones are added from
 // SIGRTMIN on, which the C library fixes only at run time.
-constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,  SIGALRM,
+constexpr std::initializer_list<int> kStopSignals = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
                                                      SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSTKFLT, SIGPWR};
 
 // The signals the processor or the kernel sends for a fault of the program's

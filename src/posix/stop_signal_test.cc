@@ -86,80 +86,78 @@ TEST_P(WaitForInputTest, EndsAsTheSignalsAndInputSay) {
   EXPECT_EXIT(GetParam().run(), testing::ExitedWithCode(GetParam().exit_code), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WaitForInputTest,
-    testing::Values(
-        WaitCase{"StopBeforeTheWait",
-                 [] {
-                   InstallStopSignals();
-                   ::raise(SIGTERM);
-                   ExitWithWait(EmptyPipe(), -1);
-                 },
-                 kStopped},
-        WaitCase{"StopDuringTheWait",
-                 [] {
-                   InstallStopSignals();
-                   SignalMeInTheWait(SIGTERM);
-                   ExitWithWait(EmptyPipe(), -1);
-                 },
-                 kStopped},
-        WaitCase{"InputWaiting",
-                 [] {
-                   InstallStopSignals();
-                   int ends[2];
-                   if (::pipe(ends) != 0 || ::write(ends[1], "x", 1) != 1) ::_exit(3);
-                   ExitWithWait(ends[0], -1);
-                 },
-                 kReady},
-        WaitCase{"NothingWithinTheTimeout",
-                 [] {
-                   InstallStopSignals();
-                   ExitWithWait(EmptyPipe(), 20);
-                 },
-                 kTimedOut},
-        WaitCase{"AnotherSignalBreaksTheWait",
-                 [] {
-                   InstallStopSignals();
-                   struct sigaction action {};
-                   action.sa_handler = Ignore;
-                   sigaction(SIGWINCH, &action, nullptr);
-                   SignalMeInTheWait(SIGWINCH);
-                   ExitWithWait(EmptyPipe(), -1);
-                 },
-                 kInterrupted},
-        WaitCase{"InterruptKeyIsNoStop",
-                 [] {
-                   InstallStopSignals();
-                   ::raise(SIGINT);
-                   ExitWithWait(EmptyPipe(), 20);
-                 },
-                 kTimedOut},
-        WaitCase{"ClosedOutputPipeIsNoStop",
-                 [] {
-                   InstallStopSignals();
-                   int ends[2];
-                   if (::pipe(ends) != 0) ::_exit(3);
-                   ::close(ends[0]);
-                   if (::write(ends[1], "x", 1) != -1 || errno != EPIPE) ::_exit(4);
-                   ExitWithWait(EmptyPipe(), 20);
-                 },
-                 kTimedOut},
-        WaitCase{"WritePastTheFileSizeLimitIsRefusedNotFatal",
-                 [] {
-                   InstallStopSignals();
-                   char name[] = "/tmp/tovek-fsize-XXXXXX";
-                   const int fd = ::mkstemp(name);
-                   if (fd < 0) ::_exit(3);
-                   ::unlink(name);
-                   rlimit limit{};
-                   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-                   limit.rlim_cur = 0;
-                   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-                   if (::write(fd, "x", 1) != -1 || errno != EFBIG) ::_exit(4);
-                   ExitWithWait(EmptyPipe(), 20);
-                 },
-                 kTimedOut}),
-    [](const testing::TestParamInfo<WaitCase>& info_) { return std::string(info_.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WaitForInputTest,
+                         testing::Values(WaitCase{"StopBeforeTheWait",
+                                                  [] {
+                                                    InstallStopSignals();
+                                                    ::raise(SIGTERM);
+                                                    ExitWithWait(EmptyPipe(), -1);
+                                                  },
+                                                  kStopped},
+                                         WaitCase{"StopDuringTheWait",
+                                                  [] {
+                                                    InstallStopSignals();
+                                                    SignalMeInTheWait(SIGTERM);
+                                                    ExitWithWait(EmptyPipe(), -1);
+                                                  },
+                                                  kStopped},
+                                         WaitCase{"InputWaiting",
+                                                  [] {
+                                                    InstallStopSignals();
+                                                    int ends[2];
+                                                    if (::pipe(ends) != 0 || ::write(ends[1], "x", 1) != 1) ::_exit(3);
+                                                    ExitWithWait(ends[0], -1);
+                                                  },
+                                                  kReady},
+                                         WaitCase{"NothingWithinTheTimeout",
+                                                  [] {
+                                                    InstallStopSignals();
+                                                    ExitWithWait(EmptyPipe(), 20);
+                                                  },
+                                                  kTimedOut},
+                                         WaitCase{"AnotherSignalBreaksTheWait",
+                                                  [] {
+                                                    InstallStopSignals();
+                                                    struct sigaction action {};
+                                                    action.sa_handler = Ignore;
+                                                    sigaction(SIGWINCH, &action, nullptr);
+                                                    SignalMeInTheWait(SIGWINCH);
+                                                    ExitWithWait(EmptyPipe(), -1);
+                                                  },
+                                                  kInterrupted},
+                                         WaitCase{"InterruptKeyIsNoStop",
+                                                  [] {
+                                                    InstallStopSignals();
+                                                    ::raise(SIGINT);
+                                                    ExitWithWait(EmptyPipe(), 20);
+                                                  },
+                                                  kTimedOut},
+                                         WaitCase{"ClosedOutputPipeIsNoStop",
+                                                  [] {
+                                                    InstallStopSignals();
+                                                    int ends[2];
+                                                    if (::pipe(ends) != 0) ::_exit(3);
+                                                    ::close(ends[0]);
+                                                    if (::write(ends[1], "x", 1) != -1 || errno != EPIPE) ::_exit(4);
+                                                    ExitWithWait(EmptyPipe(), 20);
+                                                  },
+                                                  kTimedOut},
+                                         WaitCase{"WritePastTheFileSizeLimitIsRefusedNotFatal",
+                                                  [] {
+                                                    InstallStopSignals();
+                                                    char name[] = "/tmp/tovek-fsize-XXXXXX";
+                                                    const int fd = ::mkstemp(name);
+                                                    if (fd < 0) ::_exit(3);
+                                                    ::unlink(name);
+                                                    rlimit limit{};
+                                                    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+                                                    limit.rlim_cur = 0;
+                                                    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+                                                    if (::write(fd, "x", 1) != -1 || errno != EFBIG) ::_exit(4);
+                                                    ExitWithWait(EmptyPipe(), 20);
+                                                  },
+                                                  kTimedOut}),
+                         [](const testing::TestParamInfo<WaitCase>& info_) { return std::string(info_.param.name); });
 
 constexpr int kSurvived = 44;
 

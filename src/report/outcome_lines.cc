@@ -36,8 +36,8 @@ std::string CountLine(std::string_view file, int64_t count, bool dry_run, bool u
 std::string FailureMessage(const FileOutcome& outcome, bool utf8) {
   if (outcome.in_backup) {
     return NumberedMessage(outcome.failure.number) + " while making the backup " +
-           ShownName(outcome.backup_path, utf8) + (outcome.failure.reason.empty() ? "" : ": " + outcome.failure.reason) +
-           std::string(kUnchanged);
+           ShownName(outcome.backup_path, utf8) +
+           (outcome.failure.reason.empty() ? "" : ": " + outcome.failure.reason) + std::string(kUnchanged);
   }
   if (outcome.failure.number == error::kOverflow && outcome.length > 0) {
     return NumberedMessage(outcome.failure.number) + ": size " + std::to_string(outcome.length) + " holds more than " +
@@ -58,14 +58,18 @@ OutcomeLine LineFor(std::string_view file, const FileOutcome& outcome, bool dry_
     case FileOutcome::Kind::kNotFound:
       return {{}, ErrorLine(file, FailureText(NumberedErrorKey(error::kFileNotFound)), utf8)};
     case FileOutcome::Kind::kLengthInvalid:
-      return {{}, ErrorLine(file, "record length invalid: size " + std::to_string(outcome.length) +
-                                      " is not a multiple of 210 or 430",
-                                  utf8)};
+      return {{},
+              ErrorLine(
+                  file,
+                  "record length invalid: size " + std::to_string(outcome.length) + " is not a multiple of 210 or 430",
+                  utf8)};
     case FileOutcome::Kind::kRefused: return {{}, ErrorLine(file, WithReason(outcome.failure), utf8)};
     case FileOutcome::Kind::kFailed: return {{}, ErrorLine(file, FailureMessage(outcome, utf8), utf8)};
     case FileOutcome::Kind::kSkipped:
       if (outcome.same_as.empty()) return {{}, ErrorLine(file, "a backup made by this run; left alone", utf8)};
-      return {{}, ErrorLine(file, "the same file as " + ShownName(outcome.same_as, utf8) + ", named before; left alone", utf8)};
+      return {
+          {},
+          ErrorLine(file, "the same file as " + ShownName(outcome.same_as, utf8) + ", named before; left alone", utf8)};
     case FileOutcome::Kind::kStopped: return {{}, StopLine(file, outcome.signal, outcome.untouched, utf8)};
   }
   return {};
@@ -86,15 +90,18 @@ int ExitCodeFor(const FileOutcome& outcome) {
 
 std::string StopLine(std::string_view file, int signal, bool untouched, bool utf8) {
   if (untouched) {
-    return ErrorLine(file, "stopped by " + SignalName(signal) +
-                               " before its first write; the file is unchanged and no further file was edited",
+    return ErrorLine(file,
+                     "stopped by " + SignalName(signal) +
+                         " before its first write; the file is unchanged and no further file was edited",
                      utf8);
   }
-  return ErrorLine(file, "stopped by " + SignalName(signal) + " after a whole record; no further file was edited", utf8);
+  return ErrorLine(file, "stopped by " + SignalName(signal) + " after a whole record; no further file was edited",
+                   utf8);
 }
 
 std::string StopBeforeLine(std::string_view file, int signal, bool utf8) {
-  return "tovek: stopped by " + SignalName(signal) + "; " + ShownName(file, utf8) + " and the files after it were not edited";
+  return "tovek: stopped by " + SignalName(signal) + "; " + ShownName(file, utf8) +
+         " and the files after it were not edited";
 }
 
 std::string OutputLostLine(int error) { return "tovek: could not write to standard output: " + PlainReason(error); }

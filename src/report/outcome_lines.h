@@ -12,9 +12,9 @@ namespace exit_code {
 inline constexpr int kEdited = 0;
 inline constexpr int kNothingChanged = 1;  // not found, refused, or failed before its first write
 inline constexpr int kUsage = 2;
-inline constexpr int kFailed = 3;           // a numbered failure after the first write
-inline constexpr int kOutputLost = 4;       // standard output refused a line
-inline constexpr int kSignalBase = 128;     // + the stop signal
+inline constexpr int kFailed = 3;        // a numbered failure after the first write
+inline constexpr int kOutputLost = 4;    // standard output refused a line
+inline constexpr int kSignalBase = 128;  // + the stop signal
 }  // namespace exit_code
 
 // Lines without their line ends; empty when nothing goes there.

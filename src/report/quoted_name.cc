@@ -11,8 +11,7 @@ bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
 
 bool NeedsQuotes(std::string_view name) {
   if (name.starts_with('"')) return true;
-  return std::any_of(name.begin(), name.end(),
-                     [](char c) { return c == '\\' || IsControl(static_cast<uint8_t>(c)); });
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '\\' || IsControl(static_cast<uint8_t>(c)); });
 }
 
 // The escape for one byte, or empty when it stands as itself.

@@ -21,8 +21,7 @@ bool WrittenPartWay(const FileOutcome& outcome) {
 
 PorcelainStatus StatusFor(const FileOutcome& outcome) {
   switch (outcome.kind) {
-    case FileOutcome::Kind::kEdited:
-      return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
+    case FileOutcome::Kind::kEdited: return outcome.count > 0 ? PorcelainStatus::kEdited : PorcelainStatus::kUntouched;
     case FileOutcome::Kind::kNotFound: return PorcelainStatus::kNotFound;
     case FileOutcome::Kind::kLengthInvalid: return PorcelainStatus::kInvalidLength;
     case FileOutcome::Kind::kFailed:

@@ -58,12 +58,16 @@ TEST(RunReport, WritesTheFormAskedFor) {
             "2\t3\t416E6E\t457661\n1\tedited\tA.SCH\n0\tuntouched\t\"B\\nC.SCH\"\n0\tskipped\t-\n");
   porcelain.null_ends = true;
   EXPECT_EQ(Report(porcelain).output,
-            "2\t3\t416E6E\t457661\0" "1\tedited\tA.SCH\0" "0\tuntouched\tB\nC.SCH\0" "0\tskipped\t-\0"s);
+            "2\t3\t416E6E\t457661\0"
+            "1\tedited\tA.SCH\0"
+            "0\tuntouched\tB\nC.SCH\0"
+            "0\tskipped\t-\0"s);
   ReportForm quiet = verbose;
   quiet.quiet = true;
   EXPECT_EQ(Report(quiet).output, "A.SCH:2:3: x Ann y -> x Eva y\n");
-  EXPECT_EQ(Report(quiet).errors,
-            std::vector<std::string>{"tovek: when reading file names from standard input, no file name of '-' allowed"});
+  EXPECT_EQ(
+      Report(quiet).errors,
+      std::vector<std::string>{"tovek: when reading file names from standard input, no file name of '-' allowed"});
   // Porcelain keeps every file line: a replacement line must have its file.
   porcelain.null_ends = false;
   porcelain.quiet = true;

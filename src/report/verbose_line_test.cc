@@ -41,7 +41,8 @@ TEST(VerboseLine, ShowsTheRecordAroundTheMatchBeforeAndAfter) {
       {"CutOnBothSides", names, hansen, 26, 6, 6, utf8,
        "F:3:26: …4, Smith, Bob; Lee, Miller, Ann  ROOM 12, 08:0… → …4, Smith, Bob; Lee, Hansen, Ann  ROOM 12, 08:0…"},
       {"PlainCharacterSet", names, hansen, 26, 6, 6, plain,
-       "F:3:26: ...4, Smith, Bob; Lee, Miller, Ann  ROOM 12, 08:0... -> ...4, Smith, Bob; Lee, Hansen, Ann  ROOM 12, 08:0..."},
+       "F:3:26: ...4, Smith, Bob; Lee, Miller, Ann  ROOM 12, 08:0... -> ...4, Smith, Bob; Lee, Hansen, Ann  ROOM 12, "
+       "08:0..."},
       {"AtTheRecordsStart", edge, edge_after, 1, 3, 3, utf8,
        "F:3:1: Ann                    … → Eva                    …"},
       // Cut at the record's end: 3 of the 5 bytes written, and no mark.

@@ -33,8 +33,8 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
   const int64_t record_length = layout->record_length;
   const auto length = static_cast<size_t>(record_length);
   const int64_t per_block = static_cast<int64_t>(kWalkBlockBytes) / record_length;
-  const SearchPattern pattern = matching.rule.match_case ? SearchPattern::MatchingCase(search)
-                                                        : SearchPattern::IgnoringLetterCase(search);
+  const SearchPattern pattern =
+      matching.rule.match_case ? SearchPattern::MatchingCase(search) : SearchPattern::IgnoringLetterCase(search);
   std::string block;
   // The block as read, for the write to put back the one record a full disk
   // cuts.

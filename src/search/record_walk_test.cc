@@ -146,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, WalkBlocks,
     testing::Values(BlockCase{"OneRecordWalked", 210, 2}, BlockCase{"ExactlyOneBlock", 210, PerBlock(210) + 1},
                     BlockCase{"OneBlockAndOneRecord", 210, PerBlock(210) + 2},
-                    BlockCase{"TwoBlocksLastShort", 430, 2 * PerBlock(430) - 5},
-                    BlockCase{"LargestFile", 430, 32767}),
+                    BlockCase{"TwoBlocksLastShort", 430, 2 * PerBlock(430) - 5}, BlockCase{"LargestFile", 430, 32767}),
     [](const testing::TestParamInfo<BlockCase>& param_info) { return std::string(param_info.param.name); });
 
 // A file of two full blocks and a short third one, for the failures.
@@ -159,8 +158,8 @@ struct FailureCase {
   Op op;
   int occurrence;
   int error;
-  int number;             // the run-time error raised
-  int64_t last_edited;    // the last record rewritten when it is raised
+  int number;           // the run-time error raised
+  int64_t last_edited;  // the last record rewritten when it is raised
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -209,8 +208,7 @@ struct ShortEdit {
   const char* edited;  // what " abc" becomes
 };
 
-class WalkShortWrites : public RecordWalkTest,
-                        public testing::WithParamInterface<std::tuple<ShortCase, ShortEdit>> {};
+class WalkShortWrites : public RecordWalkTest, public testing::WithParamInterface<std::tuple<ShortCase, ShortEdit>> {};
 
 // The records the disk took whole stay rewritten, the one it cut is put
 // back as it was, the file is closed and the report is "Disk full".
@@ -232,18 +230,18 @@ TEST_P(WalkShortWrites, KeepWholeRecordsAndPutBackTheCutOne) {
 
 const size_t kBlock = static_cast<size_t>(PerBlock(kLength)) * kLength;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, WalkShortWrites,
-    testing::Combine(testing::Values(ShortCase{"NothingTaken", 1, 0}, ShortCase{"InsideTheFirstRecord", 1, 5},
-                                     ShortCase{"OnARecordBoundary", 1, 3 * kLength},
-                                     ShortCase{"InsideTheLastRecord", 2, kBlock - 5},
-                                     ShortCase{"AllButTheLastRecord", 2, kBlock - kLength},
-                                     ShortCase{"InsideTheShortLastBlock", 3, 2 * kLength + 100}),
-                     testing::Values(ShortEdit{"Search", "abc", "XYZ", "XYZ"},
-                                     ShortEdit{"ByteSubstitution", "a", "A", "Abc"})),
-    [](const testing::TestParamInfo<std::tuple<ShortCase, ShortEdit>>& param_info) {
-      return std::string(std::get<0>(param_info.param).name) + std::get<1>(param_info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cuts, WalkShortWrites,
+                         testing::Combine(testing::Values(ShortCase{"NothingTaken", 1, 0},
+                                                          ShortCase{"InsideTheFirstRecord", 1, 5},
+                                                          ShortCase{"OnARecordBoundary", 1, 3 * kLength},
+                                                          ShortCase{"InsideTheLastRecord", 2, kBlock - 5},
+                                                          ShortCase{"AllButTheLastRecord", 2, kBlock - kLength},
+                                                          ShortCase{"InsideTheShortLastBlock", 3, 2 * kLength + 100}),
+                                          testing::Values(ShortEdit{"Search", "abc", "XYZ", "XYZ"},
+                                                          ShortEdit{"ByteSubstitution", "a", "A", "Abc"})),
+                         [](const testing::TestParamInfo<std::tuple<ShortCase, ShortEdit>>& param_info) {
+                           return std::string(std::get<0>(param_info.param).name) + std::get<1>(param_info.param).name;
+                         });
 
 // Searched and counted only: every block is read and none is written. With
 // writing on, the hook runs once, before the first block is written.

@@ -126,9 +126,8 @@ __m128i MatchingLanes(__m128i bytes, __m128i folded, __m128i mask) {
 LaneBits Bits(__m128i lanes) { return static_cast<LaneBits>(_mm_movemask_epi8(lanes)); }
 
 // Sixteen bytes from kLanes - n on: n bytes FFh, then zeros.
-constexpr std::array<char, 2 * kLanes> kFirstBytes = {
-    '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff',
-    '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff'};
+constexpr std::array<char, 2 * kLanes> kFirstBytes = {'\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff',
+                                                      '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff', '\xff'};
 
 // The same comparisons, sixteen bytes an instruction. The probes and the
 // search text's first sixteen bytes are kept in registers of the object's
@@ -262,9 +261,7 @@ class Avx2Lanes {
     return Candidates(bytes, at);
   }
 
-  [[gnu::always_inline]] LaneBits EqualBytes(const char* at, size_t part) const {
-    return narrow_.EqualBytes(at, part);
-  }
+  [[gnu::always_inline]] LaneBits EqualBytes(const char* at, size_t part) const { return narrow_.EqualBytes(at, part); }
   [[gnu::always_inline]] static LaneBits EqualTo(const char* at, const char* folded, const char* masks) {
     return Sse2Lanes::EqualTo(at, folded, masks);
   }
@@ -415,9 +412,9 @@ bool LongMatchAt(const Lanes& lanes, const char* block, size_t size, size_t star
   for (size_t part = 0; part < search.size(); part += kLanes) {
     const size_t width = std::min(kLanes, search.size() - part);
     const char* const at = block + start + part;
-    const LaneBits bits =
-        start + part + kLanes <= size ? lanes.EqualBytes(at, part)
-                                      : PlainEqualBytes(at, width, search.folded() + part, search.masks() + part);
+    const LaneBits bits = start + part + kLanes <= size
+                              ? lanes.EqualBytes(at, part)
+                              : PlainEqualBytes(at, width, search.folded() + part, search.masks() + part);
     const LaneBits all = LowBits(width);
     if ((bits & all) != all) return false;
   }
@@ -586,8 +583,7 @@ template <class Lanes, bool kCopy>
           // Where every step matches, the next window's place does not wait
           // for the compare: the processor runs on ahead, as it guesses the
           // branch right.
-          const size_t steps =
-              (bits & all_steps) == all_steps ? back_to_back.steps() : back_to_back.MatchedSteps(bits);
+          const size_t steps = (bits & all_steps) == all_steps ? back_to_back.steps() : back_to_back.MatchedSteps(bits);
           if (steps == 0) break;
           lanes.WriteFirst(to + resume, from + resume, back_to_back.bytes(), steps * width);
           count += static_cast<int64_t>(steps);
@@ -623,15 +619,13 @@ template <class Lanes>
                                                   size_t record_length, const SearchPattern& search,
                                                   std::string_view replacement) {
   const char* const from = as_read.empty() ? edited.data() : as_read.data();
-  const bool nothing_matches =
-      search.empty() || search.size() > record_length || replacement.size() < search.size();
+  const bool nothing_matches = search.empty() || search.size() > record_length || replacement.size() < search.size();
   // A one-byte text with a one-byte replacement: every match is one byte
   // wide, never near a record's end, and the search resumes at the next
   // byte, so one substitution over the whole block does it. This is the
   // case with the most matches a block can hold.
   if (!nothing_matches && search.size() == 1 && replacement.size() == 1) {
-    return Lanes::Substitute(from, edited.data(), edited.size(), search.folded()[0], search.masks()[0],
-                             replacement[0]);
+    return Lanes::Substitute(from, edited.data(), edited.size(), search.folded()[0], search.masks()[0], replacement[0]);
   }
   const bool copying = from != edited.data();
   // An empty search text matches nothing; nor does one no record can hold.

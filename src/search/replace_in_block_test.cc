@@ -71,8 +71,7 @@ void ExpectSameAsStepByStep(SearchLanes lanes, const std::string& block, size_t 
   ASSERT_TRUE(edited == expected && count == expected_count)
       << LanesName(lanes) << " lanes, records of " << record_length << " bytes, count " << count << " for "
       << expected_count << "\n  search      " << Hex(search) << "\n  replacement " << Hex(replacement)
-      << "\n  block       " << Hex(block) << "\n  got         " << Hex(edited) << "\n  expected    "
-      << Hex(expected);
+      << "\n  block       " << Hex(block) << "\n  got         " << Hex(edited) << "\n  expected    " << Hex(expected);
 }
 
 struct BlockCase {
@@ -110,27 +109,73 @@ TEST_P(ReplaceInBlockTable, EditsEachRecordWithinItsBounds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplaceInBlockTable,
-    testing::Combine(testing::Values(
-        BlockCase{"OccurrenceAcrossRecordEndIsNone", "..xa" "b..x" "ab..", 4, "ab", "XY", "..xa" "b..x" "XY..", 1},
-        BlockCase{"OccurrencesAtBothEdgesOfARecord", "..ab" "ab.." "....", 4, "AB", "xy", "..xy" "xy.." "....", 2},
-        BlockCase{"ReplacementCutAtRecordNotBlockEnd", "..ab" "ab..", 4, "ab", "1234", "..12" "1234", 2},
-        BlockCase{"CutReplacementEndsTheRecordsSearch", "abab" "abab", 4, "ab", "123", "123b" "123b", 2},
-        BlockCase{"ShortLastRecordEndsWithTheBlock", "...ab" "ab", 5, "ab", "xy", "...xy" "xy", 2},
-        BlockCase{"TextLongerThanARecordMatchesNothing", "abcabc", 2, "abc", "xyz", "abcabc", 0},
-        BlockCase{"NonLettersThatDifferIn20hStayApart", "@`[{\\|]}^~", 10, "`", "!", "@![{\\|]}^~", 1},
-        BlockCase{"NonLetterTextNeverMeetsItsTwin", "@``@ [{[{", 9, "@`", "()", "()`@ [{[{", 1},
-        BlockCase{"HighBytesMatchOnlyThemselves", "\xC1\xE1\xE1\xC1", 4, "\xE1", "-", "\xC1--\xC1", 2},
-        BlockCase{"OneByteSubstitutionOverRecords", "aAbA" "qaQa", 4, "a", "z", "zzbz" "qzQz", 5},
-        BlockCase{"BackToBackMatchesOfAWiderText", "aaaaa" "aaaaa", 5, "aa", "bb", "bbbba" "bbbba", 4},
-        // The wide scan's window is 32 positions: a match in its second
-        // half, one that crosses from the first half into the second, and
-        // one that crosses into the next window.
-        BlockCase{"MatchInTheWindowsSecondHalf", std::string(40, '.') + "ab" + std::string(22, '.'), 64, "AB",
-                  "xy", std::string(40, '.') + "xy" + std::string(22, '.'), 1},
-        BlockCase{"MatchAcrossTheWindowsHalves", std::string(15, '.') + "abc" + std::string(46, '.'), 64, "abc",
-                  "123", std::string(15, '.') + "123" + std::string(46, '.'), 1},
-        BlockCase{"MatchAcrossTwoWindows", std::string(30, '.') + "abcd" + std::string(30, '.'), 64, "abcd",
-                  "1234", std::string(30, '.') + "1234" + std::string(30, '.'), 1}),
+    testing::Combine(
+        testing::Values(BlockCase{"OccurrenceAcrossRecordEndIsNone",
+                                  "..xa"
+                                  "b..x"
+                                  "ab..",
+                                  4, "ab", "XY",
+                                  "..xa"
+                                  "b..x"
+                                  "XY..",
+                                  1},
+                        BlockCase{"OccurrencesAtBothEdgesOfARecord",
+                                  "..ab"
+                                  "ab.."
+                                  "....",
+                                  4, "AB", "xy",
+                                  "..xy"
+                                  "xy.."
+                                  "....",
+                                  2},
+                        BlockCase{"ReplacementCutAtRecordNotBlockEnd",
+                                  "..ab"
+                                  "ab..",
+                                  4, "ab", "1234",
+                                  "..12"
+                                  "1234",
+                                  2},
+                        BlockCase{"CutReplacementEndsTheRecordsSearch",
+                                  "abab"
+                                  "abab",
+                                  4, "ab", "123",
+                                  "123b"
+                                  "123b",
+                                  2},
+                        BlockCase{"ShortLastRecordEndsWithTheBlock",
+                                  "...ab"
+                                  "ab",
+                                  5, "ab", "xy",
+                                  "...xy"
+                                  "xy",
+                                  2},
+                        BlockCase{"TextLongerThanARecordMatchesNothing", "abcabc", 2, "abc", "xyz", "abcabc", 0},
+                        BlockCase{"NonLettersThatDifferIn20hStayApart", "@`[{\\|]}^~", 10, "`", "!", "@![{\\|]}^~", 1},
+                        BlockCase{"NonLetterTextNeverMeetsItsTwin", "@``@ [{[{", 9, "@`", "()", "()`@ [{[{", 1},
+                        BlockCase{"HighBytesMatchOnlyThemselves", "\xC1\xE1\xE1\xC1", 4, "\xE1", "-", "\xC1--\xC1", 2},
+                        BlockCase{"OneByteSubstitutionOverRecords",
+                                  "aAbA"
+                                  "qaQa",
+                                  4, "a", "z",
+                                  "zzbz"
+                                  "qzQz",
+                                  5},
+                        BlockCase{"BackToBackMatchesOfAWiderText",
+                                  "aaaaa"
+                                  "aaaaa",
+                                  5, "aa", "bb",
+                                  "bbbba"
+                                  "bbbba",
+                                  4},
+                        // The wide scan's window is 32 positions: a match in its second
+                        // half, one that crosses from the first half into the second, and
+                        // one that crosses into the next window.
+                        BlockCase{"MatchInTheWindowsSecondHalf", std::string(40, '.') + "ab" + std::string(22, '.'), 64,
+                                  "AB", "xy", std::string(40, '.') + "xy" + std::string(22, '.'), 1},
+                        BlockCase{"MatchAcrossTheWindowsHalves", std::string(15, '.') + "abc" + std::string(46, '.'),
+                                  64, "abc", "123", std::string(15, '.') + "123" + std::string(46, '.'), 1},
+                        BlockCase{"MatchAcrossTwoWindows", std::string(30, '.') + "abcd" + std::string(30, '.'), 64,
+                                  "abcd", "1234", std::string(30, '.') + "1234" + std::string(30, '.'), 1}),
         testing::ValuesIn(kEveryLanes)),
     [](const testing::TestParamInfo<std::tuple<BlockCase, SearchLanes>>& param_info) {
       return std::string(std::get<0>(param_info.param).name) + "_" + LanesName(std::get<1>(param_info.param));
@@ -245,8 +290,7 @@ class RandomBlocks {
     block.replace(at, placed.size(), placed);
   }
 
-  static constexpr std::string_view kAlphabet{
-      "aAbBqQzZ@`[{\\|]}^~_\x7f\xc1\xe1\x80\xff\x8e\xae \0-:9", 31};
+  static constexpr std::string_view kAlphabet{"aAbBqQzZ@`[{\\|]}^~_\x7f\xc1\xe1\x80\xff\x8e\xae \0-:9", 31};
   std::mt19937 engine_;
   size_t salt_ = 0;
 };
@@ -303,9 +347,24 @@ TEST_P(ReplaceInBlockLanes, EveryRecordLengthFilledWithTheText) {
 // that the counts in byte lanes hold before they are summed: in a block
 // where every byte matches, a count that wrapped would be short.
 TEST_P(ReplaceInBlockLanes, OneByteSubstitutionOfEverySize) {
-  constexpr size_t kSizes[] = {1,           15,          16,          17,          31,          32,
-                               33,          63,          64,          65,          255 * 16 - 1, 255 * 16,
-                               255 * 16 + 1, 255 * 32 - 1, 255 * 32,    255 * 32 + 1, 255 * 32 + 31, 2 * 255 * 32 + 17,
+  constexpr size_t kSizes[] = {1,
+                               15,
+                               16,
+                               17,
+                               31,
+                               32,
+                               33,
+                               63,
+                               64,
+                               65,
+                               255 * 16 - 1,
+                               255 * 16,
+                               255 * 16 + 1,
+                               255 * 32 - 1,
+                               255 * 32,
+                               255 * 32 + 1,
+                               255 * 32 + 31,
+                               2 * 255 * 32 + 17,
                                65360};
   std::mt19937 engine(32);
   for (const size_t size : kSizes) {

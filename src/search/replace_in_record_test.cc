@@ -64,12 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplaceCase{"OneByteSearchWiderReplacementCut", "qQqQq", "q", "XY", "XYXYX", 3},
         ReplaceCase{"OneByteSearchWiderReplacementSkipsGaps", "q.q..q", "Q", "ab", "abab.a", 3},
         // Replacements on either side of the widest one copied by a fixed-width loop.
-        ReplaceCase{"SixteenByteReplacement", "..ab..ab..........", "ab", "0123456789abcdef",
-                    "..0123456789abcdef", 1},
-        ReplaceCase{"SeventeenByteReplacement", "ab...ab...........", "AB", "0123456789abcdefg",
-                    "0123456789abcdefg.", 1},
-        ReplaceCase{"SeventeenByteReplacementCut", "..........ab..", "ab", "0123456789abcdefg",
-                    "..........0123", 1}),
+        ReplaceCase{"SixteenByteReplacement", "..ab..ab..........", "ab", "0123456789abcdef", "..0123456789abcdef", 1},
+        ReplaceCase{"SeventeenByteReplacement", "ab...ab...........", "AB", "0123456789abcdefg", "0123456789abcdefg.",
+                    1},
+        ReplaceCase{"SeventeenByteReplacementCut", "..........ab..", "ab", "0123456789abcdefg", "..........0123", 1}),
     [](const testing::TestParamInfo<ReplaceCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(ReplaceInRecord, FullRecordOfMatchesWithCutLastReplacement) {
@@ -82,13 +80,21 @@ TEST(ReplaceInRecord, FullRecordOfMatchesWithCutLastReplacement) {
 // that would run on into the next record is no match, and a replacement is
 // cut at the record's end, not the block's.
 TEST(ReplaceInRecord, RecordInsideABlockStaysInItsBounds) {
-  std::string block = "..ab" "ab.." "xxxa" "bxxx";
+  std::string block =
+      "..ab"
+      "ab.."
+      "xxxa"
+      "bxxx";
   const std::span<char> whole(block);
   EXPECT_EQ(ReplaceInRecord(whole.subspan(0, 4), "ab", "XYZ"), 1);
   EXPECT_EQ(ReplaceInRecord(whole.subspan(4, 4), "ab", "XYZ"), 1);
   EXPECT_EQ(ReplaceInRecord(whole.subspan(8, 4), "ab", "XYZ"), 0);
   EXPECT_EQ(ReplaceInRecord(whole.subspan(12, 4), "b", "XYZ"), 1);
-  EXPECT_EQ(block, "..XY" "XYZ." "xxxa" "XYZx");
+  EXPECT_EQ(block,
+            "..XY"
+            "XYZ."
+            "xxxa"
+            "XYZx");
 }
 
 // Texts far longer than any record take another path for their upper-cased

@@ -114,15 +114,14 @@ int64_t ReportingReplace::Record(std::span<char> record, int64_t record_number) 
   });
   const std::string_view after(record.data(), record.size());
   for (const Written& match : matches_) {
-    report_(ReplacementSite{record_number, static_cast<int64_t>(match.at) + 1, search_.size(), match.written,
-                            as_read_, after});
+    report_(ReplacementSite{record_number, static_cast<int64_t>(match.at) + 1, search_.size(), match.written, as_read_,
+                            after});
   }
   return count;
 }
 
-int64_t ReplaceInBlockByRule(std::span<char> block, size_t record_length, int64_t first_record,
-                             std::string_view search, std::string_view replacement, const MatchRule& rule,
-                             const ReplacementReport& report) {
+int64_t ReplaceInBlockByRule(std::span<char> block, size_t record_length, int64_t first_record, std::string_view search,
+                             std::string_view replacement, const MatchRule& rule, const ReplacementReport& report) {
   ReportingReplace edit(search, replacement, rule, report);
   int64_t count = 0;
   int64_t record_number = first_record;

@@ -56,8 +56,7 @@ class ReportingReplace {
 
 // Each record of a block of whole records, the first of them numbered
 // `first_record`: edited under `rule`, and reported when `report` is set.
-int64_t ReplaceInBlockByRule(std::span<char> block, size_t record_length, int64_t first_record,
-                             std::string_view search, std::string_view replacement, const MatchRule& rule,
-                             const ReplacementReport& report);
+int64_t ReplaceInBlockByRule(std::span<char> block, size_t record_length, int64_t first_record, std::string_view search,
+                             std::string_view replacement, const MatchRule& rule, const ReplacementReport& report);
 
 }  // namespace tovek

@@ -35,7 +35,13 @@ TEST(RuledReplace, WholeWordsAndExactCase) {
       {"AnyCaseStillFolds", "ann ANN Anne", "Ann", "Eva", kWord, "Eva Eva Anne", 2},
       {"AtTheRecordsStartAndEnd", "Ann x Ann", "ann", "Eva", kWord, "Eva x Eva", 2},
       {"BesideADigit", "Ann2 3Ann Ann", "Ann", "Eva", kWord, "Ann2 3Ann Eva", 1},
-      {"BesideAnAccentedLetter", "Ann\x82 \x82" "Ann (Ann)", "Ann", "Eva", kWord, "Ann\x82 \x82" "Ann (Eva)", 1},
+      {"BesideAnAccentedLetter",
+       "Ann\x82 \x82"
+       "Ann (Ann)",
+       "Ann", "Eva", kWord,
+       "Ann\x82 \x82"
+       "Ann (Eva)",
+       1},
       {"ExactCase", "MILLER Miller miller", "MILLER", "ROOM12", kCase, "ROOM12 Miller miller", 1},
       {"ExactCaseOfAnAccentedByte", "\x82t \x82T", "\x82t", "ee", kCase, "ee \x82T", 1},
       {"BothRules", "MILLER MILLERS Miller", "MILLER", "ROOM12", kBoth, "ROOM12 MILLERS Miller", 1},
@@ -146,8 +152,8 @@ TEST(RuledReplace, ReportsEachReplacementWithTheRecordAsReadAndAsWritten) {
   };
   std::vector<Seen> seen;
   const ReplacementReport report = [&](const ReplacementSite& site) {
-    seen.push_back({site.record, site.column, site.matched, site.written, std::string(site.before),
-                    std::string(site.after)});
+    seen.push_back(
+        {site.record, site.column, site.matched, site.written, std::string(site.before), std::string(site.after)});
   };
   const MatchRule rule;
   ReportingReplace edit("ann", "Evelyn", rule, report);

@@ -22,9 +22,7 @@ class FakeByteSource : public ByteSource {
 
   // The bytes that have arrived are all read; a read that may wait would
   // sit out a pause now.
-  bool AtPause() const {
-    return chunk_ + 1 < chunks_.size() && offset_ >= chunks_[chunk_].size();
-  }
+  bool AtPause() const { return chunk_ + 1 < chunks_.size() && offset_ >= chunks_[chunk_].size(); }
 
   // Moves past the pause at which the bytes stand.
   void SkipPause() {

@@ -98,13 +98,15 @@ void FakeScreen::Feed(unsigned char byte) {
         unexpected_.push_back("unended string " + parameters_);
       }
       return;
-    case State::kGround:
-      break;
+    case State::kGround: break;
   }
   if (TakeUtf8(byte)) return;
   switch (byte) {
     case 0x1B: state_ = State::kEscape; return;
-    case '\r': column_ = 1; pending_wrap_ = false; return;
+    case '\r':
+      column_ = 1;
+      pending_wrap_ = false;
+      return;
     case '\n': LineFeed(); return;
     case 0x07: ++bells_; return;
     case '\b':
@@ -127,15 +129,12 @@ bool FakeScreen::TakeUtf8(unsigned char byte) {
   if (byte < 0x80 && utf8_bytes_.empty()) return false;
   const Utf8Step step = utf8_.Feed(byte);
   switch (step.kind) {
-    case Utf8Step::Kind::kMore:
-      utf8_bytes_.push_back(static_cast<char>(byte));
-      return true;
+    case Utf8Step::Kind::kMore: utf8_bytes_.push_back(static_cast<char>(byte)); return true;
     case Utf8Step::Kind::kCodePoint:
       utf8_bytes_.clear();
       Put(step.code_point);
       return true;
-    case Utf8Step::Kind::kRefused:
-      break;
+    case Utf8Step::Kind::kRefused: break;
   }
   if (!step.feed_again) utf8_bytes_.push_back(static_cast<char>(byte));
   for (const char c : utf8_bytes_) Put(static_cast<unsigned char>(c));

@@ -17,7 +17,9 @@ termios SampleCookedSettings() {
 }
 
 FakeTerminalIo::FakeTerminalIo(int rows, int columns, std::vector<std::string> typed)
-    : screen_(rows, columns), typed_(std::move(typed)), size_(ScreenSize{rows, columns}),
+    : screen_(rows, columns),
+      typed_(std::move(typed)),
+      size_(ScreenSize{rows, columns}),
       settings_(SampleCookedSettings()) {}
 
 void FakeTerminalIo::ApplySettings(const termios& settings) {

@@ -35,7 +35,10 @@ class FakeTerminalIo : public TerminalIo {
   std::optional<ScreenSize> Size() override { return size_; }
   ReadResult ReadByte(int timeout_ms) override;
   void WriteScreen(std::string_view bytes) override;
-  void DiscardInput() override { typed_.DropAvailable(); ++discards_; }
+  void DiscardInput() override {
+    typed_.DropAvailable();
+    ++discards_;
+  }
   void Pause(int milliseconds) override { paused_ms_ += milliseconds; }
 
   // Throws the signal set by DeliverOnHangUp, as if it came in the wait.

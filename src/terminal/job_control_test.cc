@@ -22,7 +22,13 @@ namespace tovek {
 namespace {
 
 // What the screen gets at a stop, as the console would hand it over.
-const std::string kStoppedBytes = "\x1b" "7" "\x1b[r" "\x1b" "8" "\x1b[?25h";
+const std::string kStoppedBytes =
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b"
+    "8"
+    "\x1b[?25h";
 
 // Both ends of a pseudo-terminal, closed at the end.
 struct Pty {

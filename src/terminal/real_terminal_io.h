@@ -34,7 +34,8 @@ class RealTerminalIo : public TerminalIo {
   bool TakeContinued() override;
 
  private:
-  RealTerminalIo(int key_fd, int screen_fd, int owned_fd) : key_fd_(key_fd), screen_fd_(screen_fd), owned_fd_(owned_fd) {}
+  RealTerminalIo(int key_fd, int screen_fd, int owned_fd)
+      : key_fd_(key_fd), screen_fd_(screen_fd), owned_fd_(owned_fd) {}
 
   int key_fd_;
   int screen_fd_;

@@ -88,8 +88,7 @@ bool TerminalAnswerScanner::Feed(uint8_t byte) {
   if (!candidate_.empty() && c == kEsc && FitShape(kSettingShape, candidate_ + c) == Fit::kNo) GiveUpCandidate();
   candidate_.push_back(c);
   const bool could_be = FitShape(kCursorShape, candidate_) != Fit::kNo ||
-                        FitShape(kModeShape, candidate_) != Fit::kNo ||
-                        FitShape(kSettingShape, candidate_) != Fit::kNo;
+                        FitShape(kModeShape, candidate_) != Fit::kNo || FitShape(kSettingShape, candidate_) != Fit::kNo;
   if (!could_be || candidate_.size() > kLongestAnswer) {
     GiveUpCandidate();
     return false;
@@ -104,12 +103,8 @@ bool TerminalAnswerScanner::TakeAnswer() {
   if (!answer) return false;
   const std::vector<std::string_view> n = DigitRuns(candidate_);
   switch (*answer) {
-    case TerminalAnswer::kCursorPosition:
-      cursor_ = CursorPosition{NumberIn(n[0]), NumberIn(n[1])};
-      break;
-    case TerminalAnswer::kAltSendsEscape:
-      alt_sends_escape_ = NumberIn(n[1]);
-      break;
+    case TerminalAnswer::kCursorPosition: cursor_ = CursorPosition{NumberIn(n[0]), NumberIn(n[1])}; break;
+    case TerminalAnswer::kAltSendsEscape: alt_sends_escape_ = NumberIn(n[1]); break;
     case TerminalAnswer::kSetting: {
       // "ESC P 1 $ r 2 SP q ESC \": the style is the number before " q". A
       // terminal that does not know the question answers with no setting.

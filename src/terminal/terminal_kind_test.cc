@@ -79,8 +79,7 @@ TEST(TerminalKindTest, KnownByItsNameAndTheSignsThatOutrankIt) {
 
 TEST(TerminalKindTest, EachKindHasItsRow) {
   for (const TerminalKind kind : {TerminalKind::kPlain, TerminalKind::kXtermFamily, TerminalKind::kVt100Family,
-                                  TerminalKind::kLinuxConsole,
-                                  TerminalKind::kTmuxPane, TerminalKind::kGnuScreen}) {
+                                  TerminalKind::kLinuxConsole, TerminalKind::kTmuxPane, TerminalKind::kGnuScreen}) {
     EXPECT_EQ(TraitsOf(kind).kind, kind);
   }
 }

@@ -15,10 +15,9 @@ struct GlyphCase {
 
 TEST(Cp437Test, EveryByteShowsAsItsGlyph) {
   const GlyphCase cases[] = {
-      {0x00, " "}, {0x01, "☺"}, {0x03, "♥"}, {0x0D, "♪"}, {0x1B, "←"}, {0x1F, "▼"},
-      {0x20, " "}, {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x82, "é"},
-      {0xB0, "░"}, {0xC9, "╔"}, {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xFE, "■"},
-      {0xFF, "\u00a0"},
+      {0x00, " "}, {0x01, "☺"}, {0x03, "♥"}, {0x0D, "♪"}, {0x1B, "←"},      {0x1F, "▼"}, {0x20, " "},
+      {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x82, "é"},      {0xB0, "░"}, {0xC9, "╔"},
+      {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xFE, "■"}, {0xFF, "\u00a0"},
   };
   for (const GlyphCase& c : cases) {
     EXPECT_EQ(EncodeUtf8(CodePointForByte(c.byte)), c.utf8) << "byte " << int{c.byte};
@@ -93,10 +92,8 @@ struct TextCase {
 
 TEST(Cp437Test, TerminalTextNeverCarriesAControlByte) {
   const TextCase cases[] = {
-      {"Caf\x82", true, "Café"},
-      {std::string("\x01\x07\x1b\x7f\0", 5), true, "☺•←⌂ "},
-      {"Caf\x82", false, "Caf\x82"},
-      {std::string("a\x01\x07\x1b\x7f\0z", 7), false, "a?????z"},
+      {"Caf\x82", true, "Café"},       {std::string("\x01\x07\x1b\x7f\0", 5), true, "☺•←⌂ "},
+      {"Caf\x82", false, "Caf\x82"},   {std::string("a\x01\x07\x1b\x7f\0z", 7), false, "a?????z"},
       {"\xff\x80", false, "\xff\x80"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(TerminalText(c.bytes, c.utf8), c.sent);

@@ -33,8 +33,14 @@ TEST(WordRule, AMatchStandsAsAWordBetweenBoundaries) {
       {"AtTheEnd", "Eva; Ann", 5, 3, true},
       {"BetweenPunctuation", "(Ann)", 1, 3, true},
       {"BetweenBlanks", " Ann ", 1, 3, true},
-      {"BesideAControlByte", "\x01" "Ann\x7f", 1, 3, true},
-      {"BesideABoxByte", "\xB3" "Ann\xDB", 1, 3, true},
+      {"BesideAControlByte",
+       "\x01"
+       "Ann\x7f",
+       1, 3, true},
+      {"BesideABoxByte",
+       "\xB3"
+       "Ann\xDB",
+       1, 3, true},
       {"BesideAnUnderscore", "_Ann_", 1, 3, true},
       {"LetterAfter", "Anna", 0, 3, false},
       {"LetterBefore", "Joanne", 2, 3, false},
@@ -42,9 +48,18 @@ TEST(WordRule, AMatchStandsAsAWordBetweenBoundaries) {
       {"DigitAfter", "Ann2", 0, 3, false},
       {"DigitBefore", "7Ann", 1, 3, false},
       {"AccentedLetterAfter", "Ann\x82", 0, 3, false},
-      {"AccentedLetterBefore", "\x82" "Ann", 1, 3, false},
-      {"LastCodePageLetter", "\xA5" "Ann", 1, 3, false},
-      {"PastTheCodePageLetters", "\xA6" "Ann", 1, 3, true},
+      {"AccentedLetterBefore",
+       "\x82"
+       "Ann",
+       1, 3, false},
+      {"LastCodePageLetter",
+       "\xA5"
+       "Ann",
+       1, 3, false},
+      {"PastTheCodePageLetters",
+       "\xA6"
+       "Ann",
+       1, 3, true},
       {"SharpS", "Ann\xE1", 0, 3, false},
       {"ByteAfterSharpS", "Ann\xE2", 0, 3, true},
   };
