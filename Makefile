@@ -7,6 +7,9 @@
 TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 BUILD ?= $(TOP)/build
 SANITIZE_BUILD ?= $(TOP)/build-sanitize
+THREAD_BUILD ?= $(TOP)/build-thread
+# The tests whose runs have several workers, for ThreadSanitizer.
+THREAD_TESTS ?= ^ParallelRun[.]
 FUZZ_BUILD ?= $(TOP)/build-fuzz
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 300
@@ -26,7 +29,7 @@ MAKEFLAGS += --no-print-directory
 # are built. A user's `cmake` without these options builds the program alone.
 DEVELOPER_OPTIONS = -DTOVEK_WERROR=ON -DBUILD_TESTING=ON -DTOVEK_FUZZ=ON
 
-.PHONY: all build program run test test-sanitize fuzz bench install package clean
+.PHONY: all build program run test test-sanitize test-thread fuzz bench install package clean
 
 all: build
 
@@ -69,6 +72,17 @@ test-sanitize:
 	$(CMAKE) --build $(SANITIZE_BUILD)
 	# The package does not depend on the sanitized tree: make test builds it.
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j$(JOBS) --exclude-regex '^Package[.]'; status=$$?; $(TOP)/scripts/skip-reasons $(SANITIZE_BUILD); exit $$status
+
+# The runs with several workers under ThreadSanitizer, in a tree of its own:
+# the program and the tests that start it with more than one.
+$(THREAD_BUILD)/build.ninja:
+	$(CMAKE) -S $(TOP) -B $(THREAD_BUILD) -G $(GENERATOR) -DTOVEK_WERROR=ON -DBUILD_TESTING=ON -DTOVEK_THREAD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+test-thread:
+	$(ENSURE) test
+	$(MAKE) -f $(TOP)/Makefile $(THREAD_BUILD)/build.ninja
+	$(CMAKE) --build $(THREAD_BUILD) --target tovek tovek_run_tests
+	TSAN_OPTIONS="halt_on_error=1 exitcode=66 $(TSAN_OPTIONS)" ctest --test-dir $(THREAD_BUILD) --output-on-failure -j$(JOBS) --tests-regex '$(THREAD_TESTS)'
 
 # Every fuzz target for FUZZ_SECONDS each, built by clang in its own tree;
 # what they find is kept in $(FUZZ_BUILD)/work/<target>.
@@ -117,4 +131,4 @@ package:
 	@echo "The package is $$(ls $(PACKAGE_BUILD)/tovek_*.deb)"
 
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(SANITIZE_BUILD) $(THREAD_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(INSTALL_BUILD) $(PACKAGE_BUILD)

@@ -65,6 +65,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 LENGTHS = (210, 430)
@@ -748,6 +749,105 @@ class Bench:
             self.say(f"{n:>8}{n * length:>10}{t:>8.1f}{t / dd:>7.3f}")
 
 
+MANY_FILES = 5000
+MANY_RECORDS = 100
+MANY_WITH_MATCHES = 1000
+MAX_MANY_DRY_VS_RG = 1.0
+MAX_MANY_EDIT_VS_XARGS = 1.0
+MAX_MANY_EDIT_VS_ONE_WORKER = 0.5
+
+
+def make_many_files(folder):
+    """5,000 files of 100 records of 430 bytes, one in five with nine matches; returns their names."""
+    os.makedirs(folder, exist_ok=True)
+    filler = b"Lorem ipsum dolor sit amet schedule ROOM 12 " * 10
+    names = []
+    for at in range(MANY_FILES):
+        records = [b"HEADER".ljust(430)]
+        for record in range(1, MANY_RECORDS):
+            text = filler[(record * 7) % 40:][:430]
+            if at % (MANY_FILES // MANY_WITH_MATCHES) == 0 and record % 10 == 0:
+                text = text[:100] + b"Lindqvist" + text[109:]
+            records.append(text.ljust(430))
+        name = f"F{at:04d}.SCH"
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(b"".join(records))
+        names.append(name)
+    return names
+
+
+def peak_kib(bench, argv, cwd):
+    """The peak resident memory of one run of argv, by the bench's own launcher, in KiB."""
+    run = subprocess.run([bench.peak_memory] + argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, text=True, check=True)
+    return int(run.stderr.split("peak_rss_kib")[-1])
+
+
+def run_many_files(bench):
+    """A batch of many files with every processor: the dry run against rg, the edit against xargs -P and -j1,
+    on the scratch folder's file system and on tmpfs, with the peak resident memory of -j1 and the default."""
+    places = [bench.scratch] + (["/dev/shm"] if os.path.isdir("/dev/shm") else [])
+    processors = len(os.sched_getaffinity(0))
+    for place in places:
+        root = tempfile.mkdtemp(prefix="tovek-many-", dir=place)
+        try:
+            pristine = os.path.join(root, "pristine")
+            names = make_many_files(pristine)
+            listing = os.path.join(root, "names0")
+            with open(listing, "wb") as f:
+                f.write(b"".join(name.encode() + b"\0" for name in names))
+            work = os.path.join(root, "work")
+            tovek = [bench.tovek, "-q", f"--files0-from={listing}"]
+            dry = {"rg -c -F -i": ["rg", "-c", "-F", "-i", "lindqvist", "."],
+                   "tovek -n -j1": tovek + ["-n", "-j1", "Lindqvist", "Smith"],
+                   "tovek -n": tovek + ["-n", "Lindqvist", "Smith"]}
+            edit = {"tovek -j1": tovek + ["-j1", "Lindqvist", "Smith"],
+                    "tovek": tovek + ["Lindqvist", "Smith"],
+                    f"xargs -P{processors} -n 100 tovek": ["sh", "-c", f"xargs -0 -P{processors} -n 100 "
+                                                          f"{bench.tovek} -q Lindqvist Smith < {listing}"]}
+            seconds = {label: [] for label in list(dry) + list(edit)}
+            for rnd in range(bench.runs + 1):
+                for label, argv in dry.items():
+                    took = timed_run(argv, pristine)
+                    if rnd > 0:
+                        seconds[label].append(took)
+                for label, argv in edit.items():
+                    shutil.rmtree(work, ignore_errors=True)
+                    shutil.copytree(pristine, work)
+                    took = timed_run(argv, work)
+                    if rnd > 0:
+                        seconds[label].append(took)
+            # The peak of tovek alone, -j1 and the default, once each.
+            peaks = {label: str(peak_kib(bench, argv, pristine)) for label, argv in dry.items() if label != "rg -c -F -i"}
+            for label in ("tovek -j1", "tovek"):
+                shutil.rmtree(work, ignore_errors=True)
+                shutil.copytree(pristine, work)
+                peaks[label] = str(peak_kib(bench, edit[label], work))
+            kind = file_system(place)[0]
+            bench.say(f"{MANY_FILES:,} files of {MANY_RECORDS} records of 430 bytes on {kind} ({place}), "
+                      f"medians of {bench.runs} runs:")
+            bench.lines += ["", f"| {MANY_FILES:,} files on {kind} | median ms | peak RSS KiB |", "| --- | --- | --- |"]
+            for label in seconds:
+                ms = statistics.median(seconds[label]) * 1000.0
+                peak = peaks.get(label, "")
+                bench.say(f"  {label:<36}{ms:>9.1f} ms{peak:>9} KiB")
+                bench.lines.append(f"| {label} | {ms:.1f} | {peak} |")
+
+            def ratio(first, second):
+                return statistics.median(a / b for a, b in zip(seconds[first], seconds[second]))
+            bench.check(ratio("tovek -n", "rg -c -F -i") <= MAX_MANY_DRY_VS_RG,
+                        f"{kind}: dry run of {MANY_FILES:,} files / rg -c -F -i "
+                        f"{ratio('tovek -n', 'rg -c -F -i'):.2f} <= {MAX_MANY_DRY_VS_RG}")
+            xargs = f"xargs -P{processors} -n 100 tovek"
+            bench.check(ratio("tovek", xargs) <= MAX_MANY_EDIT_VS_XARGS,
+                        f"{kind}: edit / {xargs} {ratio('tovek', xargs):.2f} <= {MAX_MANY_EDIT_VS_XARGS}")
+            bench.check(ratio("tovek", "tovek -j1") <= MAX_MANY_EDIT_VS_ONE_WORKER,
+                        f"{kind}: edit / tovek -j1 {ratio('tovek', 'tovek -j1'):.2f} <= {MAX_MANY_EDIT_VS_ONE_WORKER}")
+            bench.say()
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="build directory configured with -DTOVEK_BUILD_BENCH=ON")
@@ -784,6 +884,7 @@ def main():
     bench.run_limits()
     bench.run_journal()
     bench.run_start()
+    run_many_files(bench)
     if args.limits_only:
         bench.report_memory()
     else:

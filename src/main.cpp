@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_line/command_line_run.h"
+#include "command_line/worker_pool.h"
 #include "report/outcome_lines.h"
 #include "report/script_output.h"
 #include "console/open_console.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
       const std::vector<std::string_view> arguments(argv + 1, argv + argc);
       const CommandLineEnvironment environment{
           BackupDefaultsFromEnvironment(), LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams.OutputIsTerminal(),
-          Variable("NO_COLOR").value_or(""), Variable("TERM").value_or("")};
+          Variable("NO_COLOR").value_or(""), Variable("TERM").value_or(""), DefaultJobs()};
       StandardOutput standard_output;
       ClosedOutput closed_output;
       ScriptOutput& output = output_closed ? static_cast<ScriptOutput&>(closed_output) : standard_output;

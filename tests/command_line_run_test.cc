@@ -1114,8 +1114,12 @@ pid_t Start(const ScratchDir& dir, const std::vector<std::string>& arguments, in
   const pid_t child = ::fork();
   if (child == 0) {
     if (held) ::raise(SIGSTOP);
+    // One worker: these runs are followed call by call in their one
+    // thread; the stops of a run with several have their own tests.
+    std::vector<std::string> serial = {"-j1"};
+    serial.insert(serial.end(), arguments.begin(), arguments.end());
     ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
-              ExecExtras{arguments, error_output});
+              ExecExtras{serial, error_output});
   }
   ::close(input);
   int status = 0;

@@ -65,7 +65,7 @@ check() {
 offers() { check 1 "$@"; }
 
 all_options=(-n --dry-run -b --backup --backup= -S --suffix= --overwrite-following -w --word --match-case --bytes
-             -v --verbose --color --color= -q --quiet --porcelain -z --null --files0-from= --no-journal --recover -h --help --version)
+             -v --verbose --color --color= -q --quiet --porcelain -z --null --files0-from= --no-journal --recover -j --jobs= -h --help --version)
 every_file=(NOTES.TXT WEEK.SCH Week.Sch archive day.sch 'two words.SCH')
 schedules_first=(WEEK.SCH Week.Sch day.sch 'two words.SCH' NOTES.TXT archive)
 
@@ -73,7 +73,7 @@ schedules_first=(WEEK.SCH Week.Sch day.sch 'two words.SCH' NOTES.TXT archive)
 offers 'tovek -'                     "${all_options[@]}"
 offers 'tovek --'                    --dry-run --backup --backup= --suffix= --overwrite-following --word \
                                      --match-case --bytes --verbose --color --color= --quiet --porcelain --null \
-                                     --files0-from= --no-journal --recover --help --version
+                                     --files0-from= --no-journal --recover --jobs= --help --version
 offers 'tovek --dr'                  --dry-run
 offers 'tovek --ver'                 --verbose --version
 offers 'tovek --ba'                  --backup --backup=
@@ -126,6 +126,8 @@ for option in "${COMPREPLY[@]}"; do
     --backup=) given=(--backup=simple) ;;
     --color=) given=(--color=never) ;;
     --files0-from=) given=(--files0-from=/dev/null) operands=(miller Hansen) ;;
+    -j) given=(-j 2) ;;
+    --jobs=) given=(--jobs=2) ;;
     *=) fail "no case for $option, which takes a value" && continue ;;
     *) given=("$option") ;;
   esac

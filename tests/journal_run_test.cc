@@ -63,8 +63,11 @@ Frozen StartAndFreeze(const ScratchDir& dir, const ScratchDir& streams, const st
   frozen.child = ::fork();
   if (frozen.child == 0) {
     ::raise(SIGSTOP);
+    // One worker: the run is followed call by call in its one thread.
+    std::vector<std::string> serial = {"-j1"};
+    serial.insert(serial.end(), arguments.begin(), arguments.end());
     ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
-              ExecExtras{arguments, errors});
+              ExecExtras{serial, errors});
   }
   ::close(input);
   ::close(output);

@@ -75,6 +75,21 @@ constexpr std::array kControlWords = {
 
 constexpr std::string_view kControlWordList = "none/off, numbered/t, existing/nil, simple/never";
 
+// More workers than this only cost memory and threads.
+constexpr unsigned kMostJobs = 1024;
+
+// A whole number from 1 to kMostJobs, in decimal digits alone.
+std::optional<unsigned> JobCount(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  unsigned jobs = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (jobs < 1 || jobs > kMostJobs) return std::nullopt;
+  return jobs;
+}
+
 ParsedArguments Mistake(std::string what) {
   ParsedArguments parsed;
   parsed.kind = ParsedArguments::Kind::kUsageError;
@@ -185,6 +200,14 @@ std::optional<ParsedArguments> Apply(Option option, std::optional<std::string_vi
       if (value->empty()) return Mistake("--files0-from needs a file name, or - for standard input");
       scan.edit.files0_from = std::string(*value);
       break;
+    case Option::kJobs: {
+      const std::optional<unsigned> jobs = JobCount(*value);
+      if (!jobs)
+        return Mistake("invalid number of jobs '" + Shown(*value) + "'; give one from 1 to " +
+                       std::to_string(kMostJobs));
+      scan.edit.jobs = *jobs;
+      break;
+    }
     case Option::kHelp: return Only(ParsedArguments::Kind::kHelp);
     case Option::kVersion: return Only(ParsedArguments::Kind::kVersion);
     case Option::kBackup:

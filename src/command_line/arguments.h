@@ -41,6 +41,9 @@ struct EditRequest {
   // --recover: every operand is a FILE, and the run only plays back the
   // journal an interrupted edit left beside it.
   bool recover = false;
+  // -j, --jobs=N: the workers that search and edit the files; 0 leaves the
+  // number to the run.
+  unsigned jobs = 0;
 };
 
 struct ParsedArguments {

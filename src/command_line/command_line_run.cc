@@ -10,6 +10,7 @@
 #include "report/quoted_name.h"
 #include "report/run_report.h"
 #include "command_line/usage_text.h"
+#include "command_line/worker_pool.h"
 #include "files/record_file.h"
 #include "posix/stop_signal.h"
 
@@ -149,9 +150,17 @@ int RunCommandLine(const std::vector<std::string_view>& arguments, const Command
     errors.WriteLine(listing.mistake);
     return listing.stop_signal != 0 ? exit_code::kSignalBase + listing.stop_signal : exit_code::kUsage;
   }
-  RunReport report(noted, errors, FormFor(parsed.edit, environment));
-  const int exit_code = EditFiles(parsed.edit, listing.files, report, errors, disk, environment.utf8);
-  return noted.Ending(exit_code, errors);
+  const ReportForm form = FormFor(parsed.edit, environment);
+  RunReport report(noted, errors, form);
+  const unsigned jobs = parsed.edit.jobs != 0 ? parsed.edit.jobs : environment.jobs;
+  // One worker, or one file, is the run of one file after another.
+  std::optional<int> exit_code;
+  if (jobs > 1 && listing.files.size() > 1) {
+    exit_code =
+        EditFilesTogether(parsed.edit, listing.files, jobs, report, noted, errors, disk, form, environment.utf8);
+  }
+  if (!exit_code) exit_code = EditFiles(parsed.edit, listing.files, report, errors, disk, environment.utf8);
+  return noted.Ending(*exit_code, errors);
 }
 
 }  // namespace tovek

@@ -23,6 +23,9 @@ struct CommandLineEnvironment {
   // $NO_COLOR and $TERM, empty when unset.
   std::string no_color = {};
   std::string term = {};
+  // The workers of a run that leaves -j out (the program's own: one for each
+  // processor it may run on, up to a cap).
+  unsigned jobs = 1;
 };
 
 // `arguments` leaves out the program's name. The lines for each file go to

@@ -181,6 +181,7 @@ class FileEdit {
 
   FileOutcome Edit() {
     if (path_.empty()) return NotFound();
+    run_.BeforeLookup(path_, Backs());
     FileStatus named;
     if (const int got = disk_.PathStatus(path_, &named); got < 0) {
       // A missing folder is told as a file in the way of one is.
@@ -199,11 +200,13 @@ class FileEdit {
       return Refused(NotRegular(opened.kind));
     }
     identity_ = {opened.device, opened.inode};
-    if (std::optional<FileOutcome> skipped = SkipIfTaken()) {
+    if (std::optional<RunRecord::Passed> passed = run_.Take(identity_, path_)) {
       files_.CloseAll();
-      return *skipped;
+      FileOutcome outcome;
+      outcome.kind = FileOutcome::Kind::kSkipped;
+      if (!passed->backup) outcome.same_as = passed->same_as.value_or("");
+      return outcome;
     }
-    run_.Take(identity_, path_);
     took_ = true;
     if (std::optional<FileOutcome> stopped = RecoverFirst()) return *stopped;
     if (request_.recover) {
@@ -243,17 +246,6 @@ class FileEdit {
     const std::optional<int64_t> count = Walk(search_only, request_.dry_run);
     files_.CloseAll();
     return count;
-  }
-
-  std::optional<FileOutcome> SkipIfTaken() const {
-    FileOutcome outcome;
-    outcome.kind = FileOutcome::Kind::kSkipped;
-    if (run_.IsBackup(identity_)) return outcome;
-    if (std::optional<std::string> before = run_.TakenAs(identity_)) {
-      outcome.same_as = *before;
-      return outcome;
-    }
-    return std::nullopt;
   }
 
   // The open for the edit would fall back to reading only, and the file
@@ -490,10 +482,11 @@ class FileEdit {
 
 }  // namespace
 
-std::optional<std::string> RunRecord::TakenAs(Identity identity) const {
-  const auto found = taken_.find(identity);
-  if (found == taken_.end()) return std::nullopt;
-  return found->second;
+std::optional<RunRecord::Passed> RunRecord::Take(Identity identity, const std::string& name) {
+  if (backups_.count(identity) != 0) return Passed{true, std::nullopt};
+  if (const auto found = taken_.find(identity); found != taken_.end()) return Passed{false, found->second};
+  taken_.emplace(identity, name);
+  return std::nullopt;
 }
 
 std::optional<std::string> RunRecord::GivenAs(Identity identity) const {

@@ -24,19 +24,30 @@ namespace tovek {
 // What the run has done so far, by file (device and inode), so that no file
 // is edited twice and no backup made by the run is edited; and what it was
 // given, so that no backup replaces a FILE of the run, named before or after.
+// A run with several workers gives each file a view of its own that waits
+// for the files before it, so each decision comes out as in a run over one
+// file at a time.
 class RunRecord {
  public:
   using Identity = std::pair<uint64_t, uint64_t>;
-  // The name under which the file was first taken, if it was.
-  std::optional<std::string> TakenAs(Identity identity) const;
-  bool IsBackup(Identity identity) const { return backups_.count(identity) != 0; }
-  void Take(Identity identity, const std::string& name) { taken_.emplace(identity, name); }
+  // Why a file is passed over: it is a backup of this run, or it was taken
+  // before under `same_as`.
+  struct Passed {
+    bool backup = false;
+    std::optional<std::string> same_as;
+  };
+  virtual ~RunRecord() = default;
+  // Before `path` is looked at. `backs`: the run makes backups, and one made
+  // for an earlier file may be what the name now names.
+  virtual void BeforeLookup(const std::string& /*path*/, bool /*backs*/) {}
+  // Takes the file for the run under `name`; nullopt when taken, else why not.
+  virtual std::optional<Passed> Take(Identity identity, const std::string& name);
   // A name refused before the file's first write: another name of it (on a
   // mount that may be written) is still tried.
-  void Release(Identity identity) { taken_.erase(identity); }
-  void AddBackup(Identity identity) { backups_.insert(identity); }
+  virtual void Release(Identity identity) { taken_.erase(identity); }
+  virtual void AddBackup(Identity identity) { backups_.insert(identity); }
   // The first name under which the file was given, if it was.
-  std::optional<std::string> GivenAs(Identity identity) const;
+  virtual std::optional<std::string> GivenAs(Identity identity) const;
   void Give(Identity identity, const std::string& name) { given_.emplace(identity, name); }
 
  private:

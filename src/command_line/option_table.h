@@ -28,6 +28,7 @@ enum class Option {
   kFiles0From,
   kNoJournal,
   kRecover,
+  kJobs,
 };
 
 enum class Takes { kNothing, kValue, kOptionalValue };
@@ -138,6 +139,10 @@ inline constexpr std::array kOptionRows = {
               {},
               "only put back each FILE an interrupted edit left\n"
               "part-done, from the journal beside it"},
+    OptionRow{Option::kJobs, 'j', "jobs", {}, Takes::kValue, "N",
+              "search and edit up to N files at once (default: the\n"
+              "processors the program may run on, at most 8); the\n"
+              "lines and the exit status are as with one worker"},
     OptionRow{Option::kHelp, 'h', "help", {}, Takes::kNothing, {}, "display this help and exit"},
     OptionRow{Option::kVersion, 0, "version", {}, Takes::kNothing, {}, "output version information and exit"},
 };

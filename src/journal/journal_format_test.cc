@@ -68,16 +68,26 @@ TEST(JournalNameTest, HiddenBesideTheFile) {
   EXPECT_EQ(JournalPathFor("/d/e/F.SCH"), "/d/e/.F.SCH.tovek-journal");
   // A name whose journal's whole form would pass 255 bytes: its first
   // bytes and its hash, so that two such names alike at the start differ.
+  // (Strings are built with append: g++ 12 at -O3 takes a chain of + for an
+  // overlapping copy.)
   for (const size_t length : {240, 251, 255}) {
-    const std::string name(length, 'n');
-    const std::string journal = JournalPathFor("/d/" + name);
+    std::string path = "/d/";
+    path.append(length, 'n');
+    std::string other = path;
+    other.back() = 'm';
+    const std::string journal = JournalPathFor(path);
     EXPECT_LE(journal.size() - 3, 255u) << length;
     EXPECT_TRUE(journal.starts_with("/d/.nnn")) << journal;
     EXPECT_TRUE(journal.ends_with(".tovek-journal")) << journal;
-    EXPECT_NE(journal, JournalPathFor("/d/" + name.substr(0, length - 1) + "m")) << length;
+    EXPECT_NE(journal, JournalPathFor(other)) << length;
   }
-  EXPECT_EQ(JournalPathFor(std::string(240, 'n')), "." + std::string(240, 'n') + ".tovek-journal");
-  EXPECT_FALSE(JournalPathFor(std::string(241, 'n')).starts_with("." + std::string(241, 'n')));
+  std::string whole = ".";
+  whole.append(240, 'n');
+  whole.append(".tovek-journal");
+  EXPECT_EQ(JournalPathFor(std::string(240, 'n')), whole);
+  std::string cut = ".";
+  cut.append(241, 'n');
+  EXPECT_FALSE(JournalPathFor(std::string(241, 'n')).starts_with(cut));
   EXPECT_EQ(FolderOf("F.SCH"), ".");
   EXPECT_EQ(FolderOf("/d/e/F.SCH"), "/d/e");
   EXPECT_EQ(FolderOf("/F.SCH"), "/");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
@@ -15,10 +16,14 @@ namespace tovek {
 namespace {
 
 // Written only by the handlers; the one piece of state a signal may touch.
-volatile std::sig_atomic_t g_stop_signal = 0;
+// Atomic and free of locks, so a handler may store it and the workers of a
+// run over many files read it at their block boundaries without a race.
+std::atomic<int> g_stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void RecordStop(int signal) {
-  if (g_stop_signal == 0) g_stop_signal = signal;
+  int none = 0;
+  g_stop_signal.compare_exchange_strong(none, signal);
 }
 
 // Every signal whose default ends the process and that the program does not
@@ -95,6 +100,18 @@ void InstallStopSignals() {
 
 void StopOnInterruptToo() { InstallHandler(SIGINT, RecordStop); }
 
+int StopSignalSeen() { return g_stop_signal.load(); }
+
+void HoldStopSignalsInThisThread() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  // The faults stay: one of the thread's own must reach its handler here.
+  for (const int signal : kStopSignals) sigaddset(&stops, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&stops, signal);
+  sigaddset(&stops, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
 void ThrowIfStopRequested() {
   if (const int signal = g_stop_signal) throw StopBySignal{signal};
 }
@@ -144,7 +161,7 @@ InputWait WaitForInput(int fd, int timeout_ms) {
   sigset_t before;
   // Held back while the flag is checked; let in again only inside the wait.
   sigprocmask(SIG_BLOCK, &stops, &before);
-  if (g_stop_signal != 0) {
+  if (g_stop_signal.load() != 0) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
     ThrowIfStopRequested();
   }

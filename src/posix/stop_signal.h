@@ -31,6 +31,13 @@ void InstallStopSignals();
 void StopOnInterruptToo();
 
 void ThrowIfStopRequested();
+// The stop signal that has come, or 0.
+int StopSignalSeen();
+
+// For a thread beside the main one: the stop signals are held back from it,
+// so the main thread takes them all and no worker's call is broken by one;
+// the worker still sees the stop at its next check.
+void HoldStopSignalsInThisThread();
 // The same, between two records of a walk: records up to `last_done` of
 // the `last` are done.
 void ThrowIfStopRequested(int64_t last_done, int64_t last);

@@ -63,6 +63,13 @@ void RunReport::Skipped(std::string_view file, std::string_view why) {
   if (!line.empty()) output_.Write(line);
 }
 
+void RunReport::Add(const RunTotals& more) {
+  totals_.edited += more.edited;
+  totals_.replacements += more.replacements;
+  totals_.untouched += more.untouched;
+  totals_.failed_part_way += more.failed_part_way;
+}
+
 void RunReport::Finish(int64_t files_named) {
   if (files_named < 2) return;
   pending_ += printer_->Totals(totals_);

@@ -41,6 +41,11 @@ class RunReport {
   // written, so that a -v line is out before its replacement is made.
   void Flush();
 
+  // What the files told so far add up to; a run with several workers has a
+  // report for each file and adds them up in the order given.
+  const RunTotals& Totals() const { return totals_; }
+  void Add(const RunTotals& more);
+
  private:
   void Count(const FileOutcome& outcome);
 
