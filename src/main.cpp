@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
       RealDisk disk;
       const std::vector<std::string_view> arguments(argv + 1, argv + argc);
       const CommandLineEnvironment environment{
-          BackupDefaultsFromEnvironment(), LocaleIsUtf8(LocaleVariablesFromEnvironment()), streams.OutputIsTerminal(),
-          Variable("NO_COLOR").value_or(""), Variable("TERM").value_or(""), DefaultJobs()};
+          BackupDefaultsFromEnvironment(), LocaleIsUtf8(LocaleVariablesFromEnvironment()),
+          streams.OutputIsTerminal(),      Variable("NO_COLOR").value_or(""),
+          Variable("TERM").value_or(""),   DefaultJobs()};
       StandardOutput standard_output;
       ClosedOutput closed_output;
       ScriptOutput& output = output_closed ? static_cast<ScriptOutput&>(closed_output) : standard_output;

@@ -66,8 +66,7 @@ Frozen StartAndFreeze(const ScratchDir& dir, const ScratchDir& streams, const st
     // One worker: the run is followed call by call in its one thread.
     std::vector<std::string> serial = {"-j1"};
     serial.insert(serial.end(), arguments.begin(), arguments.end());
-    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
-              ExecExtras{serial, errors});
+    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {}, ExecExtras{serial, errors});
   }
   ::close(input);
   ::close(output);

@@ -139,7 +139,12 @@ inline constexpr std::array kOptionRows = {
               {},
               "only put back each FILE an interrupted edit left\n"
               "part-done, from the journal beside it"},
-    OptionRow{Option::kJobs, 'j', "jobs", {}, Takes::kValue, "N",
+    OptionRow{Option::kJobs,
+              'j',
+              "jobs",
+              {},
+              Takes::kValue,
+              "N",
               "search and edit up to N files at once (default: the\n"
               "processors the program may run on, at most 8); the\n"
               "lines and the exit status are as with one worker"},
