@@ -34,18 +34,27 @@ std::string Numbered(int records, int matches) {
   return ScheduleFile(texts);
 }
 
+// "F<n>.SCH". Appended piece by piece: g++ 12 at -O3 takes "F" + a string
+// for an overlapping copy and stops the release build with -Wrestrict.
+std::string ManyName(int at) {
+  std::string name = "F";
+  name += std::to_string(10 + at);
+  name += ".SCH";
+  return name;
+}
+
 // Twenty files, every third without a match.
 Files Many() {
   Files files;
   for (int at = 0; at < 20; ++at) {
-    files["F" + std::to_string(10 + at) + ".SCH"] = Numbered(40 + at, at % 3 == 0 ? 0 : at);
+    files[ManyName(at)] = Numbered(40 + at, at % 3 == 0 ? 0 : at);
   }
   return files;
 }
 
 std::vector<std::string> ManyNames() {
   std::vector<std::string> names;
-  for (int at = 0; at < 20; ++at) names.push_back("F" + std::to_string(10 + at) + ".SCH");
+  for (int at = 0; at < 20; ++at) names.push_back(ManyName(at));
   return names;
 }
 

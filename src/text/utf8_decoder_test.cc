@@ -14,6 +14,14 @@ std::string CodePointName(char32_t code_point) {
   return name;
 }
 
+// "!n". Appended piece by piece: g++ 12 at -O3 takes "!" + a string for an
+// overlapping copy and stops the release build with -Wrestrict.
+std::string RefusedName(unsigned length) {
+  std::string name = "!";
+  name += std::to_string(length);
+  return name;
+}
+
 void Append(std::string& trace, const std::string& item) {
   if (!trace.empty()) trace += ' ';
   trace += item;
@@ -30,10 +38,10 @@ std::string StepTrace(std::string_view bytes) {
     const Utf8Step step = decoder.Feed(static_cast<uint8_t>(bytes[i]));
     if (step.kind == Utf8Step::Kind::kCodePoint) Append(trace, CodePointName(step.code_point));
     if (step.kind != Utf8Step::Kind::kRefused) continue;
-    Append(trace, "!" + std::to_string(step.refused_length));
+    Append(trace, RefusedName(step.refused_length));
     if (step.feed_again) --i;
   }
-  if (const uint8_t held = decoder.Abandon()) Append(trace, "!" + std::to_string(held));
+  if (const uint8_t held = decoder.Abandon()) Append(trace, RefusedName(held));
   return trace;
 }
 
