@@ -243,19 +243,6 @@ TEST(ParallelRun, JobsTakeAWholeNumberFromOne) {
   }
 }
 
-// The start of the kernel's struct ptrace_syscall_info, as walk_support.cc
-// reads it; the C library's headers do not all declare it.
-struct SyscallStop {
-  uint8_t op;
-  uint8_t pad[3];
-  uint32_t arch;
-  uint64_t instruction_pointer;
-  uint64_t stack_pointer;
-  uint64_t number;  // at the entry to a call
-  uint64_t args[6];
-};
-constexpr uint8_t kSyscallEntry = 1;
-
 // Follows every thread of a held child with ptrace until both of the given
 // files have had their first write, and holds each writer there; then sends
 // `signal` to the main thread and lets its handler run to its return, so

@@ -24,19 +24,6 @@ std::string LargestFile() {
 
 namespace {
 
-// The start of the kernel's struct ptrace_syscall_info, which is all that is
-// read here; the C library's headers do not all declare it.
-struct SyscallStop {
-  uint8_t op;
-  uint8_t pad[3];
-  uint32_t arch;
-  uint64_t instruction_pointer;
-  uint64_t stack_pointer;
-  uint64_t number;  // at the entry to a call
-  uint64_t args[6];
-};
-constexpr uint8_t kSyscallEntry = 1;
-constexpr uint8_t kSyscallExit = 2;
 
 // The state letter of /proc/PID/stat is T once a stop signal has stopped it.
 bool WaitUntilStopped(pid_t pid) {

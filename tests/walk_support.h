@@ -7,10 +7,26 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tovek::testing_support {
+
+// The start of the kernel's struct ptrace_syscall_info (PTRACE_GET_SYSCALL_INFO),
+// which is all the tests read of it; the C library's headers do not all
+// declare it.
+struct SyscallStop {
+  uint8_t op;
+  uint8_t pad[3];
+  uint32_t arch;
+  uint64_t instruction_pointer;
+  uint64_t stack_pointer;
+  uint64_t number;  // at the entry to a call
+  uint64_t args[6];
+};
+constexpr uint8_t kSyscallEntry = 1;
+constexpr uint8_t kSyscallExit = 2;
 
 inline constexpr size_t kWalkRecordLength = 430;
 inline constexpr size_t kWalkRecords = 32767;
