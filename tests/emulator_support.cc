@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -174,7 +175,24 @@ std::string ShellQuoted(const std::string& text) {
 
 const EmulatorKind& EmulatorNamed(const std::string& name) { return Kinds().at(name); }
 
+// The emulators draw in software under Xvfb, and X's key events and
+// selection each take a round through the server: on fewer processors than
+// this, with the program and the emulator's renderer sharing them, a typed
+// key or a drawn row missed its deadline (zutty's typed ü, on two
+// processors beside another build).
+constexpr int kFewestProcessors = 4;
+
+int ProcessorsToRunOn() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 std::optional<std::string> EmulatorSession::Unavailable(const std::string& name) {
+  if (const int processors = ProcessorsToRunOn(); processors < kFewestProcessors) {
+    return "the emulators need " + std::to_string(kFewestProcessors) + " processors to draw within their deadlines; " +
+           std::to_string(processors) + " are free to this run";
+  }
   for (const char* tool : {"Xvfb", "xdotool", "xclip", "script"}) {
     if (!Have(tool)) return std::string(tool) + " is not installed; the emulator tests need it";
   }
