@@ -10,16 +10,16 @@
 # takes a value with its "=" ("--suffix="); one whose value may be left out
 # both ways ("--backup", "--backup=").
 _tovek_options() {
-  local line spec
+  local line form
   while IFS= read -r line; do
     [[ $line =~ ^\ {2,6}- ]] || continue
     line=${line#"${line%%[! ]*}"}
     line=${line%%  *}
-    for spec in ${line//,/ }; do
-      case $spec in
-        --*\[=*\]) printf '%s\n' "${spec%%\[*}" "${spec%%\[*}=" ;;
-        --*=*) printf '%s\n' "${spec%%=*}=" ;;
-        -*) printf '%s\n' "$spec" ;;
+    for form in ${line//,/ }; do
+      case $form in
+        --*\[=*\]) printf '%s\n' "${form%%\[*}" "${form%%\[*}=" ;;
+        --*=*) printf '%s\n' "${form%%=*}=" ;;
+        -*) printf '%s\n' "$form" ;;
       esac
     done
   done < <(LC_ALL=C "$1" --help 2>/dev/null)
