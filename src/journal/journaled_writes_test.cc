@@ -62,6 +62,16 @@ class JournaledWritesTest : public testing::Test {
     files.WriteAt(1, static_cast<int64_t>(kLength) + 1, after.substr(kLength), before.substr(kLength), kLength);
   }
 
+  // An edit journaled and written in place, then ended as a kill ends it:
+  // the journal stays beside the file.
+  void EditAndLeaveTheJournal(size_t every) {
+    JournaledWrites writes(disk, files, 1, kPath);
+    ASSERT_EQ(writes.Begin(kLength), 0);
+    const std::string after = PutAll(writes, every);
+    writes.MakeDurable();
+    WriteInPlace(after);
+  }
+
   PlaybackResult PlayBack() {
     JournalIdentity now;
     EXPECT_EQ(IdentityOf(disk, files.DescriptorOf(1), now), 0);
@@ -141,13 +151,7 @@ TEST_F(JournaledWritesTest, RollBackPutsBackWhatWasWritten) {
 // playback makes the file as it was.
 TEST_F(JournaledWritesTest, JournalLeftByKilledRunIsPlayedBack) {
   SetUpFile(12000);
-  {
-    JournaledWrites writes(disk, files, 1, kPath);
-    ASSERT_EQ(writes.Begin(kLength), 0);
-    const std::string after = PutAll(writes, 2);
-    writes.MakeDurable();
-    WriteInPlace(after);
-  }
+  EditAndLeaveTheJournal(2);
   ASSERT_TRUE(disk.Exists(kJournal));
   ASSERT_NE(disk.Bytes(kPath), before);
   const PlaybackResult result = PlayBack();
@@ -160,13 +164,7 @@ TEST_F(JournaledWritesTest, JournalLeftByKilledRunIsPlayedBack) {
 // put back, the torn one never reached the file and is passed over.
 TEST_F(JournaledWritesTest, TornLastRoundIsPassedOver) {
   SetUpFile(12000);
-  {
-    JournaledWrites writes(disk, files, 1, kPath);
-    ASSERT_EQ(writes.Begin(kLength), 0);
-    const std::string after = PutAll(writes, 1);
-    writes.MakeDurable();
-    WriteInPlace(after);
-  }
+  EditAndLeaveTheJournal(1);
   // The journal's last round cut short: a whole journal has no such round,
   // but one cut so is passed over, and the rounds before it put back.
   const std::string journal = disk.Bytes(kJournal);
