@@ -4,6 +4,7 @@
 // alone; a folder that takes no journal refuses the file.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <fstream>
+#include <vector>
 #include <iterator>
 
 #include "mount_support.h"
@@ -264,6 +266,39 @@ TEST(JournalRun, FolderThatTakesNoJournalRefusesTheFile) {
   EXPECT_EQ(unprotected.exit_code, 0);
   std::ifstream in(disk.Join("A.SCH"), std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kWeekEdited);
+}
+
+// The file's own write cut short part-way by the size limit for files
+// (ulimit -f), well past the journal's end: the journal puts back what was
+// written, and only that, since the rest of the file never changed and a
+// write there would pass the limit too.
+TEST(JournalRun, WriteCutShortIsRolledBack) {
+  ScratchDir dir;
+  ScratchDir streams;
+  const std::string file = ScheduleFile(std::vector<std::string>(1000, "abc"), 430);
+  dir.Write("A.SCH", file);
+  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // In the middle of a record and of the edit's second block.
+    const rlimit limit{200 * 1024, 200 * 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
+    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
+              ExecExtras{{"abc", "xyz", "A.SCH"}, errors});
+  }
+  ::close(input);
+  ::close(output);
+  ::close(errors);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(streams.Read("output"), "");
+  EXPECT_EQ(streams.Read("errors"),
+            "tovek: A.SCH: Disk full (error 61); the edit was rolled back: the file is as it was\n");
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", file}}));
 }
 
 // The journal holds one round and the blocks it covers: an edit of every

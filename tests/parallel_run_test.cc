@@ -212,8 +212,16 @@ std::vector<Batch> Batches() {
       {"quiet", mixed, with({"-q", "abc", "xyz"}, mixed_names), 1, "File not found", "", "HELD.SCH"},
       {"files from a list", Many(), {"--files0-from=-", "abc", "xyz"}, 1, "invalid zero-length file name", list},
       {"failed part-way", cut, with({"--no-journal", "abc", "xyz"}, cut_names), 3, "LONG.SCH", "", "", {}, 200 * 1024},
-      // With the journal, whose own write meets the limit first: unchanged.
-      {"failed in its journal", cut, with({"abc", "xyz"}, cut_names), 1, "writing the journal", "", "", {}, 200 * 1024},
+      // With the journal, which puts back what was written: unchanged.
+      {"failed, rolled back",
+       cut,
+       with({"abc", "xyz"}, cut_names),
+       1,
+       "the edit was rolled back",
+       "",
+       "",
+       {},
+       200 * 1024},
   };
 }
 

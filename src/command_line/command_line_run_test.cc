@@ -217,14 +217,16 @@ TEST_F(CommandLineRunTest, FileWithoutAMatchIsOnlyRead) {
   }
 }
 
-// Of a file with a match only the block that holds it is written.
+// Of a file with a match only the block that holds it is written; with the
+// journal, only the records that changed, those side by side in one write.
 TEST_F(CommandLineRunTest, OnlyTheBlocksThatChangeAreWritten) {
   // Records 2 to per_block + 1 are the first block, the next per_block the
-  // second, and the text stands in the middle of the second only.
+  // second, and the text stands in three records in the middle of the
+  // second only, two of them side by side.
   constexpr int64_t per_block = static_cast<int64_t>(kWalkBlockBytes / 430);
   std::vector<std::string> records(2 * per_block + 100, "none");
   const size_t matched = per_block + 50;
-  records[matched] = "matched abc";
+  for (const size_t at : {matched, matched + 1, matched + 5}) records[at] = "matched abc";
   disk.AddFile("/w/C.SCH", ScheduleFile(records, 430));
   disk.AddFile("/w/D.SCH", ScheduleFile(records, 430));
   EXPECT_EQ(Run({"--no-journal", "abc", "xyz", "/w/C.SCH"}), 0);
@@ -237,12 +239,18 @@ TEST_F(CommandLineRunTest, OnlyTheBlocksThatChangeAreWritten) {
   };
   const FakeDisk::Transfer block{Op::kWrite, (1 + per_block) * 430, per_block * 430};
   EXPECT_EQ(writes(), std::vector<FakeDisk::Transfer>{block});
-  // With the journal, its header and one round of the one record come first.
+  // With the journal, its header and one round of the three bytes that
+  // change in each come first; then the records that changed: the journal
+  // keeps them whole.
   EXPECT_EQ(Run({"abc", "xyz", "/w/D.SCH"}), 0);
-  const std::vector<FakeDisk::Transfer> journaled = {
-      block, {Op::kWrite, 0, 48}, {Op::kWrite, 48, 16 + 8 + 430 + 8}, block};
+  const auto at = [](size_t record) { return static_cast<int64_t>(record) * 430; };
+  const std::vector<FakeDisk::Transfer> journaled = {block,
+                                                     {Op::kWrite, 0, 48},
+                                                     {Op::kWrite, 48, 24 + 3 * (16 + 3) + 8},
+                                                     {Op::kWrite, at(matched), 2 * 430},
+                                                     {Op::kWrite, at(matched + 5), 430}};
   EXPECT_EQ(writes(), journaled);
-  records[matched] = "matched xyz";
+  for (const size_t record : {matched, matched + 1, matched + 5}) records[record] = "matched xyz";
   EXPECT_EQ(disk.Bytes("/w/C.SCH"), ScheduleFile(records, 430));
   EXPECT_EQ(disk.Bytes("/w/D.SCH"), ScheduleFile(records, 430));
   EXPECT_FALSE(disk.Exists("/w/.D.SCH.tovek-journal"));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "backup/backup_copy.h"
 #include "command_line/lock_holder.h"
@@ -118,7 +119,7 @@ class FileEdit {
     if (!journal_ || !journal_->begun()) return;
     const bool written = writing_;
     if (!journal_->failure().empty()) reason_ = journal_->failure();
-    const PlaybackResult result = journal_->RollBack();
+    const PlaybackResult result = journal_->RollBack(written_end_);
     if (result.kind == PlaybackResult::Kind::kFailed) {
       journal_left_ = result.doing + ": " + std::strerror(result.error);
       writing_ = true;
@@ -242,6 +243,9 @@ class FileEdit {
     length_ = files_.FileLength(kScheduleFile);
     WalkWrites search_only;
     search_only.write_back = false;
+    // An edit counts in its own walk: here it need only know that the text
+    // occurs, and a match near the start spares the read of the rest.
+    search_only.until_first_match = !request_.dry_run;
     // A dry run's replacements are told here; a real run's in its edit.
     const std::optional<int64_t> count = Walk(search_only, request_.dry_run);
     files_.CloseAll();
@@ -268,8 +272,9 @@ class FileEdit {
 
   // The edit itself: opened for writing and locked; each block that changes
   // is written, the backup made just before the first. With the journal, a
-  // first walk journals the old records the edit will change (the backup is
-  // made before it), and only once they are durable does the second write.
+  // first walk journals the old bytes of the records the edit will change
+  // (the backup is made before it), and only once they are durable does the
+  // second write those records.
   FileOutcome Replace() {
     OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
     if (std::optional<FileOutcome> swapped = RefuseUnlessSearched()) {
@@ -292,11 +297,43 @@ class FileEdit {
       writing_ = true;
     };
     writes.before_each_write = before_each_write_;
+    if (journal_) {
+      writes.put_block = [&](int64_t position, const std::string& block, const std::string& original) {
+        WriteChangedRecords(position, block, original);
+      };
+    }
     const std::optional<int64_t> count = Walk(writes, /*told=*/true);
     if (journal_) journal_->Finish();
     files_.CloseAll();
     if (!count) return LengthInvalid();
     return Counted(*count);
+  }
+
+  // Of a block, only the runs of records that changed are written: the
+  // journal, not the whole block, keeps them whole against a crash, and the
+  // file's sync then has only those to write. How far the writes went is
+  // kept, for a put-back of only what was written.
+  void WriteChangedRecords(int64_t position, std::string_view block, std::string_view original) {
+    const auto length = static_cast<size_t>(RecordLength());
+    const auto changed = [&](size_t at) { return block.substr(at, length) != original.substr(at, length); };
+    for (size_t at = 0; at < block.size();) {
+      if (!changed(at)) {
+        at += length;
+        continue;
+      }
+      size_t end = at + length;
+      while (end < block.size() && changed(end)) end += length;
+      const int64_t run = position + static_cast<int64_t>(at);
+      written_end_ = run - 1 + static_cast<int64_t>(end - at);
+      try {
+        files_.WriteAt(kScheduleFile, run, block.substr(at, end - at), original.substr(at, end - at), length);
+      } catch (const RunTimeError& e) {
+        // Cut short: nothing past what the disk took was written.
+        if (e.written_end) written_end_ = *e.written_end;
+        throw;
+      }
+      at = end;
+    }
   }
 
   // The first walk: nothing of the file is written. The count, or nullopt
@@ -321,9 +358,7 @@ class FileEdit {
   // that takes no journal refuses the file: it is never edited unprotected
   // unless that is asked for.
   void BeginJournal() {
-    const std::optional<RecordLayout> layout = ChooseRecordLayout(length_);
-    const auto record_length = static_cast<uint32_t>(layout ? layout->record_length : 0);
-    const int e = journal_->Begin(record_length);
+    const int e = journal_->Begin(static_cast<uint32_t>(RecordLength()));
     if (e == 0) return;
     refused_ = true;
     RaiseRunTimeError(DiskFailure(
@@ -452,6 +487,12 @@ class FileEdit {
     return outcome;
   }
 
+  // The file's record length, or 0 where its length fits none.
+  int64_t RecordLength() const {
+    const std::optional<RecordLayout> layout = ChooseRecordLayout(length_);
+    return layout ? layout->record_length : 0;
+  }
+
   bool Backs() const { return request_.backup != BackupControl::kNone && !request_.dry_run; }
 
   RecordFiles& files_;
@@ -478,6 +519,9 @@ class FileEdit {
   FileOutcome::Recovery recovery_ = FileOutcome::Recovery::kNone;
   bool rolled_back_ = false;
   std::string journal_left_;
+  // The end of the furthest write of the journaled edit: its writes go in
+  // file order.
+  int64_t written_end_ = 0;
 };
 
 }  // namespace

@@ -20,6 +20,9 @@ struct RunTimeError {
   // 1-based number of the record that write left half edited, filled in by
   // the write when it is told the length of the records its text holds.
   std::optional<int64_t> half_edited_record;
+  // Set by a write the disk cut short: the 0-based offset just past the
+  // last byte it took. Nothing after it was written.
+  std::optional<int64_t> written_end;
 
   int number() const { return failure.number; }
   MessageKey key() const { return NumberedErrorKey(failure.number); }

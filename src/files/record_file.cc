@@ -212,7 +212,7 @@ bool RecordFiles::PutBack(const OpenFileEntry& entry, std::string_view replaced,
   return done == replaced.size();
 }
 
-void RecordFiles::WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced,
+void RecordFiles::WriteAt(int number, int64_t position, std::string_view text, std::string_view replaced,
                           size_t record_length) {
   if (position < 1) RaiseRunTimeError(error::kBadRecordNumber);
   OpenFileEntry& entry = Require(number);
@@ -240,6 +240,7 @@ void RecordFiles::WriteAt(int number, int64_t position, const std::string& text,
     Release(number);
     RunTimeError failure;
     failure.failure = Failure{device ? error::kDeviceIoError : error::kDiskFull, 0, path, {}};
+    if (!device) failure.written_end = offset + moved;
     if (!restored && record_length != 0) {
       failure.half_edited_record = (offset + static_cast<int64_t>(whole)) / static_cast<int64_t>(record_length) + 1;
     }

@@ -51,7 +51,7 @@ class RecordFiles {
   // written and the part of the one it cut is put back from `replaced`, so
   // no record is left half edited. When even that cannot be done, the error
   // raised names, given the record length, the record left half edited.
-  void WriteAt(int number, int64_t position, const std::string& text, std::string_view replaced = {},
+  void WriteAt(int number, int64_t position, std::string_view text, std::string_view replaced = {},
                size_t record_length = 0);
   // Makes the records written so far durable now, so that the close has
   // none left to sync: the rollback journal is removed only after this.

@@ -1,5 +1,6 @@
 #include "journal/journal_playback.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "journal/journal_name.h"
@@ -16,21 +17,21 @@ PlaybackResult Failed(int error, std::string doing) {
   return result;
 }
 
-// Each of the old records written back; the file's own bounds kept, so that
-// a damaged journal cannot make the file grow.
-int PutRoundBack(DiskInterface& disk, int file_fd, std::string_view round, const JournalIdentity& identity,
-                 int64_t& records) {
-  const size_t length = identity.record_length;
-  const int64_t record_count = identity.size / static_cast<int64_t>(length);
-  for (size_t at = kRoundHeadBytes; at + 8 + length + kChecksumBytes <= round.size(); at += 8 + length) {
-    int64_t number = 0;
-    for (int i = 0; i < 8; ++i) number |= int64_t{static_cast<uint8_t>(round[at + static_cast<size_t>(i)])} << (8 * i);
-    if (number < 1 || number > record_count) return -EIO;
-    const int64_t offset = (number - 1) * static_cast<int64_t>(length);
-    if (const int e = WriteFully(disk, file_fd, round.substr(at + 8, length), offset); e < 0) return e;
+// The old bytes of each record of the round written back.
+int PutRoundBack(DiskInterface& disk, int file_fd, std::string_view round, const RoundHead& head,
+                 const JournalIdentity& identity, int64_t written_end, int64_t& records) {
+  const auto length = static_cast<int64_t>(identity.record_length);
+  return ForEachOldBytes(round, head, identity, [&](const OldBytes& old) {
+    const int64_t offset = (old.record - 1) * length + static_cast<int64_t>(old.offset);
+    if (offset >= written_end) return 0;
+    const auto unwritten =
+        static_cast<size_t>(std::max<int64_t>(0, offset + static_cast<int64_t>(old.bytes.size()) - written_end));
+    if (const int e = WriteFully(disk, file_fd, old.bytes.substr(0, old.bytes.size() - unwritten), offset); e < 0) {
+      return e;
+    }
     ++records;
-  }
-  return 0;
+    return 0;
+  });
 }
 
 // Removes the journal and makes that durable; the result, or the failure.
@@ -75,7 +76,7 @@ int WriteFully(DiskInterface& disk, int fd, std::string_view text, int64_t offse
 }
 
 PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::string& file_path,
-                               const JournalIdentity& identity) {
+                               const JournalIdentity& identity, int64_t written_end) {
   const std::string journal = JournalPathFor(file_path);
   const std::string folder = FolderOf(file_path);
   const int fd = disk.Open(journal, Access::kReadOnly, /*nonblocking=*/true);
@@ -111,25 +112,27 @@ PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::stri
   // order ends the journal: it, and any after it, never reached the file.
   for (uint64_t expected_round = 1;; ++expected_round) {
     round.assign(kRoundHeadBytes, '\0');
-    const int64_t head = ReadFully(disk, fd, round.data(), round.size(), offset);
-    if (head < 0) {
+    const int64_t head_read = ReadFully(disk, fd, round.data(), round.size(), offset);
+    if (head_read < 0) {
       disk.Close(fd);
-      return Failed(static_cast<int>(-head), "reading the journal");
+      return Failed(static_cast<int>(-head_read), "reading the journal");
     }
-    if (head < static_cast<int64_t>(kRoundHeadBytes)) break;
-    const std::optional<RoundHead> decoded = DecodeRoundHead(round, expected.record_length);
-    if (!decoded || decoded->number != expected_round) break;
+    // A round of whole records, as earlier versions wrote them, has a
+    // shorter head than the journal's end may leave of a round.
+    const auto head_bytes = static_cast<size_t>(head_read);
+    const std::optional<RoundHead> decoded =
+        DecodeRoundHead(std::string_view(round).substr(0, head_bytes), expected.record_length);
+    if (!decoded || decoded->number != expected_round || decoded->total_bytes < head_bytes) break;
     round.resize(decoded->total_bytes);
-    const size_t rest = decoded->total_bytes - kRoundHeadBytes;
-    const int64_t body =
-        ReadFully(disk, fd, round.data() + kRoundHeadBytes, rest, offset + static_cast<int64_t>(kRoundHeadBytes));
+    const size_t rest = decoded->total_bytes - head_bytes;
+    const int64_t body = ReadFully(disk, fd, round.data() + head_bytes, rest, offset + head_read);
     if (body < 0) {
       disk.Close(fd);
       return Failed(static_cast<int>(-body), "reading the journal");
     }
     if (body < static_cast<int64_t>(rest)) break;
     if (!RoundChecks(round, header->checksum)) break;
-    if (const int e = PutRoundBack(disk, file_fd, round, expected, result.records); e < 0) {
+    if (const int e = PutRoundBack(disk, file_fd, round, *decoded, expected, written_end, result.records); e < 0) {
       disk.Close(fd);
       return Failed(-e, "writing the old records back");
     }

@@ -1,5 +1,6 @@
 #include "journal/journaled_writes.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -47,19 +48,78 @@ void JournaledWrites::FailJournal(int error, std::string doing) {
   RaiseRunTimeError(TransferErrorNumber(error));
 }
 
+namespace {
+
+// Records are compared eight bytes at a time, and the first differing
+// byte of eight found from their difference: a byte at a time, finding the
+// changed bytes of every record cost more than the walk's own search of
+// them.
+uint64_t Word(std::string_view text, size_t at) {
+  uint64_t word = 0;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  return word;
+}
+
+// Of two words that differ, the first byte in memory that differs, and the
+// last, counted from the word's start and end.
+size_t FirstByteOf(uint64_t difference) {
+  const int bits =
+      std::endian::native == std::endian::little ? std::countr_zero(difference) : std::countl_zero(difference);
+  return static_cast<size_t>(bits) / 8;
+}
+size_t LastByteFromTheEndOf(uint64_t difference) {
+  const int bits =
+      std::endian::native == std::endian::little ? std::countl_zero(difference) : std::countr_zero(difference);
+  return static_cast<size_t>(bits) / 8;
+}
+
+// Where `a` and `b`, of one size, first differ; their size where they are
+// alike.
+size_t FirstDifference(std::string_view a, std::string_view b) {
+  size_t at = 0;
+  for (; at + 8 <= a.size(); at += 8) {
+    if (const uint64_t difference = Word(a, at) ^ Word(b, at)) return at + FirstByteOf(difference);
+  }
+  while (at < a.size() && a[at] == b[at]) ++at;
+  return at;
+}
+
+// How many bytes at the end of `a` and `b`, of one size and not alike, are
+// alike.
+size_t AlikeAtTheEnd(std::string_view a, std::string_view b) {
+  size_t alike = 0;
+  for (; alike + 8 <= a.size(); alike += 8) {
+    const size_t at = a.size() - alike - 8;
+    if (const uint64_t difference = Word(a, at) ^ Word(b, at)) return alike + LastByteFromTheEndOf(difference);
+  }
+  while (a[a.size() - alike - 1] == b[b.size() - alike - 1]) ++alike;
+  return alike;
+}
+
+}  // namespace
+
 void JournaledWrites::Put(int64_t position, std::string_view block, std::string_view original) {
   const size_t length = identity_.record_length;
   const int64_t first_record = (position - 1) / static_cast<int64_t>(length) + 1;
   for (size_t at = 0; at < block.size(); at += length) {
-    if (block.substr(at, length) == original.substr(at, length)) continue;
-    if (round_ && !round_->Fits(1)) WriteRound();
-    if (!round_) round_.emplace(header_checksum_, rounds_ + 1, identity_.record_length);
-    round_->Add(first_record + static_cast<int64_t>(at / length), original.substr(at, length));
+    const std::string_view now = block.substr(at, length);
+    const std::string_view was = original.substr(at, length);
+    // From the first byte that changes to the last.
+    const size_t first = FirstDifference(now, was);
+    if (first == now.size()) continue;
+    const size_t last = now.size() - AlikeAtTheEnd(now, was);
+    const std::string_view old = was.substr(first, last - first);
+    if (!round_) {
+      round_.emplace(header_checksum_, rounds_ + 1);
+    } else if (!round_->Fits(old.size())) {
+      WriteRound();
+    }
+    round_->Add(first_record + static_cast<int64_t>(at / length), static_cast<uint32_t>(first), old);
   }
 }
 
 void JournaledWrites::WriteRound() {
-  if (!round_) return;
+  if (!round_ || round_->records() == 0) return;
   if (rounds_ == 0) {
     if (const int e = WriteFully(disk_, journal_fd_, EncodeJournalHeader(identity_), 0); e < 0) {
       FailJournal(-e, "writing the journal");
@@ -72,7 +132,7 @@ void JournaledWrites::WriteRound() {
   }
   journal_size_ += static_cast<int64_t>(sealed.size());
   ++rounds_;
-  round_.reset();
+  round_->Restart(rounds_ + 1);
 }
 
 void JournaledWrites::MakeDurable() {
@@ -109,20 +169,37 @@ void JournaledWrites::Finish() {
   }
 }
 
-PlaybackResult JournaledWrites::RollBack() {
+namespace {
+
+PlaybackResult FailedBefore(int error, std::string doing) {
+  PlaybackResult failed;
+  failed.kind = PlaybackResult::Kind::kFailed;
+  failed.error = error;
+  failed.doing = std::move(doing);
+  return failed;
+}
+
+}  // namespace
+
+PlaybackResult JournaledWrites::RollBack(int64_t written_end) {
   round_.reset();
   CloseJournal();
   if (!begun_) return {};
   begun_ = false;
+  // A write that the disk cut short closed the file: it is opened again,
+  // and locked, for the put-back.
+  if (files_.DescriptorOf(number_) < 0) {
+    try {
+      files_.OpenPath(file_path_, number_, RecordFiles::PathAccess::kEdit);
+    } catch (const RunTimeError& e) {
+      return FailedBefore(e.failure.error != 0 ? e.failure.error : EIO, "opening the file again");
+    }
+  }
   JournalIdentity now;
   if (const int e = IdentityOf(disk_, files_.DescriptorOf(number_), now); e < 0) {
-    PlaybackResult failed;
-    failed.kind = PlaybackResult::Kind::kFailed;
-    failed.error = -e;
-    failed.doing = "reading the file's status";
-    return failed;
+    return FailedBefore(-e, "reading the file's status");
   }
-  return PlayBackJournal(disk_, files_.DescriptorOf(number_), file_path_, now);
+  return PlayBackJournal(disk_, files_.DescriptorOf(number_), file_path_, now, written_end);
 }
 
 }  // namespace tovek

@@ -1,17 +1,21 @@
 // The edit's old records, made durable in a rollback journal before the
 // file changes. The edit walks the file twice under its lock: the first walk
 // hands over each block it would change, and the old bytes of its changed
-// records go into rounds appended to the journal; once the journal and its
+// records (from the first byte that changes in each to the last) go into
+// rounds appended to the journal; once the journal and its
 // folder are synced, the second walk writes the blocks in place. After it,
 // the file is synced, the journal removed and the folder synced: the edit is
 // done only then. Stopped or failed before that, the journal is played back
 // and the file is as it was.
 //
 // Memory: one round, at most kJournalRoundBytes, whatever the size of the
-// file; and four syncs whatever the size of the edit.
+// file; and four syncs whatever the size of the edit. The second walk writes
+// only the records that change, not their whole blocks: the journal keeps
+// them whole against a crash.
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,8 +49,9 @@ class JournaledWrites {
   // After the file's last write: syncs it, removes the journal and syncs the
   // folder. Raises as Put does.
   void Finish();
-  // After a stop or a failure: what was written of the file is put back.
-  PlaybackResult RollBack();
+  // After a stop or a failure: what was written of the file, in file order
+  // and up to `written_end`, is put back.
+  PlaybackResult RollBack(int64_t written_end = std::numeric_limits<int64_t>::max());
 
   bool begun() const { return begun_; }
   // What failed, in words, for the file's line: empty when the file's own

@@ -28,7 +28,7 @@ std::string Records(size_t count, char fill) {
 
 // A file of `count` records, and the edit of some of them handed over in
 // blocks as the first walk hands them: every record `every`-th from the
-// second gets a '#' at its start. The second walk's writes are made here
+// second gets a '#' at its start and at its end. The second walk's writes are made here
 // as one.
 class JournaledWritesTest : public testing::Test {
  protected:
@@ -49,7 +49,8 @@ class JournaledWritesTest : public testing::Test {
       const std::string original = before.substr(first * kLength, records * kLength);
       std::string block = original;
       for (size_t r = 0; r < records; ++r) {
-        if ((first + r - 1) % every == 0) block[r * kLength] = '#';
+        // Its first byte and its last: the whole record is journaled.
+        if ((first + r - 1) % every == 0) block[r * kLength] = block[(r + 1) * kLength - 1] = '#';
       }
       after.replace(first * kLength, block.size(), block);
       writes.Put(static_cast<int64_t>(first * kLength + 1), block, original);
@@ -118,9 +119,9 @@ TEST_F(JournaledWritesTest, LargeEditGoesInBoundedRounds) {
   const size_t first_transfer = disk.transfers().size();
   PutAll(writes, 1);
   writes.MakeDurable();
-  // 11,999 changed records of 218 bytes each: five rounds at least, after
-  // the header.
-  ASSERT_GE(disk.transfers().size() - first_transfer, 1u + 5u);
+  // 11,999 changed records of 226 bytes each in the journal: ten rounds at
+  // least, after the header.
+  ASSERT_GE(disk.transfers().size() - first_transfer, 1u + 10u);
   for (size_t i = first_transfer; i < disk.transfers().size(); ++i) {
     EXPECT_EQ(disk.transfers()[i].op, Op::kWrite);
     EXPECT_LE(disk.transfers()[i].size, kJournalRoundBytes);

@@ -87,6 +87,7 @@ std::optional<int64_t> WalkRecords(RecordFiles& files, int number, std::string_v
         files.WriteAt(number, position, block, original, length);
       }
     }
+    if (!writes.write_back && writes.until_first_match && count != 0) return count;
     // A stop asked for by a signal takes effect between whole blocks, and so
     // between whole records.
     ThrowIfStopRequested(writes.write_back ? first + records - 1 : 0, layout->record_count);

@@ -42,6 +42,10 @@ struct WalkWrites {
   // Set: each block to be written is handed here, with the block as it was
   // read, instead of being written (the rollback journal writes it later).
   std::function<void(int64_t position, const std::string& block, const std::string& original)> put_block = nullptr;
+  // With `write_back` off: the walk ends with the first block that holds a
+  // match, and the count so far; a search that only asks whether the text
+  // occurs need not read the rest.
+  bool until_first_match = false;
 };
 
 // Which matches count, and who is told of each replacement. The fast block

@@ -264,6 +264,31 @@ TEST_F(RecordWalkTest, WriteBackChoicesHoldForEveryBlock) {
   EXPECT_EQ(writing.Bytes("/F"), EditedUpTo(kLength, kRecords, kRecords));
 }
 
+// A search that asks only whether the text occurs ends with the first
+// block that holds it, and says how many that block holds; without a match
+// it reads every block, as the whole search does.
+TEST_F(RecordWalkTest, SearchUntilTheFirstMatchReadsNoFurther) {
+  WalkWrites until;
+  until.write_back = false;
+  until.until_first_match = true;
+  const int64_t per_block = PerBlock(kLength);
+  // Two matches in the second block, one in the third.
+  std::string file;
+  for (int64_t record = 1; record <= kRecords; ++record) {
+    const bool matched = record == per_block + 2 || record == per_block + 9 || record == 2 * per_block + 3;
+    file += Record(kLength, matched ? "abc" : "none");
+  }
+  EXPECT_EQ(Walk(file, "abc", "XYZ", until), 2);
+  EXPECT_EQ(disk.CallCount(Op::kRead), 2);
+  FakeDisk none;
+  none.AddFile("/F", std::string(static_cast<size_t>(kRecords) * kLength, '.'));
+  RecordFiles none_files(none);
+  none_files.OpenRecordFile("/F", 1);
+  EXPECT_EQ(WalkRecords(none_files, 1, "abc", "XYZ", until), 0);
+  EXPECT_EQ(none.CallCount(Op::kRead), 3);
+  EXPECT_EQ(none.CallCount(Op::kWrite), 0);
+}
+
 // Another program cuts the file to 10 records just after the second block
 // is read: that block is not written past the new end, and the walk ends
 // with the report of a read that comes up short.
