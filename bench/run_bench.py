@@ -856,6 +856,8 @@ def main():
                         help="9 runs (3 of a command that takes over 0.5 s); 430-byte records; the two large counts")
     parser.add_argument("--block-sweep", action="store_true", help="only the cost of each block size")
     parser.add_argument("--journal-only", action="store_true", help="only the rollback journal's cost")
+    parser.add_argument("--many-only", action="store_true",
+                        help="only the batch of many files: the workers, the journal's share, sed -i")
     parser.add_argument("--limits-only", action="store_true",
                         help="only the search alone, the limits on both file systems, the start-up and the memory")
     parser.add_argument("--scratch", help="where the files are made (default BUILD_DIR/bench-scratch), for "
@@ -878,6 +880,10 @@ def main():
         return 0
     if args.journal_only:
         bench.run_journal()
+        shutil.rmtree(scratch, ignore_errors=True)
+        return 1 if bench.failures else 0
+    if args.many_only:
+        run_many_files(bench)
         shutil.rmtree(scratch, ignore_errors=True)
         return 1 if bench.failures else 0
     bench.run_micro(args.quick)

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +30,13 @@ namespace tovek {
 class RunRecord {
  public:
   using Identity = std::pair<uint64_t, uint64_t>;
+  // Hashed, not ordered: a batch of thousands of files looks each one up
+  // in its turn, and a tree's walk missed the cache at every step.
+  struct IdentityHash {
+    size_t operator()(const Identity& identity) const {
+      return std::hash<uint64_t>()(identity.first * 0x9E3779B97F4A7C15ULL ^ identity.second);
+    }
+  };
   // Why a file is passed over: it is a backup of this run, or it was taken
   // before under `same_as`.
   struct Passed {
@@ -51,9 +58,9 @@ class RunRecord {
   void Give(Identity identity, const std::string& name) { given_.emplace(identity, name); }
 
  private:
-  std::map<Identity, std::string> taken_;
-  std::set<Identity> backups_;
-  std::map<Identity, std::string> given_;
+  std::unordered_map<Identity, std::string, IdentityHash> taken_;
+  std::unordered_set<Identity, IdentityHash> backups_;
+  std::unordered_map<Identity, std::string, IdentityHash> given_;
 };
 
 // Tells `run` of every FILE that exists, by what its name names and by the

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
-#include <condition_variable>
-#include <map>
+#include <unordered_map>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "command_line/file_edit.h"
 #include "files/record_file.h"
@@ -63,28 +63,70 @@ class Milestones {
   std::atomic<size_t> all_before_{0};
 };
 
+// A lock held for a few look-ups at a time, by workers that each take it
+// once or twice a file: a waiter spins first, since the holder lets go far
+// sooner than a sleep and a wake-up take. A plain mutex slept at nearly
+// every file of a run of eight workers.
+class BriefLock {
+ public:
+  void lock() {
+    for (int spin = 0; locked_.exchange(true, std::memory_order_acquire); ++spin) {
+      if (spin < kSpins) {
+        while (spin < kSpins && locked_.load(std::memory_order_relaxed)) ++spin;
+      } else {
+        locked_.wait(true, std::memory_order_relaxed);
+      }
+    }
+  }
+  void unlock() {
+    locked_.store(false, std::memory_order_release);
+    locked_.notify_one();
+  }
+
+ private:
+  static constexpr int kSpins = 4000;
+  std::atomic<bool> locked_{false};
+};
+
 // The run's record of files taken and backups made, and how far each
 // file's part of it has come.
 class SharedRecord {
  public:
-  explicit SharedRecord(size_t files) : claimed_(files), backed_(files), ended_(files) {}
+  explicit SharedRecord(size_t files)
+      : hints_(files), same_before_(files, kNone), claimed_(files), backed_(files), ended_(files) {}
+
+  // Before any file is taken: what each name named as the run began, from
+  // the workers, each name once; nullopt where it named nothing.
+  void Hint(size_t index, std::optional<RunRecord::Identity> identity) { hints_[index] = identity; }
+  // Then, once every name is hinted: each name's nearest earlier name of
+  // the same file.
+  void LinkTheHints() {
+    std::unordered_map<RunRecord::Identity, size_t, RunRecord::IdentityHash> last;
+    for (size_t index = 0; index < hints_.size(); ++index) {
+      if (!hints_[index]) continue;
+      const auto [at, fresh] = last.try_emplace(*hints_[index], index);
+      if (!fresh) same_before_[index] = std::exchange(at->second, index);
+    }
+  }
 
   std::optional<RunRecord::Passed> Take(size_t index, RunRecord::Identity identity, const std::string& name) {
-    claimed_.WaitForAllBefore(index);
+    WaitForNamesThatMayTakeIt(index, identity);
     std::optional<RunRecord::Passed> passed;
     for (;;) {
       std::unique_lock lock(mutex_);
       // Taken by a file still under way, which may yet give it back (a name
       // refused before its first write): as one file after another would,
-      // this one waits for that file's end.
-      if (const auto holder = holders_.find(identity); holder != holders_.end() && holder->second != index) {
+      // this one waits for that file's end. (Taken by a later name only
+      // where another program renamed files during the run: that one keeps
+      // it, and nothing waits on a later file.)
+      if (const auto holder = holders_.find(identity); holder != holders_.end() && holder->second < index) {
         const size_t before = holder->second;
         lock.unlock();
         ended_.WaitForOne(before);
         lock.lock();
         holders_.erase(identity);
       }
-      if (holders_.count(identity) != 0) continue;
+      if (const auto holder = holders_.find(identity); holder != holders_.end() && holder->second < index) continue;
       passed = record_.Take(identity, name);
       if (!passed) holders_[identity] = index;
       break;
@@ -100,6 +142,18 @@ class SharedRecord {
     const std::lock_guard lock(mutex_);
     return record_.GivenAs(identity);
   }
+  // A file may be taken once every earlier name that may take it has taken
+  // it or passed: the earlier names of the same file, by the hints, when the
+  // name still names the file it named as the run began, so that most files
+  // wait on none; else every earlier name, as any of them may.
+  void WaitForNamesThatMayTakeIt(size_t index, RunRecord::Identity identity) {
+    if (hints_[index] != identity) {
+      claimed_.WaitForAllBefore(index);
+      return;
+    }
+    if (same_before_[index] != kNone) claimed_.WaitForOne(same_before_[index]);
+  }
+
   // Before the workers start: every FILE of the run, for the backups.
   RunRecord& BeforeTheWorkers() { return record_; }
   void AddBackup(size_t index, RunRecord::Identity identity) {
@@ -119,10 +173,14 @@ class SharedRecord {
   }
 
  private:
-  std::mutex mutex_;
+  static constexpr size_t kNone = SIZE_MAX;
+
+  std::vector<std::optional<RunRecord::Identity>> hints_;
+  std::vector<size_t> same_before_;
+  BriefLock mutex_;
   RunRecord record_;
   // Which file took each file it holds, while that file is under way.
-  std::map<RunRecord::Identity, size_t> holders_;
+  std::unordered_map<RunRecord::Identity, size_t, RunRecord::IdentityHash> holders_;
   Milestones claimed_;
   Milestones backed_;
   Milestones ended_;
@@ -191,18 +249,20 @@ class Pool {
 
   void Work() {
     HoldStopSignalsInThisThread();
+    HintNames();
     while (const std::optional<size_t> index = Next()) Edit(*index);
   }
 
-  // The files not started, from the first one on; the size when every
-  // file was.
-  size_t Print() {
-    for (size_t index = 0; index < listed_.size(); ++index) {
-      if (!Started(index)) return index;
-      order_.Print(index);
-    }
-    return listed_.size();
+  // Before the first worker starts: how many will hint the names.
+  void ExpectHinters(size_t workers) { hinters_left_.store(workers); }
+  // Hinters that were expected but never started.
+  void HintersMissing(size_t missing) {
+    if (missing != 0) HintersDone(missing);
   }
+
+  // How many files were started, from the first: those after them were
+  // not, for a stop came first.
+  size_t Started() const { return std::min(next_.load(), listed_.size()); }
 
   const FileResult& Result(size_t index) const { return results_[index]; }
 
@@ -217,22 +277,39 @@ class Pool {
   }
 
  private:
-  // The next file to start; none once a stop has come.
-  std::optional<size_t> Next() {
-    const std::lock_guard lock(mutex_);
-    if (StopSignalSeen() != 0) not_started_ = std::min(not_started_, next_);
-    if (next_ >= listed_.size() || next_ >= not_started_) {
-      started_.notify_all();
-      return std::nullopt;
+  // What each name names as the run begins, in chunks taken by the
+  // workers together; the last worker to finish links the hints, and every
+  // worker waits for that before its first file.
+  void HintNames() {
+    constexpr size_t kChunk = 64;
+    for (size_t first = next_hint_.fetch_add(kChunk); first < listed_.size(); first = next_hint_.fetch_add(kChunk)) {
+      for (size_t index = first; index < std::min(first + kChunk, listed_.size()); ++index) {
+        const ListedFile& entry = listed_[index];
+        FileStatus status;
+        if (entry.problem.empty() && disk_.PathStatus(entry.name, &status) == 0) {
+          record_.Hint(index, RunRecord::Identity{status.device, status.inode});
+        }
+      }
     }
-    started_.notify_all();
-    return next_++;
+    HintersDone(1);
+    linked_.wait(false);
   }
 
-  bool Started(size_t index) {
-    std::unique_lock lock(mutex_);
-    started_.wait(lock, [&] { return index < next_ || index >= not_started_; });
-    return index < next_;
+  void HintersDone(size_t count) {
+    if (hinters_left_.fetch_sub(count) != count) return;
+    record_.LinkTheHints();
+    linked_.store(true);
+    linked_.notify_all();
+  }
+
+  // The next file to start; none once a stop has come. Files start in the
+  // order given, one a call, without a lock.
+  std::optional<size_t> Next() {
+    if (StopSignalSeen() != 0) stopping_.store(true);
+    if (stopping_.load()) return std::nullopt;
+    const size_t index = next_.fetch_add(1);
+    if (index >= listed_.size()) return std::nullopt;
+    return index;
   }
 
   void Edit(size_t index) {
@@ -262,8 +339,8 @@ class Pool {
     }
     record_.Ended(index);
     result.totals = report.Totals();
-    // The result is read after the Done below, under the same lock.
-    order_.Done(index);
+    // The result is read once the workers are joined.
+    lines.Finish();
   }
 
   const EditRequest& request_;
@@ -273,10 +350,11 @@ class Pool {
   OrderedOutput order_;
   SharedRecord record_;
   std::vector<FileResult> results_;
-  std::mutex mutex_;
-  std::condition_variable started_;
-  size_t next_ = 0;
-  size_t not_started_ = SIZE_MAX;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stopping_{false};
+  std::atomic<size_t> next_hint_{0};
+  std::atomic<size_t> hinters_left_{0};
+  std::atomic<bool> linked_{false};
 };
 
 }  // namespace
@@ -299,15 +377,18 @@ std::optional<int> EditFilesTogether(const EditRequest& request, const std::vect
     std::vector<std::jthread> workers;
     const size_t count = std::min<size_t>(jobs, listed.size());
     workers.reserve(count);
+    pool.ExpectHinters(count);
     // Short of memory or threads, the run goes on with the workers it got.
     try {
       for (size_t at = 0; at < count; ++at) workers.emplace_back([&pool] { pool.Work(); });
     } catch (const std::system_error&) {
     }
+    pool.HintersMissing(count - workers.size());
     // None: no file was started, and the run is one file after another.
     if (workers.empty()) return std::nullopt;
-    not_started = pool.Print();
   }
+  // Every file started has ended, and its lines are out.
+  not_started = pool.Started();
   int worst = exit_code::kEdited;
   int stop = 0;
   for (size_t index = 0; index < not_started; ++index) {

@@ -5,59 +5,75 @@
 namespace tovek {
 
 OrderedOutput::OrderedOutput(ScriptOutput& output, ErrorLines& errors, size_t files)
-    : output_(output), errors_(errors), held_(files) {}
+    : output_(output), errors_(errors), slots_(std::make_unique<Slot[]>(files)), files_(files) {}
 
-void OrderedOutput::Output(size_t index, std::string_view bytes) { Hold(index, false, bytes); }
-
-void OrderedOutput::Error(size_t index, std::string_view line) { Hold(index, true, line); }
-
-void OrderedOutput::Hold(size_t index, bool error, std::string_view bytes) {
-  std::unique_lock lock(mutex_);
-  Held& held = held_[index];
-  // Lines in the same stream join one piece: one write for many lines.
-  if (!error && !held.pieces.empty() && !held.pieces.back().error) {
-    held.pieces.back().bytes += bytes;
-  } else {
-    held.pieces.push_back({error, std::string(bytes)});
-  }
-  held.bytes += bytes.size();
-  if (index == printing_) printable_.notify_one();
-  // Only the file first in line is drained, and it never waits on a later
-  // one: no wait here can close a circle.
-  drained_.wait(lock, [&] { return held.bytes <= kHeldBytes; });
-}
-
-void OrderedOutput::Done(size_t index) {
-  const std::lock_guard lock(mutex_);
-  held_[index].done = true;
-  if (index == printing_) printable_.notify_one();
-}
-
-void OrderedOutput::Print(size_t index) {
-  std::unique_lock lock(mutex_);
-  printing_ = index;
-  Held& held = held_[index];
-  for (;;) {
-    printable_.wait(lock, [&] { return held.done || !held.pieces.empty(); });
-    std::vector<Piece> pieces = std::exchange(held.pieces, {});
-    held.bytes = 0;
-    const bool done = held.done;
-    drained_.notify_all();
-    lock.unlock();
-    for (const Piece& piece : pieces) {
-      if (piece.error) {
-        errors_.WriteLine(piece.bytes);
-      } else {
-        output_.Write(piece.bytes);
-      }
+void OrderedOutput::Write(const std::vector<Piece>& pieces) {
+  for (const Piece& piece : pieces) {
+    if (piece.error) {
+      errors_.WriteLine(piece.bytes);
+    } else {
+      output_.Write(piece.bytes);
     }
-    if (done) break;
-    lock.lock();
   }
-  // Nothing of a printed file is kept.
-  const std::lock_guard again(mutex_);
-  held = Held{};
-  held.done = true;
+}
+
+void OrderedOutput::Spill(size_t index, std::vector<Piece> pieces) {
+  // The files before it are printed by their workers, or by whichever worker
+  // finds them done, none of which waits on this one.
+  for (size_t first = printing_.load(std::memory_order_acquire); first != index;
+       first = printing_.load(std::memory_order_acquire)) {
+    printing_.wait(first, std::memory_order_acquire);
+  }
+  // First in line but not done: the printer that brought it here stops at
+  // it and lets go.
+  while (printer_.exchange(true, std::memory_order_acquire)) printer_.wait(true, std::memory_order_relaxed);
+  Write(pieces);
+  printer_.store(false, std::memory_order_release);
+  printer_.notify_all();
+}
+
+void OrderedOutput::Done(size_t index, std::vector<Piece> pieces) {
+  Slot& slot = slots_[index];
+  slot.pieces = std::move(pieces);
+  // In one order with the printer's letting go and its last look (the
+  // default order): either that look sees this file done, or this worker
+  // finds the printer's part free.
+  slot.done.store(true);
+  Drain();
+}
+
+void OrderedOutput::Drain() {
+  for (;;) {
+    if (printer_.exchange(true)) return;
+    size_t first = printing_.load(std::memory_order_relaxed);
+    bool moved = false;
+    while (first < files_ && slots_[first].done.load()) {
+      Write(slots_[first].pieces);
+      // Nothing of a printed file is kept.
+      std::vector<Piece>().swap(slots_[first].pieces);
+      printing_.store(++first, std::memory_order_release);
+      moved = true;
+    }
+    printer_.store(false);
+    printer_.notify_all();
+    if (moved) printing_.notify_all();
+    // A file that was done after the look above, while this worker still
+    // held the printer's part, found the part taken: it is printed here.
+    if (first >= files_ || !slots_[first].done.load()) return;
+  }
+}
+
+void HeldFileLines::Hold(bool error, std::string_view bytes) {
+  // Lines in the same stream join one piece: one write for many lines.
+  if (!error && !pieces_.empty() && !pieces_.back().error) {
+    pieces_.back().bytes += bytes;
+  } else {
+    pieces_.push_back({error, std::string(bytes)});
+  }
+  bytes_ += bytes.size();
+  if (bytes_ <= OrderedOutput::kHeldBytes) return;
+  order_.Spill(index_, std::exchange(pieces_, {}));
+  bytes_ = 0;
 }
 
 }  // namespace tovek
