@@ -755,6 +755,7 @@ MANY_WITH_MATCHES = 1000
 MAX_MANY_DRY_VS_RG = 1.0
 MAX_MANY_EDIT_VS_XARGS = 1.0
 MAX_MANY_EDIT_VS_ONE_WORKER = 0.5
+MAX_MANY_EDIT_VS_SED = 0.5
 
 
 def make_many_files(folder):
@@ -803,8 +804,13 @@ def run_many_files(bench):
                    "tovek -n": tovek + ["-n", "Lindqvist", "Smith"]}
             edit = {"tovek -j1": tovek + ["-j1", "Lindqvist", "Smith"],
                     "tovek": tovek + ["Lindqvist", "Smith"],
+                    "tovek --no-journal": tovek + ["--no-journal", "Lindqvist", "Smith"],
                     f"xargs -P{processors} -n 100 tovek": ["sh", "-c", f"xargs -0 -P{processors} -n 100 "
-                                                          f"{bench.tovek} -q Lindqvist Smith < {listing}"]}
+                                                          f"{bench.tovek} -q Lindqvist Smith < {listing}"],
+                    # The same edit, the letter case ignored and the
+                    # replacement padded to the search text's length.
+                    "sed -i": ["sh", "-c", f"xargs -0 sed -i 's/[Ll][Ii][Nn][Dd][Qq][Vv][Ii][Ss][Tt]/Smith    /g' "
+                                           f"< {listing}"]}
             seconds = {label: [] for label in list(dry) + list(edit)}
             for rnd in range(bench.runs + 1):
                 for label, argv in dry.items():
@@ -814,6 +820,8 @@ def run_many_files(bench):
                 for label, argv in edit.items():
                     shutil.rmtree(work, ignore_errors=True)
                     shutil.copytree(pristine, work)
+                    # The copy's own writing back is not the edit's.
+                    os.sync()
                     took = timed_run(argv, work)
                     if rnd > 0:
                         seconds[label].append(took)
@@ -843,6 +851,52 @@ def run_many_files(bench):
                         f"{kind}: edit / {xargs} {ratio('tovek', xargs):.2f} <= {MAX_MANY_EDIT_VS_XARGS}")
             bench.check(ratio("tovek", "tovek -j1") <= MAX_MANY_EDIT_VS_ONE_WORKER,
                         f"{kind}: edit / tovek -j1 {ratio('tovek', 'tovek -j1'):.2f} <= {MAX_MANY_EDIT_VS_ONE_WORKER}")
+            bench.check(ratio("tovek", "sed -i") <= MAX_MANY_EDIT_VS_SED,
+                        f"{kind}: journaled edit / sed -i {ratio('tovek', 'sed -i'):.2f} <= {MAX_MANY_EDIT_VS_SED}")
+            share = 1.0 - ratio("tovek --no-journal", "tovek")
+            bench.say(f"  the journal's share of the edit: {share:.0%} (tovek --no-journal / tovek "
+                      f"{ratio('tovek --no-journal', 'tovek'):.2f})")
+            bench.say()
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+
+def run_one_large_file(bench):
+    """The largest file alone, edited and searched with the default workers and with one: a single file is
+    never slower for the workers' being there (a one-sided sign test, as for the journal's no-match line)."""
+    for place in [bench.scratch] + (["/dev/shm"] if os.path.isdir("/dev/shm") else []):
+        root = tempfile.mkdtemp(prefix="tovek-one-", dir=place)
+        try:
+            path = os.path.join(root, "ONE.SCH")
+            subprocess.run([bench.generator, path, str(LIMIT_LENGTH), str(LIMIT_COUNT), "one"], check=True,
+                           capture_output=True)
+            last = ["monday"]
+
+            def edit(*options):
+                last[0] = swapped_case(last[0])
+                return [bench.tovek, "-q", *options, "monday", last[0], path]
+
+            runs = {"edit": lambda: edit(), "edit -j1": lambda: edit("-j1"),
+                    "dry run": lambda: [bench.tovek, "-q", "-n", "monday", "x", path],
+                    "dry run -j1": lambda: [bench.tovek, "-q", "-n", "-j1", "monday", "x", path]}
+            seconds = {label: [] for label in runs}
+            for rnd in range(bench.runs + 1):
+                for label in (list(runs) if rnd % 2 == 0 else list(reversed(runs))):
+                    took = timed_run(runs[label](), root)
+                    if rnd > 0:
+                        seconds[label].append(took)
+            kind = file_system(place)[0]
+            bench.say(f"One file of {LIMIT_COUNT:,} records on {kind} ({place}), medians of {bench.runs} runs:")
+            for label, each in seconds.items():
+                bench.say(f"  {label:<36}{statistics.median(each) * 1000.0:>9.2f} ms")
+            for first, second in (("edit", "edit -j1"), ("dry run", "dry run -j1")):
+                a, b = seconds[first], seconds[second]
+                slower = sum(x > y for x, y in zip(a, b))
+                chance = sign_test_p(slower, len(a))
+                r = statistics.median(x / y for x, y in zip(a, b))
+                bench.check(r <= 1.0 or chance >= MIN_SIGN_TEST_P,
+                            f"{kind}: one file, {first} / {second} {r:.3f}, slower in {slower} of {len(a)} rounds "
+                            f"(chance {chance:.3f}, at least {MIN_SIGN_TEST_P} to pass if above 1.0)")
             bench.say()
         finally:
             shutil.rmtree(root, ignore_errors=True)
@@ -884,6 +938,7 @@ def main():
         return 1 if bench.failures else 0
     if args.many_only:
         run_many_files(bench)
+        run_one_large_file(bench)
         shutil.rmtree(scratch, ignore_errors=True)
         return 1 if bench.failures else 0
     bench.run_micro(args.quick)
@@ -891,6 +946,7 @@ def main():
     bench.run_journal()
     bench.run_start()
     run_many_files(bench)
+    run_one_large_file(bench)
     if args.limits_only:
         bench.report_memory()
     else:

@@ -214,13 +214,17 @@ TEST(JournalRun, JournalOfAnotherFileIsLeftAlone) {
   const std::string journal = dir.Read(kWeekJournal);
   dir.Write("NEW.SCH", kWeek);
   ASSERT_EQ(std::rename(dir.Join("NEW.SCH").c_str(), dir.Join("A.SCH").c_str()), 0);
-  const RunResult run = RunIn(dir, {"abc", "xyz", "A.SCH"});
-  EXPECT_EQ(run.output, "");
+  // The file after it is edited as ever: the refused one was closed (one
+  // worker, so both files go through the same files' table).
+  dir.Write("B.SCH", kWeek);
+  const RunResult run = RunIn(dir, {"-j1", "abc", "xyz", "A.SCH", "B.SCH"});
+  EXPECT_EQ(run.output,
+            "B.SCH: 3 strings were replaced.\nTotal: 1 file edited, 3 strings replaced, 1 file left untouched.\n");
   EXPECT_EQ(run.error_output, std::string("tovek: A.SCH: the journal ") + kWeekJournal +
                                   " beside it is of another file, or of this one before it was replaced; left "
                                   "alone: move it away to edit the file\n");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {kWeekJournal, journal}}));
+  EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", kWeek}, {"B.SCH", kWeekEdited}, {kWeekJournal, journal}}));
 }
 
 // A folder the operator may not write to, and a full one: no journal can be

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "files/real_disk.h"
+#include "journal/journal_format.h"
 #include "run_support.h"
 #include "search/record_walk.h"
 #include "walk_support.h"
@@ -161,6 +162,11 @@ std::vector<Batch> Batches() {
   std::vector<std::string> cut_names = ManyNames();
   cut_names.insert(cut_names.begin() + 3, "LONG.SCH");
 
+  // A journal beside one file, of another file: the file is refused, left
+  // alone, where the listing of the folder at the start must find it.
+  Files with_journal = Many();
+  with_journal[".F12.SCH.tovek-journal"] = EncodeJournalHeader(JournalIdentity{1, 42, 430 * 6, 430});
+
   auto with = [](std::vector<std::string> options, const std::vector<std::string>& names) {
     options.insert(options.end(), names.begin(), names.end());
     return options;
@@ -211,6 +217,7 @@ std::vector<Batch> Batches() {
       {"porcelain, NUL ends", Many(), with({"--porcelain", "-z", "-v", "abc", "xyz"}, ManyNames()), 0, ""},
       {"quiet", mixed, with({"-q", "abc", "xyz"}, mixed_names), 1, "File not found", "", "HELD.SCH"},
       {"files from a list", Many(), {"--files0-from=-", "abc", "xyz"}, 1, "invalid zero-length file name", list},
+      {"a journal of another file", with_journal, with({"abc", "xyz"}, ManyNames()), 1, "is of another file"},
       {"failed part-way", cut, with({"--no-journal", "abc", "xyz"}, cut_names), 3, "LONG.SCH", "", "", {}, 200 * 1024},
       // With the journal, which puts back what was written: unchanged.
       {"failed, rolled back",

@@ -135,6 +135,7 @@ class FileEdit {
   // file is free to go on.
   std::optional<FileOutcome> RecoverFirst() {
     const std::string journal = JournalPathFor(path_);
+    if (!run_.MayHaveJournal(journal)) return std::nullopt;
     FileStatus found;
     if (disk_.PathStatus(journal, &found) < 0) return std::nullopt;
     if (request_.dry_run) {
@@ -159,11 +160,14 @@ class FileEdit {
         if (!request_.recover) files_.errors().WriteLine(RecoveredLine(path_, result.records));
         return std::nullopt;
       case PlaybackResult::Kind::kForeign:
+        // Left alone, and closed: a run of several files goes on to the next.
+        files_.CloseAll();
         return JournalInWay("the journal " + Shown(journal) +
                             " beside it is of another file, or of this one before it was replaced; left alone: "
                             "move it away to edit the file");
       case PlaybackResult::Kind::kFailed: break;
     }
+    files_.CloseAllQuietly();
     FileOutcome failed = Failed(DiskFailure(TransferErrorNumber(result.error), -result.error, journal,
                                             "the journal of an interrupted edit could not be played back"));
     failed.untouched = false;

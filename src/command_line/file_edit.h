@@ -56,6 +56,10 @@ class RunRecord {
   // The first name under which the file was given, if it was.
   virtual std::optional<std::string> GivenAs(Identity identity) const;
   void Give(Identity identity, const std::string& name) { given_.emplace(identity, name); }
+  // Whether a journal may lie at `journal`: false only where a look at its
+  // folder as the run began found none there, so that a batch of many
+  // files in one folder looks the folder up once, not each name.
+  virtual bool MayHaveJournal(const std::string& /*journal*/) const { return true; }
 
  private:
   std::unordered_map<Identity, std::string, IdentityHash> taken_;

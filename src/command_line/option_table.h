@@ -146,7 +146,7 @@ inline constexpr std::array kOptionRows = {
               Takes::kValue,
               "N",
               "search and edit up to N files at once (default: the\n"
-              "processors the program may run on, at most 8); the\n"
+              "processors the program may run on, at most 16); the\n"
               "lines and the exit status are as with one worker"},
     OptionRow{Option::kHelp, 'h', "help", {}, Takes::kNothing, {}, "display this help and exit"},
     OptionRow{Option::kVersion, 0, "version", {}, Takes::kNothing, {}, "output version information and exit"},

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <atomic>
 #include <unordered_map>
+#include <unordered_set>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "command_line/file_edit.h"
+#include "journal/journal_name.h"
 #include "files/record_file.h"
 #include "posix/stop_signal.h"
 #include "report/ordered_output.h"
@@ -109,6 +111,37 @@ class SharedRecord {
     }
   }
 
+  // Before any file starts: the journals in the folders of `names`, for an
+  // edit (a dry run makes none, and so meets no lock on its folder while
+  // the names are looked up). A look up of a missing name in a folder where
+  // other workers make and remove journals waits on the folder's lock; one
+  // listing of the folder takes its place.
+  void LookForJournals(const std::vector<ListedFile>& listed, DiskInterface& disk) {
+    for (const ListedFile& entry : listed) {
+      if (!entry.problem.empty()) continue;
+      const std::string folder = FolderOf(entry.name);
+      if (journals_.count(folder) != 0) continue;
+      std::optional<std::vector<std::string>> names = disk.ListDirectory(folder);
+      if (!names) {
+        journals_.emplace(folder, std::nullopt);
+        continue;
+      }
+      std::unordered_set<std::string> found;
+      for (std::string& name : *names) {
+        if (name.ends_with(kJournalSuffix)) found.insert(std::move(name));
+      }
+      journals_.emplace(folder, std::move(found));
+    }
+    looked_for_journals_ = true;
+  }
+  bool MayHaveJournal(const std::string& journal) const {
+    if (!looked_for_journals_) return true;
+    const auto folder = journals_.find(FolderOf(journal));
+    if (folder == journals_.end() || !folder->second) return true;
+    const size_t slash = journal.rfind('/');
+    return folder->second->count(slash == std::string::npos ? journal : journal.substr(slash + 1)) != 0;
+  }
+
   std::optional<RunRecord::Passed> Take(size_t index, RunRecord::Identity identity, const std::string& name) {
     WaitForNamesThatMayTakeIt(index, identity);
     std::optional<RunRecord::Passed> passed;
@@ -175,6 +208,10 @@ class SharedRecord {
  private:
   static constexpr size_t kNone = SIZE_MAX;
 
+  // Each folder's journals as the run began; nullopt where it could not be
+  // listed.
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> journals_;
+  bool looked_for_journals_ = false;
   std::vector<std::optional<RunRecord::Identity>> hints_;
   std::vector<size_t> same_before_;
   BriefLock mutex_;
@@ -220,6 +257,7 @@ class OrderedRecord : public RunRecord {
   void AddBackup(Identity identity) override { shared_.AddBackup(index_, identity); }
   void Release(Identity identity) override { shared_.Release(identity); }
   std::optional<std::string> GivenAs(Identity identity) const override { return shared_.GivenAs(identity); }
+  bool MayHaveJournal(const std::string& journal) const override { return shared_.MayHaveJournal(journal); }
 
  private:
   SharedRecord& shared_;
@@ -298,6 +336,7 @@ class Pool {
   void HintersDone(size_t count) {
     if (hinters_left_.fetch_sub(count) != count) return;
     record_.LinkTheHints();
+    if (request_.journal && !request_.dry_run && !request_.recover) record_.LookForJournals(listed_, disk_);
     linked_.store(true);
     linked_.notify_all();
   }

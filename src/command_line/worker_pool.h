@@ -27,9 +27,10 @@
 namespace tovek {
 
 // The workers of a run that leaves -j out: the processors the program may
-// run on, up to kMostDefaultJobs, past which the runs measured gained
-// nothing.
-inline constexpr unsigned kMostDefaultJobs = 8;
+// run on, up to kMostDefaultJobs. On 15 processors every worker up to 15
+// still gained (a dry run of 5,000 files: 29 ms with 8, 23 with 12, 22 with
+// 15); no machine with more was measured.
+inline constexpr unsigned kMostDefaultJobs = 16;
 unsigned DefaultJobs();
 
 // `report` prints the totals; `output` and `errors` are those it writes to.

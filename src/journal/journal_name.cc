@@ -8,14 +8,13 @@ namespace tovek {
 
 namespace {
 
-constexpr std::string_view kSuffix = ".tovek-journal";
 // The longest name a Linux file system takes (NAME_MAX).
 constexpr size_t kLongestName = 255;
 // A name too long for the whole form keeps this much of itself and a
 // hash of the whole ("-" and 16 hex digits), so that every file whose
 // backup's name fits gets a journal too.
 constexpr size_t kHashPart = 17;
-constexpr size_t kKeptOfALongName = kLongestName - 1 - kHashPart - kSuffix.size();
+constexpr size_t kKeptOfALongName = kLongestName - 1 - kHashPart - kJournalSuffix.size();
 
 // FNV-1a, 64 bits: two long names alike in their first bytes still get
 // journals of their own (and the header's identity tells any that meet).
@@ -38,13 +37,13 @@ std::string JournalPathFor(const std::string& file_path) {
   const std::string_view name = std::string_view(file_path).substr(base);
   std::string path = file_path.substr(0, base);
   path += '.';
-  if (1 + name.size() + kSuffix.size() <= kLongestName) {
+  if (1 + name.size() + kJournalSuffix.size() <= kLongestName) {
     path += name;
   } else {
     path += name.substr(0, kKeptOfALongName);
     path += HashOf(name);
   }
-  path += kSuffix;
+  path += kJournalSuffix;
   return path;
 }
 

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tovek {
+
+// How every journal's name ends.
+inline constexpr std::string_view kJournalSuffix = ".tovek-journal";
 
 // "dir/.NAME.tovek-journal" for "dir/NAME"; for a NAME too long for that,
 // its first bytes and a hash of it in NAME's place, within 255 bytes.
