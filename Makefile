@@ -8,8 +8,9 @@ TOP := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
 BUILD ?= $(TOP)/build
 SANITIZE_BUILD ?= $(TOP)/build-sanitize
 THREAD_BUILD ?= $(TOP)/build-thread
-# The tests whose runs have several workers, for ThreadSanitizer.
-THREAD_TESTS ?= ^ParallelRun[.]
+# The tests whose runs have several workers, and those of the lines they
+# hand over, for ThreadSanitizer.
+THREAD_TESTS ?= ^(ParallelRun|OrderedOutputTest)[.]
 FUZZ_BUILD ?= $(TOP)/build-fuzz
 FUZZ_CXX ?= clang++
 FUZZ_SECONDS ?= 300
@@ -81,7 +82,7 @@ $(THREAD_BUILD)/build.ninja:
 test-thread:
 	$(ENSURE) test
 	$(MAKE) -f $(TOP)/Makefile $(THREAD_BUILD)/build.ninja
-	$(CMAKE) --build $(THREAD_BUILD) --target tovek tovek_run_tests
+	$(CMAKE) --build $(THREAD_BUILD) --target tovek tovek_run_tests tovek_unit_tests
 	TSAN_OPTIONS="halt_on_error=1 exitcode=66 $(TSAN_OPTIONS)" ctest --test-dir $(THREAD_BUILD) --output-on-failure -j$(JOBS) --tests-regex '$(THREAD_TESTS)'
 
 # Every fuzz target for FUZZ_SECONDS each, built by clang in its own tree;

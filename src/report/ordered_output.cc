@@ -34,6 +34,17 @@ void OrderedOutput::Spill(size_t index, std::vector<Piece> pieces) {
 
 void OrderedOutput::Done(size_t index, std::vector<Piece> pieces) {
   Slot& slot = slots_[index];
+  size_t bytes = 0;
+  for (const Piece& piece : pieces) bytes += piece.bytes.size();
+  // Past the bound, the lines wait here with their worker instead, and go
+  // out as the file comes first.
+  if (waiting_bytes_.fetch_add(bytes) + bytes > kHeldBytes && printing_.load() != index) {
+    waiting_bytes_.fetch_sub(bytes);
+    Spill(index, std::move(pieces));
+    pieces.clear();
+    bytes = 0;
+  }
+  slot.bytes = bytes;
   slot.pieces = std::move(pieces);
   // In one order with the printer's letting go and its last look (the
   // default order): either that look sees this file done, or this worker
@@ -51,6 +62,7 @@ void OrderedOutput::Drain() {
       Write(slots_[first].pieces);
       // Nothing of a printed file is kept.
       std::vector<Piece>().swap(slots_[first].pieces);
+      waiting_bytes_.fetch_sub(slots_[first].bytes);
       printing_.store(++first, std::memory_order_release);
       moved = true;
     }

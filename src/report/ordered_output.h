@@ -5,8 +5,10 @@
 // then hands them over; whichever worker finds the first file in line done
 // prints it, and every done file after it, so no thread waits for another
 // in the common case. A file's lines past kHeldBytes wait, with their
-// worker, until the file is first in line, and are then printed at once:
-// memory stays bounded whatever a file holds.
+// worker, until the file is first in line, and are then printed at once;
+// so do a done file's lines where the done files waiting for their turn
+// would hold more than kHeldBytes together. Memory stays bounded whatever
+// the files hold: kHeldBytes for each worker, and kHeldBytes more.
 #pragma once
 
 #include <atomic>
@@ -43,6 +45,7 @@ class OrderedOutput {
  private:
   struct Slot {
     std::vector<Piece> pieces;
+    size_t bytes = 0;
     std::atomic<bool> done{false};
   };
   // Takes the printer's part when no other worker has it, and prints every
@@ -58,6 +61,8 @@ class OrderedOutput {
   std::atomic<size_t> printing_{0};
   // Held by the one worker printing.
   std::atomic<bool> printer_{false};
+  // The lines of the done files not yet printed.
+  std::atomic<size_t> waiting_bytes_{0};
 };
 
 // One file's two streams, for the worker that edits it: the lines are kept
