@@ -278,30 +278,14 @@ TEST(JournalRun, FolderThatTakesNoJournalRefusesTheFile) {
 // write there would pass the limit too.
 TEST(JournalRun, WriteCutShortIsRolledBack) {
   ScratchDir dir;
-  ScratchDir streams;
   const std::string file = ScheduleFile(std::vector<std::string>(1000, "abc"), 430);
   dir.Write("A.SCH", file);
-  const int output = ::open(streams.Join("output").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const int errors = ::open(streams.Join("errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // In the middle of a record and of the edit's second block.
-    const rlimit limit{200 * 1024, 200 * 1024};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(123);
-    ExecTovek(input, output, RunOptions{"", dir.path(), {}, false}, RunEnvironment({}), {},
-              ExecExtras{{"abc", "xyz", "A.SCH"}, errors});
-  }
-  ::close(input);
-  ::close(output);
-  ::close(errors);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(streams.Read("output"), "");
-  EXPECT_EQ(streams.Read("errors"),
-            "tovek: A.SCH: Disk full (error 61); the edit was rolled back: the file is as it was\n");
+  // In the middle of a record and of the edit's second block.
+  RunResult run;
+  ASSERT_TRUE(WithFileSizeLimit(200 * 1024, [&] { run = RunIn(dir, {"abc", "xyz", "A.SCH"}); }));
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.error_output, "tovek: A.SCH: Disk full (error 61); the edit was rolled back: the file is as it was\n");
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(FilesIn(dir), (Files{{"A.SCH", file}}));
 }
 

@@ -195,15 +195,11 @@ TEST(RealFault, FileSizeLimitIsAFullDisk) {
   ScratchDir dir;
   const std::string file = ScheduleFile({"HEAD abc", "one abc", "two abc", "three abc", "four abc"});
   dir.Write("A.SCH", file);
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
   // Records 1 and 2 lie below the limit; record 3 starts on it.
-  rlimit lowered = before;
-  lowered.rlim_cur = 2 * 430;
-  // Inherited by the program; this process writes nothing that large meanwhile.
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-  const RunResult run = RunTovek(RunOptions{"A.SCH\rabc\rxyz\rY", dir.path(), {}, false});
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  RunResult run;
+  ASSERT_TRUE(WithFileSizeLimit(2 * 430, [&] {
+    run = RunTovek(RunOptions{"A.SCH\rabc\rxyz\rY", dir.path(), {}, false});
+  }));
   EXPECT_EQ(run.killed_by, 0);
   EXPECT_EQ(run.output, Dialogue("A.SCH", "abc", "xyz") + "\r\n" + Report("Disk full", "0001:00DE"));
   EXPECT_EQ(run.exit_code, 255);

@@ -1,6 +1,7 @@
 #include "run_support.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,5 +163,15 @@ std::string Report(const std::string& message, const std::string& address) {
 }
 
 std::string Done(long count) { return "Done.\r\n " + std::to_string(count) + " strings were replaced.\r\n"; }
+
+bool WithFileSizeLimit(uint64_t bytes, const std::function<void()>& run) {
+  rlimit before{};
+  if (::getrlimit(RLIMIT_FSIZE, &before) != 0) return false;
+  rlimit lowered = before;
+  lowered.rlim_cur = static_cast<rlim_t>(bytes);
+  if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) return false;
+  run();
+  return ::setrlimit(RLIMIT_FSIZE, &before) == 0;
+}
 
 }  // namespace tovek::testing_support

@@ -2,6 +2,8 @@
 // a file, standard output collected, in a directory of the test's own.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +52,12 @@ RunResult RunTovek(const RunOptions& options);
 RunResult RunTovekWithout(const RunOptions& options, const std::vector<int>& closed);
 // The same, with arguments; standard error is collected too.
 RunResult RunTovekWithArguments(const RunOptions& options, const std::vector<std::string>& arguments);
+
+// Runs `run` with the limit on the size of files written (ulimit -f)
+// lowered to `bytes`, for the program it starts to inherit; this process
+// must write nothing that large meanwhile. False where the limit could not
+// be set or put back.
+bool WithFileSizeLimit(uint64_t bytes, const std::function<void()>& run);
 
 // The minimal environment of a run, with `extra` entries added.
 std::vector<std::string> RunEnvironment(const std::vector<std::string>& extra);

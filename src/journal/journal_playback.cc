@@ -9,14 +9,6 @@ namespace tovek {
 
 namespace {
 
-PlaybackResult Failed(int error, std::string doing) {
-  PlaybackResult result;
-  result.kind = PlaybackResult::Kind::kFailed;
-  result.error = error;
-  result.doing = std::move(doing);
-  return result;
-}
-
 // The old bytes of each record of the round written back.
 int PutRoundBack(DiskInterface& disk, int file_fd, std::string_view round, const RoundHead& head,
                  const JournalIdentity& identity, int64_t written_end, int64_t& records) {
@@ -37,12 +29,20 @@ int PutRoundBack(DiskInterface& disk, int file_fd, std::string_view round, const
 // Removes the journal and makes that durable; the result, or the failure.
 PlaybackResult Removed(DiskInterface& disk, const std::string& journal, const std::string& folder,
                        PlaybackResult result) {
-  if (const int e = disk.Unlink(journal); e < 0 && e != -ENOENT) return Failed(-e, "removing the journal");
-  if (const int e = disk.SyncDirectory(folder); e < 0) return Failed(-e, "syncing the folder");
+  if (const int e = disk.Unlink(journal); e < 0 && e != -ENOENT) return PlaybackFailure(-e, "removing the journal");
+  if (const int e = disk.SyncDirectory(folder); e < 0) return PlaybackFailure(-e, "syncing the folder");
   return result;
 }
 
 }  // namespace
+
+PlaybackResult PlaybackFailure(int error, std::string doing) {
+  PlaybackResult result;
+  result.kind = PlaybackResult::Kind::kFailed;
+  result.error = error;
+  result.doing = std::move(doing);
+  return result;
+}
 
 int IdentityOf(DiskInterface& disk, int fd, JournalIdentity& identity) {
   FileStatus status;
@@ -81,12 +81,12 @@ PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::stri
   const std::string folder = FolderOf(file_path);
   const int fd = disk.Open(journal, Access::kReadOnly, /*nonblocking=*/true);
   if (fd == -ENOENT) return {};
-  if (fd < 0) return Failed(-fd, "opening the journal");
+  if (fd < 0) return PlaybackFailure(-fd, "opening the journal");
   std::string bytes(kJournalHeaderBytes, '\0');
   const int64_t got = ReadFully(disk, fd, bytes.data(), bytes.size(), 0);
   if (got < 0) {
     disk.Close(fd);
-    return Failed(static_cast<int>(-got), "reading the journal");
+    return PlaybackFailure(static_cast<int>(-got), "reading the journal");
   }
   bytes.resize(static_cast<size_t>(got));
   const std::optional<DecodedHeader> header = DecodeJournalHeader(bytes);
@@ -115,7 +115,7 @@ PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::stri
     const int64_t head_read = ReadFully(disk, fd, round.data(), round.size(), offset);
     if (head_read < 0) {
       disk.Close(fd);
-      return Failed(static_cast<int>(-head_read), "reading the journal");
+      return PlaybackFailure(static_cast<int>(-head_read), "reading the journal");
     }
     // A round of whole records, as earlier versions wrote them, has a
     // shorter head than the journal's end may leave of a round.
@@ -128,13 +128,13 @@ PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::stri
     const int64_t body = ReadFully(disk, fd, round.data() + head_bytes, rest, offset + head_read);
     if (body < 0) {
       disk.Close(fd);
-      return Failed(static_cast<int>(-body), "reading the journal");
+      return PlaybackFailure(static_cast<int>(-body), "reading the journal");
     }
     if (body < static_cast<int64_t>(rest)) break;
     if (!RoundChecks(round, header->checksum)) break;
     if (const int e = PutRoundBack(disk, file_fd, round, *decoded, expected, written_end, result.records); e < 0) {
       disk.Close(fd);
-      return Failed(-e, "writing the old records back");
+      return PlaybackFailure(-e, "writing the old records back");
     }
     offset += static_cast<int64_t>(decoded->total_bytes);
   }
@@ -143,7 +143,7 @@ PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::stri
     result.kind = PlaybackResult::Kind::kTorn;
     return Removed(disk, journal, folder, result);
   }
-  if (const int e = disk.Sync(file_fd); e < 0) return Failed(-e, "syncing the file");
+  if (const int e = disk.Sync(file_fd); e < 0) return PlaybackFailure(-e, "syncing the file");
   result.kind = PlaybackResult::Kind::kPlayedBack;
   return Removed(disk, journal, folder, result);
 }

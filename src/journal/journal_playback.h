@@ -31,6 +31,9 @@ struct PlaybackResult {
   std::string doing;
 };
 
+// A put-back that failed, with the errno and what was being done.
+PlaybackResult PlaybackFailure(int error, std::string doing);
+
 // `file_fd` is the file, open for writing and locked; `identity` is what it
 // is now (device, inode, size; the record length is taken from the journal).
 // Old bytes at or past `written_end` (the end of the furthest write of an

@@ -169,18 +169,6 @@ void JournaledWrites::Finish() {
   }
 }
 
-namespace {
-
-PlaybackResult FailedBefore(int error, std::string doing) {
-  PlaybackResult failed;
-  failed.kind = PlaybackResult::Kind::kFailed;
-  failed.error = error;
-  failed.doing = std::move(doing);
-  return failed;
-}
-
-}  // namespace
-
 PlaybackResult JournaledWrites::RollBack(int64_t written_end) {
   round_.reset();
   CloseJournal();
@@ -192,12 +180,12 @@ PlaybackResult JournaledWrites::RollBack(int64_t written_end) {
     try {
       files_.OpenPath(file_path_, number_, RecordFiles::PathAccess::kEdit);
     } catch (const RunTimeError& e) {
-      return FailedBefore(e.failure.error != 0 ? e.failure.error : EIO, "opening the file again");
+      return PlaybackFailure(e.failure.error != 0 ? e.failure.error : EIO, "opening the file again");
     }
   }
   JournalIdentity now;
   if (const int e = IdentityOf(disk_, files_.DescriptorOf(number_), now); e < 0) {
-    return FailedBefore(-e, "reading the file's status");
+    return PlaybackFailure(-e, "reading the file's status");
   }
   return PlayBackJournal(disk_, files_.DescriptorOf(number_), file_path_, now, written_end);
 }
