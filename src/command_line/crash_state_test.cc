@@ -347,11 +347,17 @@ TEST(CrashState, EditOfEveryRecordAcrossPagesIsAllOrNothing) {
   EXPECT_GT(figures.whole_after, 0);
 }
 
-// More changed records than one round holds: three rounds, all durable
-// before the file's first write. Fewer states are drawn at each point than
-// above: each holds megabytes, and the sanitizers' build runs them too.
+// More changed bytes than one round holds: a match at each end of every
+// record, so each record's old bytes go whole into the journal, in several
+// rounds, all durable before the file's first write. Fewer states are drawn
+// at each point than above: each holds megabytes, and the sanitizers' build
+// runs them too.
 TEST(CrashState, EditInRoundsIsAllOrNothing) {
-  const std::string before = Schedule(3000, 430, [](size_t r) { return "abc " + std::to_string(r); });
+  const std::string before = Schedule(3000, 430, [](size_t r) {
+    std::string record = "abc " + std::to_string(r);
+    record.resize(427, '.');
+    return record + "abc";
+  });
   const Figures figures = CrashEveryWhere(before, {"abc", "xyz", kFile}, 12, 24);
   EXPECT_EQ(figures.failures, 0);
   EXPECT_GT(figures.whole_before, 0);
