@@ -163,9 +163,15 @@ std::vector<Batch> Batches() {
   cut_names.insert(cut_names.begin() + 3, "LONG.SCH");
 
   // A journal beside one file, of another file: the file is refused, left
-  // alone, where the listing of the folder at the start must find it.
+  // alone, where the listing of the folder at the start must find it. The
+  // names four times over, so that the folder holds enough of them to be
+  // listed.
   Files with_journal = Many();
   with_journal[".F12.SCH.tovek-journal"] = EncodeJournalHeader(JournalIdentity{1, 42, 430 * 6, 430});
+  std::vector<std::string> four_times;
+  for (int round = 0; round < 4; ++round) {
+    for (const std::string& name : ManyNames()) four_times.push_back(name);
+  }
 
   auto with = [](std::vector<std::string> options, const std::vector<std::string>& names) {
     options.insert(options.end(), names.begin(), names.end());
@@ -217,7 +223,7 @@ std::vector<Batch> Batches() {
       {"porcelain, NUL ends", Many(), with({"--porcelain", "-z", "-v", "abc", "xyz"}, ManyNames()), 0, ""},
       {"quiet", mixed, with({"-q", "abc", "xyz"}, mixed_names), 1, "File not found", "", "HELD.SCH"},
       {"files from a list", Many(), {"--files0-from=-", "abc", "xyz"}, 1, "invalid zero-length file name", list},
-      {"a journal of another file", with_journal, with({"abc", "xyz"}, ManyNames()), 1, "is of another file"},
+      {"a journal of another file", with_journal, with({"abc", "xyz"}, four_times), 1, "is of another file"},
       {"failed part-way", cut, with({"--no-journal", "abc", "xyz"}, cut_names), 3, "LONG.SCH", "", "", {}, 200 * 1024},
       // With the journal, which puts back what was written: unchanged.
       {"failed, rolled back",

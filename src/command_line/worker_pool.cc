@@ -116,30 +116,36 @@ class SharedRecord {
   // the names are looked up). A look up of a missing name in a folder where
   // other workers make and remove journals waits on the folder's lock; one
   // listing of the folder takes its place.
+  //
+  // A listing pays only where many of the run's names share the folder: one
+  // listed for a few of its names, or one far larger than the names in it
+  // (by the size the folder says it takes), costs more than the look-ups it
+  // spares, and those are looked up name by name as before.
   void LookForJournals(const std::vector<ListedFile>& listed, DiskInterface& disk) {
+    std::unordered_map<std::string, size_t> named;
     for (const ListedFile& entry : listed) {
-      if (!entry.problem.empty()) continue;
-      const std::string folder = FolderOf(entry.name);
-      if (journals_.count(folder) != 0) continue;
-      std::optional<std::vector<std::string>> names = disk.ListDirectory(folder);
-      if (!names) {
-        journals_.emplace(folder, std::nullopt);
+      if (entry.problem.empty()) ++named[FolderOf(entry.name)];
+    }
+    for (const auto& [folder, count] : named) {
+      FileStatus status;
+      if (count < kListedFrom || disk.PathStatus(folder, &status) < 0 ||
+          static_cast<uint64_t>(status.size) / kLeastEntryBytes > count * kEntriesForAName) {
         continue;
       }
+      std::optional<std::vector<std::string>> names = disk.ListDirectory(folder);
+      if (!names) continue;
       std::unordered_set<std::string> found;
       for (std::string& name : *names) {
         if (name.ends_with(kJournalSuffix)) found.insert(std::move(name));
       }
       journals_.emplace(folder, std::move(found));
     }
-    looked_for_journals_ = true;
   }
   bool MayHaveJournal(const std::string& journal) const {
-    if (!looked_for_journals_) return true;
     const auto folder = journals_.find(FolderOf(journal));
-    if (folder == journals_.end() || !folder->second) return true;
+    if (folder == journals_.end()) return true;
     const size_t slash = journal.rfind('/');
-    return folder->second->count(slash == std::string::npos ? journal : journal.substr(slash + 1)) != 0;
+    return folder->second.count(slash == std::string::npos ? journal : journal.substr(slash + 1)) != 0;
   }
 
   std::optional<RunRecord::Passed> Take(size_t index, RunRecord::Identity identity, const std::string& name) {
@@ -208,10 +214,16 @@ class SharedRecord {
  private:
   static constexpr size_t kNone = SIZE_MAX;
 
-  // Each folder's journals as the run began; nullopt where it could not be
-  // listed.
-  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> journals_;
-  bool looked_for_journals_ = false;
+  // A listing for a folder that holds at least this many of the names, and
+  // whose size says it holds at most so many entries for each (an entry
+  // takes at least kLeastEntryBytes of it: a tmpfs counts 20 an entry).
+  static constexpr size_t kListedFrom = 64;
+  static constexpr uint64_t kEntriesForAName = 64;
+  static constexpr uint64_t kLeastEntryBytes = 16;
+
+  // The journals of each folder listed as the run began; a folder not here
+  // was not listed.
+  std::unordered_map<std::string, std::unordered_set<std::string>> journals_;
   std::vector<std::optional<RunRecord::Identity>> hints_;
   std::vector<size_t> same_before_;
   BriefLock mutex_;
