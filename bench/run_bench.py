@@ -880,8 +880,11 @@ def run_one_large_file(bench):
                     "dry run": lambda: [bench.tovek, "-q", "-n", "monday", "x", path],
                     "dry run -j1": lambda: [bench.tovek, "-q", "-n", "-j1", "monday", "x", path]}
             seconds = {label: [] for label in runs}
+            # An order drawn anew each round: in a fixed one, a command that
+            # always follows an edit's syncs pays for them.
+            order = random.Random(JOURNAL_SEED)
             for rnd in range(bench.runs + 1):
-                for label in (list(runs) if rnd % 2 == 0 else list(reversed(runs))):
+                for label in order.sample(list(runs), len(runs)):
                     took = timed_run(runs[label](), root)
                     if rnd > 0:
                         seconds[label].append(took)
