@@ -146,10 +146,7 @@ class FileEdit {
     // The search's open, read-only and unlocked, gives way to the edit's.
     files_.CloseAll();
     OpenOrSayWhy(RecordFiles::PathAccess::kEdit);
-    const int fd = files_.DescriptorOf(kScheduleFile);
-    JournalIdentity now;
-    if (const int e = IdentityOf(disk_, fd, now); e < 0) RaiseRunTimeError(TransferErrorNumber(-e));
-    const PlaybackResult result = PlayBackJournal(disk_, fd, path_, now);
+    const PlaybackResult result = PlayBackJournal(disk_, files_.DescriptorOf(kScheduleFile), path_);
     files_.CloseAll();
     if (!request_.recover) OpenOrSayWhy(RecordFiles::PathAccess::kSearchOnly);
     switch (result.kind) {

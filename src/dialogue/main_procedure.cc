@@ -83,10 +83,7 @@ void RecoverFirst(RecordFiles& files, DiskInterface& disk, const std::string& fi
   const std::string path = files.PathOf(kScheduleFile);
   FileStatus found;
   if (disk.PathStatus(JournalPathFor(path), &found) < 0) return;
-  const int fd = files.DescriptorOf(kScheduleFile);
-  JournalIdentity now;
-  if (const int e = IdentityOf(disk, fd, now); e < 0) RaiseRunTimeError(TransferErrorNumber(-e));
-  const PlaybackResult result = PlayBackJournal(disk, fd, path, now);
+  const PlaybackResult result = PlayBackJournal(disk, files.DescriptorOf(kScheduleFile), path);
   if (result.kind == PlaybackResult::Kind::kFailed) RaiseRunTimeError(TransferErrorNumber(result.error));
   if (result.kind == PlaybackResult::Kind::kPlayedBack) {
     files.errors().WriteLine(RecoveredLine(file_name, result.records));

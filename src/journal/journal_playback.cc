@@ -75,8 +75,9 @@ int WriteFully(DiskInterface& disk, int fd, std::string_view text, int64_t offse
   return 0;
 }
 
-PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::string& file_path,
-                               const JournalIdentity& identity, int64_t written_end) {
+PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::string& file_path, int64_t written_end) {
+  JournalIdentity identity;
+  if (const int e = IdentityOf(disk, file_fd, identity); e < 0) return PlaybackFailure(-e, "reading the file's status");
   const std::string journal = JournalPathFor(file_path);
   const std::string folder = FolderOf(file_path);
   const int fd = disk.Open(journal, Access::kReadOnly, /*nonblocking=*/true);

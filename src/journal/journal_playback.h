@@ -34,13 +34,12 @@ struct PlaybackResult {
 // A put-back that failed, with the errno and what was being done.
 PlaybackResult PlaybackFailure(int error, std::string doing);
 
-// `file_fd` is the file, open for writing and locked; `identity` is what it
-// is now (device, inode, size; the record length is taken from the journal).
-// Old bytes at or past `written_end` (the end of the furthest write of an
+// `file_fd` is the file, open for writing and locked; the journal must
+// name it as it is now (device, inode, size; the record length is taken
+// from the journal). Old bytes at or past `written_end` (the end of the furthest write of an
 // edit, which writes in file order) are passed over: the edit never wrote
 // there. A journal left by a run that ended unseen is put back whole.
 PlaybackResult PlayBackJournal(DiskInterface& disk, int file_fd, const std::string& file_path,
-                               const JournalIdentity& identity,
                                int64_t written_end = std::numeric_limits<int64_t>::max());
 
 // Fills in the identity of the open file, record length left as it is: 0,

@@ -33,8 +33,8 @@ int JournaledWrites::Begin(uint32_t record_length) {
   if (fd < 0) return -fd;
   journal_fd_ = fd;
   begun_ = true;
-  const std::string header = EncodeJournalHeader(identity_);
-  header_checksum_ = DecodeJournalHeader(header)->checksum;
+  header_ = EncodeJournalHeader(identity_);
+  header_checksum_ = DecodeJournalHeader(header_)->checksum;
   return 0;
 }
 
@@ -121,7 +121,7 @@ void JournaledWrites::Put(int64_t position, std::string_view block, std::string_
 void JournaledWrites::WriteRound() {
   if (!round_ || round_->records() == 0) return;
   if (rounds_ == 0) {
-    if (const int e = WriteFully(disk_, journal_fd_, EncodeJournalHeader(identity_), 0); e < 0) {
+    if (const int e = WriteFully(disk_, journal_fd_, header_, 0); e < 0) {
       FailJournal(-e, "writing the journal");
     }
     journal_size_ = static_cast<int64_t>(kJournalHeaderBytes);
@@ -183,11 +183,7 @@ PlaybackResult JournaledWrites::RollBack(int64_t written_end) {
       return PlaybackFailure(e.failure.error != 0 ? e.failure.error : EIO, "opening the file again");
     }
   }
-  JournalIdentity now;
-  if (const int e = IdentityOf(disk_, files_.DescriptorOf(number_), now); e < 0) {
-    return PlaybackFailure(-e, "reading the file's status");
-  }
-  return PlayBackJournal(disk_, files_.DescriptorOf(number_), file_path_, now, written_end);
+  return PlayBackJournal(disk_, files_.DescriptorOf(number_), file_path_, written_end);
 }
 
 }  // namespace tovek

@@ -71,6 +71,8 @@ class JournaledWrites {
   std::string journal_path_;
   std::string folder_;
   JournalIdentity identity_;
+  // Written before the first round; its checksum seeds every round's.
+  std::string header_;
   uint64_t header_checksum_ = 0;
   int journal_fd_ = -1;
   bool begun_ = false;

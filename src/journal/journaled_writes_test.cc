@@ -73,11 +73,7 @@ class JournaledWritesTest : public testing::Test {
     WriteInPlace(after);
   }
 
-  PlaybackResult PlayBack() {
-    JournalIdentity now;
-    EXPECT_EQ(IdentityOf(disk, files.DescriptorOf(1), now), 0);
-    return PlayBackJournal(disk, files.DescriptorOf(1), kPath, now);
-  }
+  PlaybackResult PlayBack() { return PlayBackJournal(disk, files.DescriptorOf(1), kPath); }
 
   FakeDisk disk;
   FakeErrorLines errors;
@@ -146,6 +142,36 @@ TEST_F(JournaledWritesTest, RollBackPutsBackWhatWasWritten) {
   EXPECT_GT(result.records, 0);
   EXPECT_EQ(disk.Bytes(kPath), before);
   EXPECT_FALSE(disk.Exists(kJournal));
+}
+
+// The put-back of a rollback stops where the edit's writes stopped: bytes
+// at or past that point were never written, and a write there (past a size
+// limit, on a full disk) could fail where nothing needs putting back.
+// Here the whole edit is in place, so what the put-back passed over shows.
+TEST_F(JournaledWritesTest, RollBackPutsBackOnlyUpToWhereTheWritesEnded) {
+  const struct {
+    const char* name;
+    size_t written_end;
+  } cases[] = {
+      {"nothing written", 0},
+      {"in the middle of record 5", 4 * kLength + 100},
+      {"at the start of record 9", 8 * kLength},
+      {"all of it", 20 * kLength},
+  };
+  for (const auto& c : cases) {
+    FakeDisk fresh;
+    disk = std::move(fresh);
+    SetUpFile(20);
+    JournaledWrites writes(disk, files, 1, kPath);
+    ASSERT_EQ(writes.Begin(kLength), 0);
+    const std::string after = PutAll(writes, 1);
+    writes.MakeDurable();
+    WriteInPlace(after);
+    EXPECT_NE(writes.RollBack(static_cast<int64_t>(c.written_end)).kind, Kind::kFailed) << c.name;
+    EXPECT_EQ(disk.Bytes(kPath), before.substr(0, c.written_end) + after.substr(c.written_end)) << c.name;
+    EXPECT_FALSE(disk.Exists(kJournal)) << c.name;
+    files.CloseAllQuietly();
+  }
 }
 
 // A run killed after some rounds leaves its journal: the next run's
