@@ -67,10 +67,17 @@ class JournaledWritesTest : public testing::Test {
   // the journal stays beside the file.
   void EditAndLeaveTheJournal(size_t every) {
     JournaledWrites writes(disk, files, 1, kPath);
-    ASSERT_EQ(writes.Begin(kLength), 0);
+    EditInPlace(writes, every);
+  }
+
+  // The whole edit journaled, made durable and written in place, as the
+  // edit leaves it just before its end; the file as edited.
+  std::string EditInPlace(JournaledWrites& writes, size_t every) {
+    EXPECT_EQ(writes.Begin(kLength), 0);
     const std::string after = PutAll(writes, every);
     writes.MakeDurable();
     WriteInPlace(after);
+    return after;
   }
 
   PlaybackResult PlayBack() { return PlayBackJournal(disk, files.DescriptorOf(1), kPath); }
@@ -132,10 +139,7 @@ TEST_F(JournaledWritesTest, LargeEditGoesInBoundedRounds) {
 TEST_F(JournaledWritesTest, RollBackPutsBackWhatWasWritten) {
   SetUpFile(12000);
   JournaledWrites writes(disk, files, 1, kPath);
-  ASSERT_EQ(writes.Begin(kLength), 0);
-  const std::string after = PutAll(writes, 1);
-  writes.MakeDurable();
-  WriteInPlace(after);
+  EditInPlace(writes, 1);
   ASSERT_NE(disk.Bytes(kPath), before);
   const PlaybackResult result = writes.RollBack();
   EXPECT_EQ(result.kind, Kind::kPlayedBack);
@@ -163,10 +167,7 @@ TEST_F(JournaledWritesTest, RollBackPutsBackOnlyUpToWhereTheWritesEnded) {
     disk = std::move(fresh);
     SetUpFile(20);
     JournaledWrites writes(disk, files, 1, kPath);
-    ASSERT_EQ(writes.Begin(kLength), 0);
-    const std::string after = PutAll(writes, 1);
-    writes.MakeDurable();
-    WriteInPlace(after);
+    const std::string after = EditInPlace(writes, 1);
     EXPECT_NE(writes.RollBack(static_cast<int64_t>(c.written_end)).kind, Kind::kFailed) << c.name;
     EXPECT_EQ(disk.Bytes(kPath), before.substr(0, c.written_end) + after.substr(c.written_end)) << c.name;
     EXPECT_FALSE(disk.Exists(kJournal)) << c.name;
